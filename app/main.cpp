@@ -1,8 +1,9 @@
 // Starts Zendrel: checks that a window can be shown, then the main window with its login.
-#include "app/ErrorReport.h"
-#include "app/HiClass.h"
-#include "app/MainForm.h"
-#include "app/Prompts.h"
+#include "app/MainWindow.h"
+#include "app/Startup.h"
+#include "core/Paths.h"
+#include "ui/ErrorReport.h"
+#include "ui/Prompts.h"
 
 #include <QDir>
 #include <QLibraryInfo>
@@ -13,13 +14,13 @@
 int main(int argc, char** argv)
 {
     QString why;
-    if (!THi::CanOpenGraphicalSession(&why)) {
+    if (!canOpenGraphicalSession(&why)) {
         std::fprintf(stderr, "%s\n", why.toLocal8Bit().constData());
         return 1;
     }
-    ZApplication app(argc, argv);
+    Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zendrel"));
-    QDir::setCurrent(THi::AppDir());
+    QDir::setCurrent(programDir());
 
     // Message boxes, file and print dialogs speak Chinese.
     QTranslator qtTranslator;
@@ -27,14 +28,14 @@ int main(int argc, char** argv)
         QApplication::installTranslator(&qtTranslator);
 
     QtPrompts prompts;
-    SetErrorPrompts(&prompts);
-    std::unique_ptr<TfrmMain> window;
+    setErrorPrompts(&prompts);
+    std::unique_ptr<MainWindow> window;
     try {
-        MainSeams seams;
+        MainWindowSeams seams;
         seams.prompts = &prompts;
-        window = std::make_unique<TfrmMain>(seams);
+        window = std::make_unique<MainWindow>(seams);
     } catch (...) {
-        ReportCurrentException();
+        reportCurrentException();
         return 1;
     }
     if (!window->loggedIn())

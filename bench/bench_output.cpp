@@ -2,7 +2,7 @@
 //   bench_output [rows]        runs every step, each in a child process of its own
 //   bench_output <step> rows   one step (xlsx, html, pages, pdf), as a child does
 // Peak memory is the process's VmHWM; "added" is the peak minus the peak after the rows were made.
-#include "app/HiClass.h"
+#include "core/Paths.h"
 #include "output/Exports.h"
 #include "output/ReportPages.h"
 
@@ -17,7 +17,8 @@
 
 namespace {
 
-long peakKb() {
+long peakKb()
+{
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
@@ -28,31 +29,32 @@ long peakKb() {
 }
 
 // A ten-year ledger's worth of records: dates, categories from a household's list, amounts, notes.
-TStringsArray makeRecords(int count) {
+QVector<Record> makeRecords(int count)
+{
     const QStringList categories = {
         QStringLiteral("餐饮"),   QStringLiteral("交通"), QStringLiteral("房租"), QStringLiteral("水电煤气"),
         QStringLiteral("日用品"), QStringLiteral("服装"), QStringLiteral("医疗"), QStringLiteral("教育"),
         QStringLiteral("娱乐"),   QStringLiteral("通讯"), QStringLiteral("工资"), QStringLiteral("奖金")};
-    TStringsArray rows;
+    QVector<Record> rows;
     rows.reserve(count);
     const QDate start(2015, 1, 1);
     for (int i = 0; i < count; ++i) {
         const bool income = i % 10 == 0;
-        const QString amount = THi::FormatAmount((i % 997) * 1.37 + 0.5);
-        rows << QStringList{QString::number(i + 1),
-                            THi::DateYmd(start.addDays(i / 28)),
-                            categories[income ? 10 + i % 2 : i % 10],
-                            income ? amount : QString(),
-                            income ? QString() : amount,
-                            i % 3 ? QStringLiteral("备注 %1 & <b>").arg(i) : QString()};
+        rows << Record{i + 1,
+                       start.addDays(i / 28),
+                       income ? RecordType::Income : RecordType::Expense,
+                       categories[income ? 10 + i % 2 : i % 10],
+                       Money::fromCents((i % 997) * 137 + 50),
+                       i % 3 ? QStringLiteral("备注 %1 & <b>").arg(i) : QString()};
     }
     return rows;
 }
 
-int runStep(const QString& step, int count) {
-    const TStringsArray rows = makeRecords(count);
-    const TReportFrame frame{QStringLiteral("张三"), QDate(2015, 1, 1), QDate(2024, 12, 31), 123456.78,
-                             234567.89};
+int runStep(const QString& step, int count)
+{
+    const QVector<Record> rows = makeRecords(count);
+    const ReportHeader frame{QStringLiteral("张三"), QDate(2015, 1, 1), QDate(2024, 12, 31),
+                             Money::fromCents(12345678), Money::fromCents(23456789)};
     const long baseKb = peakKb();
     QTemporaryDir dir;
     QElapsedTimer timer;
@@ -60,23 +62,23 @@ int runStep(const QString& step, int count) {
     QString detail;
     if (step == QLatin1String("xlsx")) {
         const QString out = dir.filePath(QStringLiteral("out.xlsx"));
-        ExportTransXlsx(THi::AppPath() + QStringLiteral("trans.xlsx"), out, rows, frame);
+        exportTransactionsXlsx(installedFile(QStringLiteral("trans.xlsx")), out, frame, rows);
         detail = QStringLiteral("%1 KB file").arg(QFileInfo(out).size() / 1024);
     } else if (step == QLatin1String("html")) {
         const QString out = dir.filePath(QStringLiteral("out.html"));
-        ExportTransHtml(THi::AppPath() + QStringLiteral("trans.html"), out, rows, frame);
+        exportTransactionsHtml(installedFile(QStringLiteral("trans.html")), out, frame, rows);
         detail = QStringLiteral("%1 KB file").arg(QFileInfo(out).size() / 1024);
     } else if (step == QLatin1String("pages") || step == QLatin1String("pdf")) {
-        const TReportPages doc = BuildReport(TReportKind::Transactions, frame, rows, {96, 96});
+        const ReportPages doc = buildTransactionsReport(frame, rows, {96, 96});
         qsizetype items = 0;
-        for (const TReportPage& page : doc.pages)
+        for (const ReportPage& page : doc.pages)
             items += page.items.size();
         detail = QStringLiteral("%1 pages, %2 items").arg(doc.pages.size()).arg(items);
         if (step == QLatin1String("pdf")) {
             const QString out = dir.filePath(QStringLiteral("out.pdf"));
             {
                 QPdfWriter writer(out);
-                PrintReport(writer, doc);
+                printReport(writer, doc);
             }
             detail += QStringLiteral(", %1 KB PDF").arg(QFileInfo(out).size() / 1024);
         }
@@ -93,7 +95,8 @@ int runStep(const QString& step, int count) {
 
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv); // fonts are measured for the pages

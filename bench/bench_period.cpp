@@ -2,7 +2,7 @@
 //
 // For ledgers whose searched user has 10,000, 100,000 and 1,000,000 records (other users' records
 // beside), it measures the median of several runs of:
-//   - TDbMan::QueryPeriod over one month and over the whole ten years (decoding and formatting included);
+//   - Ledger::queryPeriod over one month and over the whole ten years (decoding and formatting included);
 //   - the floor: the same six statements stepped with the SQLite C interface on the same file, reading
 //     each column in its own type but decoding and formatting nothing;
 //   - filling the transactions page's five lists from a result (models replaced, views laid out and
@@ -12,19 +12,22 @@
 // The ledgers are generated once into a temporary folder and reused by later runs.
 //
 //   bench_period [--runs N] [--sizes 10000,100000] [--fresh]
-#include "app/HiClass.h"
-#include "app/MainForm.h"
-#include "app/Prompts.h"
-#include "app/ReportView.h"
-#include "browse/TransPage.h"
-#include "store/DbClass.h"
+#include "app/MainWindow.h"
+#include "browse/TransactionsPage.h"
+#include "core/Dates.h"
+#include "core/Paths.h"
+#include "core/Text.h"
+#include "store/Ledger.h"
 #include "store/PeriodQuery.h"
+#include "ui/Prompts.h"
+#include "ui/ReportView.h"
+#include "ui/Session.h"
 
 #include <QApplication>
 #include <QDateEdit>
-#include <QPushButton>
 #include <QDir>
 #include <QFile>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QRandomGenerator>
 
@@ -66,12 +69,12 @@ double timed(int runs, const std::function<void()>& work)
 
 // Median milliseconds of QueryPeriod; the result is freed outside the measured time, as the caller
 // keeps it in its lists.
-double timedQuery(int runs, TDbMan& db, const QString& user, const QString& from, const QString& to)
+double timedQuery(int runs, Ledger& db, const QString& user, const QString& from, const QString& to)
 {
     QVector<double> ms;
     for (int i = 0; i < runs; ++i) {
         const auto start = Clock::now();
-        const TPeriodResult result = db.QueryPeriod(user, from, to);
+        const PeriodSummary result = db.queryPeriod(user, parseYmd(from), parseYmd(to));
         ms << std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     }
     return median(ms);
@@ -94,7 +97,7 @@ qint64 countRecords(const QString& file, const QString& user)
     }
     sqlite3_stmt* st = nullptr;
     qint64 n = -1;
-    const QByteArray u = THi::EncodeField(user).toLatin1();
+    const QByteArray u = encodeField(user);
     if (sqlite3_prepare_v2(db, "SELECT count(*) FROM data WHERE user = ?", -1, &st, nullptr) == SQLITE_OK) {
         sqlite3_bind_text(st, 1, u.constData(), int(u.size()), SQLITE_TRANSIENT);
         if (sqlite3_step(st) == SQLITE_ROW)
@@ -110,24 +113,25 @@ qint64 countRecords(const QString& file, const QString& user)
 void generate(const QString& file, int records)
 {
     QFile::remove(file);
-    if (!QFile::copy(THi::AppPath() + QStringLiteral("db.zendb"), file)) {
+    if (!QFile::copy(installedFile(QStringLiteral("db.zendb")), file)) {
         std::fprintf(stderr, "no ledger template beside the program\n");
         std::exit(1);
     }
     QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QRandomGenerator rnd(20100101u + quint32(records));
-    const QStringList outCates = QStringLiteral(
-        "早餐 午饭 晚饭 水果 零食 超市 菜场 地铁 公交 出租车 加油 停车 话费 网费 电费 水费 燃气 物业 房租 "
-        "衣服 鞋子 书籍 药品 医疗 理发 礼金 聚餐 电影 旅游 日用品").split(QLatin1Char(' '));
+    const QStringList outCates = QStringLiteral("早餐 午饭 晚饭 水果 零食 超市 菜场 地铁 公交 出租车 加油 "
+                                                "停车 话费 网费 电费 水费 燃气 物业 房租 "
+                                                "衣服 鞋子 书籍 药品 医疗 理发 礼金 聚餐 电影 旅游 日用品")
+                                     .split(QLatin1Char(' '));
     const QStringList inCates =
         QStringLiteral("工资 奖金 利息 报销 兼职 红包 退款 Other").split(QLatin1Char(' '));
     QVector<QByteArray> outEnc, inEnc, noteEnc;
     for (const QString& c : outCates)
-        outEnc << THi::EncodeField(c).toLatin1();
+        outEnc << encodeField(c);
     for (const QString& c : inCates)
-        inEnc << THi::EncodeField(c).toLatin1();
+        inEnc << encodeField(c);
     for (int i = 0; i < 300; ++i)
-        noteEnc << THi::EncodeField(QStringLiteral("常用备注%1 家里").arg(i)).toLatin1();
+        noteEnc << encodeField(QStringLiteral("常用备注%1 家里").arg(i));
 
     sqlite3* db = nullptr;
     check(sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr), db, "open");
@@ -135,16 +139,16 @@ void generate(const QString& file, int records)
     sqlite3_stmt* ins = nullptr;
     const char* insert = "INSERT INTO data (user, date, type, cate, amount, notes) VALUES (?,?,?,?,?,?)";
     check(sqlite3_prepare_v2(db, insert, -1, &ins, nullptr), db, "prepare");
-    const QByteArray expense = kTypeExpense.toUtf8();
-    const QByteArray income = kTypeIncome.toUtf8();
+    const QByteArray expense = typeText(RecordType::Expense).toUtf8();
+    const QByteArray income = typeText(RecordType::Income).toUtf8();
     struct Owner {
         QByteArray user;
         qint64 total;
     };
-    const QVector<Owner> owners{{THi::EncodeField(kUser).toLatin1(), records},
-                                {THi::EncodeField(QStringLiteral("bob")).toLatin1(), records / 10},
-                                {THi::EncodeField(QStringLiteral("carol")).toLatin1(), records / 10},
-                                {THi::EncodeField(kProbe).toLatin1(), kProbeRecords}};
+    const QVector<Owner> owners{{encodeField(kUser), records},
+                                {encodeField(QStringLiteral("bob")), records / 10},
+                                {encodeField(QStringLiteral("carol")), records / 10},
+                                {encodeField(kProbe), kProbeRecords}};
     const QDate first = QDate::fromString(kFirstDay, Qt::ISODate);
     const qint64 days = first.daysTo(QDate::fromString(kLastDay, Qt::ISODate)) + 1;
     qint64 unique = 0;
@@ -162,9 +166,8 @@ void generate(const QString& file, int records)
                 if (kind >= 3 && kind < 7)
                     note = noteEnc[rnd.bounded(int(noteEnc.size()))];
                 else if (kind >= 7)
-                    note = THi::EncodeField(
-                               QStringLiteral("第%1笔，记于%2").arg(++unique).arg(QLatin1String(date)))
-                               .toLatin1();
+                    note =
+                        encodeField(QStringLiteral("第%1笔，记于%2").arg(++unique).arg(QLatin1String(date)));
                 sqlite3_reset(ins);
                 sqlite3_bind_text(ins, 1, o.user.constData(), int(o.user.size()), SQLITE_STATIC);
                 sqlite3_bind_text(ins, 2, date.constData(), int(date.size()), SQLITE_STATIC);
@@ -187,18 +190,18 @@ qint64 floorRun(const QString& file, const QString& user, const QString& from, c
 {
     sqlite3* db = nullptr;
     check(sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr), db, "open");
-    const QByteArray u = THi::EncodeField(user).toLatin1();
+    const QByteArray u = encodeField(user);
     const QByteArray f = from.toUtf8();
     const QByteArray t = to.toUtf8();
-    const QByteArray e = kTypeExpense.toUtf8();
-    const QByteArray i = kTypeIncome.toUtf8();
+    const QByteArray e = typeText(RecordType::Expense).toUtf8();
+    const QByteArray i = typeText(RecordType::Income).toUtf8();
     struct Run {
         const char* sql;
         QVector<QByteArray> params;
     };
-    const Run runs[] = {{periodsql::kTotals, {u, f, t, e, i}},  {periodsql::kDays, {u, f, t, e, i}},
-                        {periodsql::kMonths, {u, f, t, e, i}},  {periodsql::kRecords, {u, f, t}},
-                        {periodsql::kRanking, {u, f, t, e}},    {periodsql::kRanking, {u, f, t, i}}};
+    const Run runs[] = {{periodsql::kTotals, {u, f, t, e, i}}, {periodsql::kDays, {u, f, t, e, i}},
+                        {periodsql::kMonths, {u, f, t, e, i}}, {periodsql::kRecords, {u, f, t}},
+                        {periodsql::kRanking, {u, f, t, e}},   {periodsql::kRanking, {u, f, t, i}}};
     qint64 touched = 0;
     check(sqlite3_exec(db, periodsql::kQueryCache, nullptr, nullptr, nullptr), db, "cache");
     check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db, "begin");
@@ -276,10 +279,10 @@ int main(int argc, char** argv)
             generate(file, size);
         }
         const int wholeRuns = size >= 1000000 ? qMax(1, runs / 2) : runs;
-        TDbMan db(file);
+        Ledger db(file);
         Row r;
         r.records = size;
-        r.monthRows = int(db.QueryPeriod(kUser, kMonthFrom, kMonthTo).records.size());
+        r.monthRows = int(db.queryPeriod(kUser, parseYmd(kMonthFrom), parseYmd(kMonthTo)).records.size());
         r.ourMonth = timedQuery(runs, db, kUser, kMonthFrom, kMonthTo);
         r.floorMonth = timed(runs, [&] { floorRun(file, kUser, kMonthFrom, kMonthTo); });
         r.probeMonth = timedQuery(runs, db, kProbe, kMonthFrom, kMonthTo);
@@ -287,50 +290,43 @@ int main(int argc, char** argv)
         r.floorAll = timed(wholeRuns, [&] { floorRun(file, kUser, kFirstDay, kLastDay); });
 
         // The page: the main window opened for the user on this ledger, the transactions page shown.
-        MainSeams seams;
+        MainWindowSeams seams;
         seams.prompts = &prompts;
         seams.login = [file] { return LoginResult{file, kUser}; };
         seams.startInstance = [](const QString&) {};
-        TfrmMain window(seams);
+        MainWindow window(seams);
         window.show();
-        window.rdoTransactions->click();
+        window.findChild<QRadioButton*>(QStringLiteral("rdoTransactions"))->click();
         QApplication::processEvents();
-        TTransPage* page = window.pnlTransactions;
-        const TPeriodResult result = db.QueryPeriod(kUser, kFirstDay, kLastDay);
-        ReportView* lists[] = {page->lvwDayTotal, page->lvwMonthTotal, page->lvwTrans, page->lvwOutCates,
-                               page->lvwInCates};
+        auto* page = window.findChild<TransactionsPage*>(QStringLiteral("pnlTransactions"));
+        const PeriodSummary result = db.queryPeriod(kUser, parseYmd(kFirstDay), parseYmd(kLastDay));
         QVector<double> fills;
         for (int i = 0; i < wholeRuns; ++i) {
-            for (ReportView* v : lists)
-                v->reportModel()->clear();
+            window.session()->setPeriod(PeriodSummary());
             QApplication::processEvents();
             const auto start = Clock::now();
-            page->lvwDayTotal->reportModel()->setRows(result.days);
-            page->lvwMonthTotal->reportModel()->setRows(result.months);
-            page->lvwTrans->reportModel()->setRows(result.records);
-            page->lvwOutCates->reportModel()->setRows(result.expenseRanking);
-            page->lvwInCates->reportModel()->setRows(result.incomeRanking);
-            window.UpdateButtons();
+            window.session()->setPeriod(result);
             QApplication::processEvents();
             page->repaint();
             fills << std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         }
         r.fill = median(fills);
-        page->dtpTransDate1->setDate(QDate::fromString(kFirstDay, Qt::ISODate));
-        page->dtpTransDate2->setDate(QDate::fromString(kLastDay, Qt::ISODate));
+        page->findChild<QDateEdit*>(QStringLiteral("dtpTransDate1"))->setDate(parseYmd(kFirstDay));
+        page->findChild<QDateEdit*>(QStringLiteral("dtpTransDate2"))->setDate(parseYmd(kLastDay));
         r.search = timed(wholeRuns, [&] {
-            page->btnTransSearchClick(page->btnTransSearch);
+            page->search();
             QApplication::processEvents();
             page->repaint();
         });
-        if (page->lvwTrans->reportModel()->rowCount() != size)
-            std::printf("unexpected: %d records listed\n", page->lvwTrans->reportModel()->rowCount());
+        const int listed = page->findChild<ReportView*>(QStringLiteral("lvwTrans"))->model()->rowCount();
+        if (listed != size)
+            std::printf("unexpected: %d records listed\n", listed);
         rows << r;
     }
 
-    std::printf("\n%10s | %10s %9s %9s %6s | %9s %9s %6s | %9s %8s | %11s | %12s\n", "records",
-                "month rows", "month ms", "floor ms", "ratio", "all ms", "floor ms", "ratio", "fill ms",
-                "fill/all", "search ms", "probe month");
+    std::printf("\n%10s | %10s %9s %9s %6s | %9s %9s %6s | %9s %8s | %11s | %12s\n", "records", "month rows",
+                "month ms", "floor ms", "ratio", "all ms", "floor ms", "ratio", "fill ms", "fill/all",
+                "search ms", "probe month");
     for (const Row& r : rows) {
         std::printf("%10d | %10d %9.2f %9.2f %6.2f | %9.1f %9.1f %6.2f | %9.1f %8.3f | %11.1f | %9.2f ms\n",
                     r.records, r.monthRows, r.ourMonth, r.floorMonth, r.ourMonth / r.floorMonth, r.ourAll,

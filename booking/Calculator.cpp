@@ -2,15 +2,15 @@
 
 #include <QStandardPaths>
 
-QStringList CalculatorCandidates()
+QStringList calculatorCandidates()
 {
     return {QStringLiteral("gnome-calculator"), QStringLiteral("kcalc"), QStringLiteral("galculator"),
             QStringLiteral("qalculate-gtk"), QStringLiteral("xcalc")};
 }
 
-QString FindCalculator()
+QString findCalculator()
 {
-    for (const QString& name : CalculatorCandidates()) {
+    for (const QString& name : calculatorCandidates()) {
         const QString path = QStandardPaths::findExecutable(name);
         if (!path.isEmpty())
             return path;

@@ -4,7 +4,7 @@
 #include <QStringList>
 
 // Calculators looked for, in order of preference.
-QStringList CalculatorCandidates();
+QStringList calculatorCandidates();
 
 // Full path of the first candidate found on the PATH; empty when there is none.
-QString FindCalculator();
+QString findCalculator();

@@ -1,10 +1,10 @@
 #include "booking/CategoryList.h"
 
-#include "app/HiClass.h"
+#include "core/Text.h"
 
 #include <QRegularExpression>
 
-QStringList SplitCategoryText(const QString& text)
+QStringList splitCategoryText(const QString& text)
 {
     if (text.isEmpty())
         return {};
@@ -15,29 +15,29 @@ QStringList SplitCategoryText(const QString& text)
     return entries;
 }
 
-QString JoinCategoryText(const QStringList& entries)
+QString joinCategoryText(const QStringList& entries)
 {
     QString text;
     for (const QString& entry : entries)
         text += entry + QStringLiteral("\r\n");
-    return THi::Trim(text);
+    return trimBlanks(text);
 }
 
-bool SameCategory(const QString& a, const QString& b)
+bool sameCategory(const QString& a, const QString& b)
 {
-    return THi::LowerAscii(THi::Trim(a)) == THi::LowerAscii(THi::Trim(b));
+    return lowerAscii(trimBlanks(a)) == lowerAscii(trimBlanks(b));
 }
 
-int FindCategory(const QStringList& entries, const QString& category)
+int findCategory(const QStringList& entries, const QString& category)
 {
     for (int i = 0; i < entries.size(); ++i)
-        if (SameCategory(entries[i], category))
+        if (sameCategory(entries[i], category))
             return i;
     return -1;
 }
 
-QString EditorCategoryText(const QString& memoText)
+QString editorCategoryText(const QString& memoText)
 {
     static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n|\u2029"));
-    return THi::Trim(memoText.split(lineBreak).join(QStringLiteral("\r\n")));
+    return trimBlanks(memoText.split(lineBreak).join(QStringLiteral("\r\n")));
 }

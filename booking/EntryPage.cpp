@@ -1,205 +1,206 @@
 #include "booking/EntryPage.h"
 
-#include "app/ErrorReport.h"
-#include "app/FormKit.h"
-#include "app/HiClass.h"
-#include "app/MainForm.h"
-#include "app/Prompts.h"
-#include "app/ReportView.h"
-#include "booking/AmountRule.h"
+#include "booking/AddRule.h"
 #include "booking/Calculator.h"
+#include "booking/CategoryEditor.h"
 #include "booking/CategoryList.h"
-#include "booking/EditCateForm.h"
-#include "store/DbClass.h"
+#include "core/Dates.h"
+#include "core/Process.h"
+#include "core/Text.h"
+#include "store/Ledger.h"
+#include "ui/ErrorReport.h"
+#include "ui/FormKit.h"
+#include "ui/Prompts.h"
+#include "ui/ReportView.h"
+#include "ui/Session.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFile>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QItemSelectionModel>
 #include <QPushButton>
 
 namespace {
 
-const char* const kOutSteps[6] = {
+const char* const kExpenseSteps[6] = {
     "第1步，选择日期，例如：2099-12-31。", "第2步，填写项目，例如：医疗药品费。",
     "第3步，填写金额，例如：1000009.95。", "第4步，填写备注，例如：家庭常用药。",
     "第5步，确认无误，请点添加按钮即可。", "第6步，添加完所有支出请点保存按钮。"};
-const char* const kInSteps[6] = {
+const char* const kIncomeSteps[6] = {
     "第1步，选择日期，例如：2099-01-31。", "第2步，填写项目，例如：亲属赠与金。",
     "第3步，填写金额，例如：8000008.88。", "第4步，填写备注，例如：宝宝压岁钱。",
     "第5步，确认无误，请点添加按钮即可。", "第6步，添加完所有收入请点保存按钮。"};
 
+QString pendingCell(const Record& r, int column)
+{
+    switch (column) {
+    case 1: return formatYmd(r.date);
+    case 2: return typeText(r.type);
+    case 3: return r.category;
+    case 4: return r.amount.toString();
+    case 5: return r.note;
+    default: return QString();
+    }
+}
+
+QString helpText(RecordType type)
+{
+    QFile file(type == RecordType::Expense ? QStringLiteral(":/RES_HELP1") : QStringLiteral(":/RES_HELP2"));
+    if (!file.open(QIODevice::ReadOnly))
+        throw AppError(QStringLiteral("找不到帮助文本。"));
+    return QString::fromUtf8(file.readAll());
+}
+
 } // namespace
 
-TEntryPage::TEntryPage(TfrmMain& main, EntryKind kind, QWidget* parent)
-    : QWidget(parent), m_main(main), m_kind(kind)
+EntryPage::EntryPage(Session& session, RecordType type, QWidget* parent)
+    : QWidget(parent), m_session(session), m_type(type)
 {
-    setObjectName(kind == EntryKind::Expense ? QStringLiteral("pnlExpense") : QStringLiteral("pnlIncome"));
+    setObjectName(type == RecordType::Expense ? QStringLiteral("pnlExpense") : QStringLiteral("pnlIncome"));
     buildLayout();
-    connectHandlers();
+    connectCommands();
+    connect(this, &EntryPage::commandStatesChanged, this, &EntryPage::updateCommandStates);
 }
 
-QString TEntryPage::infix() const
+void EntryPage::buildLayout()
 {
-    return m_kind == EntryKind::Expense ? QStringLiteral("Out") : QStringLiteral("In");
-}
-
-QString TEntryPage::typeText() const
-{
-    return m_kind == EntryKind::Expense ? kTypeExpense : kTypeIncome;
-}
-
-QString TEntryPage::listName() const
-{
-    return m_kind == EntryKind::Expense ? QStringLiteral("out") : QStringLiteral("in");
-}
-
-void TEntryPage::buildLayout()
-{
-    const QString in = infix();
-    auto name = [&](const char* prefix, const char* rest) { return QLatin1String(prefix) + in + QLatin1String(rest); };
+    const QString in = m_type == RecordType::Expense ? QStringLiteral("Out") : QStringLiteral("In");
+    auto name = [&](const char* prefix, const char* rest) {
+        return QLatin1String(prefix) + in + QLatin1String(rest);
+    };
 
     // Step hints: 宋体, 12 pixels, black. The income page's hints are named lblStep1..6.
     QFont song(QStringLiteral("宋体"));
     song.setPixelSize(12);
-    const char* const* steps = m_kind == EntryKind::Expense ? kOutSteps : kInSteps;
+    const char* const* steps = m_type == RecordType::Expense ? kExpenseSteps : kIncomeSteps;
     for (int n = 0; n < 6; ++n) {
         auto* hint = new QLabel(QString::fromUtf8(steps[n]), this);
-        hint->setObjectName(m_kind == EntryKind::Expense ? QStringLiteral("lblOutStep%1").arg(n + 1)
-                                                         : QStringLiteral("lblStep%1").arg(n + 1));
+        hint->setObjectName(m_type == RecordType::Expense ? QStringLiteral("lblOutStep%1").arg(n + 1)
+                                                          : QStringLiteral("lblStep%1").arg(n + 1));
         hint->setFont(song);
         hint->setGeometry(18, 10 + 20 * n, 220, 14);
-        lblStep[n] = hint;
     }
 
-    auto label = [&](const char* rest, const QString& text, int x, int y) {
-        return AddLabel(this, name("lbl", rest), text, x, y);
-    };
-    lblDate = label("Date", QStringLiteral("日期："), 250, 14);
-    lblCate = label("Cate", QStringLiteral("项目："), 250, 44);
-    lblAmount = label("Amount", QStringLiteral("金额："), 250, 74);
-    lblNotes = label("Notes", QStringLiteral("备注："), 250, 105);
+    addLabel(this, name("lbl", "Date"), QStringLiteral("日期："), 250, 14);
+    addLabel(this, name("lbl", "Cate"), QStringLiteral("项目："), 250, 44);
+    addLabel(this, name("lbl", "Amount"), QStringLiteral("金额："), 250, 74);
+    addLabel(this, name("lbl", "Notes"), QStringLiteral("备注："), 250, 105);
 
-    dtpDate = new QDateEdit(this);
-    dtpDate->setObjectName(name("dtp", "Date"));
-    dtpDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    dtpDate->setCalendarPopup(true);
-    dtpDate->setGeometry(293, 10, 311, 21);
-    cboCate = new QComboBox(this);
-    cboCate->setObjectName(name("cbo", "Cate"));
-    cboCate->setEditable(true);
-    cboCate->setCompleter(nullptr);
-    cboCate->setInsertPolicy(QComboBox::NoInsert);
-    cboCate->setMaxVisibleItems(32);
-    cboCate->setGeometry(293, 40, 311, 21);
-    edtAmount = new QLineEdit(this);
-    edtAmount->setObjectName(name("edt", "Amount"));
-    edtAmount->setGeometry(293, 70, 311, 21);
-    edtNotes = new QLineEdit(this);
-    edtNotes->setObjectName(name("edt", "Notes"));
-    edtNotes->setGeometry(293, 101, 311, 21);
+    m_date = new QDateEdit(this);
+    m_date->setObjectName(name("dtp", "Date"));
+    m_date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    m_date->setCalendarPopup(true);
+    m_date->setGeometry(293, 10, 311, 21);
+    m_category = new QComboBox(this);
+    m_category->setObjectName(name("cbo", "Cate"));
+    m_category->setEditable(true);
+    m_category->setCompleter(nullptr);
+    m_category->setInsertPolicy(QComboBox::NoInsert);
+    m_category->setMaxVisibleItems(32);
+    m_category->setGeometry(293, 40, 311, 21);
+    m_amount = new QLineEdit(this);
+    m_amount->setObjectName(name("edt", "Amount"));
+    m_amount->setGeometry(293, 70, 311, 21);
+    m_note = new QLineEdit(this);
+    m_note->setObjectName(name("edt", "Notes"));
+    m_note->setGeometry(293, 101, 311, 21);
 
     auto button = [&](const char* rest, const QString& text, int x, int y, bool tabStop) {
-        return AddButton(this, name("btn", rest), text, QRect(x, y, 74, 23), tabStop);
+        return addButton(this, name("btn", rest), text, QRect(x, y, 74, 23), tabStop);
     };
-    btnHelp = button("Help", QStringLiteral("帮助"), 610, 9, false);
-    btnEditCates = button("EditCates", QStringLiteral("编辑"), 610, 39, false);
-    btnCalc = button("Calc", QStringLiteral("计算器"), 610, 69, false);
-    btnAdd = button("Add", QStringLiteral("添加(&A)"), 610, 100, true);
+    m_help = button("Help", QStringLiteral("帮助"), 610, 9, false);
+    m_editCategories = button("EditCates", QStringLiteral("编辑"), 610, 39, false);
+    m_calculator = button("Calc", QStringLiteral("计算器"), 610, 69, false);
+    m_add = button("Add", QStringLiteral("添加(&A)"), 610, 100, true);
 
-    auto* model = new ReportModel({{QString(), 0},
-                                   {QStringLiteral("日期"), 80},
-                                   {QStringLiteral("类别"), 80},
-                                   {QStringLiteral("项目"), 180},
-                                   {QStringLiteral("金额"), 80, Qt::AlignRight},
-                                   {QStringLiteral("备注"), 220}});
-    lvwRecs = new ReportView(name("lvw", "Recs"), model, this);
-    lvwRecs->setGeometry(12, 135, 672, 267);
+    m_pending = new TableModel<Record>({{QString(), 0},
+                                        {QStringLiteral("日期"), 80},
+                                        {QStringLiteral("类别"), 80},
+                                        {QStringLiteral("项目"), 180},
+                                        {QStringLiteral("金额"), 80, Qt::AlignRight},
+                                        {QStringLiteral("备注"), 220}},
+                                       pendingCell, this);
+    m_list = new ReportView(name("lvw", "Recs"), m_pending, this);
+    m_list->setGeometry(12, 135, 672, 267);
 
-    lblTotal = new QLabel(this);
-    lblTotal->setObjectName(name("lbl", "Total"));
-    MakeTotalLabel(lblTotal);
-    lblTotal->setGeometry(12, 415, 400, 16);
+    m_total = new QLabel(this);
+    m_total->setObjectName(name("lbl", "Total"));
+    makeTotalLabel(m_total);
+    m_total->setGeometry(12, 415, 400, 16);
 
-    btnDelete = button("Delete", QStringLiteral("删除(&D)"), 450, 410, false);
-    btnEdit = button("Edit", QStringLiteral("编辑(&E)"), 530, 410, false);
-    btnSave = button("Save", QStringLiteral("保存(&S)"), 610, 410, false);
+    m_delete = button("Delete", QStringLiteral("删除(&D)"), 450, 410, false);
+    m_edit = button("Edit", QStringLiteral("编辑(&E)"), 530, 410, false);
+    m_save = button("Save", QStringLiteral("保存(&S)"), 610, 410, false);
 
-    setTabOrder(dtpDate, cboCate);
-    setTabOrder(cboCate, edtAmount);
-    setTabOrder(edtAmount, edtNotes);
-    setTabOrder(edtNotes, btnAdd);
+    setTabOrder(m_date, m_category);
+    setTabOrder(m_category, m_amount);
+    setTabOrder(m_amount, m_note);
+    setTabOrder(m_note, m_add);
+
+    updateTotal();
+    applyAddRule();
+    updateCommandStates();
 }
 
-void TEntryPage::SetDate(const QDate& date)
-{
-    dtpDate->setDate(date);
-}
-
-void TEntryPage::UpdateTotalLabel()
-{
-    double sum = 0;
-    for (const QStringList& row : lvwRecs->reportModel()->rows())
-        sum += row.value(3).toDouble();
-    lblTotal->setText(QStringLiteral("合计：") + THi::FormatAmount(sum));
-}
-
-void TEntryPage::connectHandlers()
+void EntryPage::connectCommands()
 {
     // The Add rule follows every change of the category or amount text, whoever makes it.
-    connect(cboCate, &QComboBox::editTextChanged, this, [this] { CateChange(); });
-    connect(edtAmount, &QLineEdit::textChanged, this, [this] { CateChange(); });
+    connect(m_category, &QComboBox::editTextChanged, this, [this] { applyAddRule(); });
+    connect(m_amount, &QLineEdit::textChanged, this, [this] { applyAddRule(); });
 
-    auto onClick = [this](QPushButton* button, void (TEntryPage::*handler)()) {
-        connect(button, &QPushButton::clicked, this, GuardedSlot([this, handler] { (this->*handler)(); }));
+    auto onClick = [this](QPushButton* button, void (EntryPage::*command)()) {
+        connect(button, &QPushButton::clicked, this, guardedSlot([this, command] { (this->*command)(); }));
     };
-    onClick(btnAdd, &TEntryPage::btnAddClick);
-    onClick(btnDelete, &TEntryPage::btnDeleteClick);
-    onClick(btnEdit, &TEntryPage::btnEditClick);
-    onClick(btnSave, &TEntryPage::btnSaveClick);
-    onClick(btnHelp, &TEntryPage::btnHelpClick);
-    onClick(btnCalc, &TEntryPage::btnCalcClick);
-    onClick(btnEditCates, &TEntryPage::btnEditCatesClick);
-    connect(lvwRecs, &ReportView::rowSelectionChanged, this, GuardedSlot([this] { lvwRecsSelectItem(); }));
-    connect(lvwRecs, &ReportView::keyReleased, this,
-            [this](int key) { Guarded([this, key] { lvwRecsKeyUp(key); }); });
+    onClick(m_add, &EntryPage::addRecord);
+    onClick(m_delete, &EntryPage::deletePending);
+    onClick(m_edit, &EntryPage::editPending);
+    onClick(m_save, &EntryPage::saveRecords);
+    onClick(m_help, &EntryPage::showHelp);
+    onClick(m_calculator, &EntryPage::startCalculator);
+    onClick(m_editCategories, &EntryPage::editCategories);
+    connect(m_list, &ReportView::rowSelectionChanged, this, [this] { Q_EMIT commandStatesChanged(); });
+    connect(m_list, &ReportView::keyReleased, this, [this](int key) {
+        if (key == Qt::Key_Delete && m_list->hasSelection())
+            guarded([this] { deletePending(); });
+    });
 
     // The Enter chain: the key may arrive at an input or at the line edit inside it.
-    dtpDate->installEventFilter(this);
-    if (auto* dateLine = dtpDate->findChild<QLineEdit*>())
+    m_date->installEventFilter(this);
+    if (auto* dateLine = m_date->findChild<QLineEdit*>())
         dateLine->installEventFilter(this);
-    cboCate->installEventFilter(this);
-    if (cboCate->lineEdit())
-        cboCate->lineEdit()->installEventFilter(this);
-    edtAmount->installEventFilter(this);
-    edtNotes->installEventFilter(this);
-    btnAdd->installEventFilter(this);
+    m_category->installEventFilter(this);
+    if (m_category->lineEdit())
+        m_category->lineEdit()->installEventFilter(this);
+    m_amount->installEventFilter(this);
+    m_note->installEventFilter(this);
+    m_add->installEventFilter(this);
 }
 
-bool TEntryPage::eventFilter(QObject* watched, QEvent* event)
+bool EntryPage::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            if (watched == dtpDate || watched->parent() == dtpDate) {
-                dtpDate->interpretText();
-                cboCate->setFocus(Qt::TabFocusReason);
+            if (watched == m_date || watched->parent() == m_date) {
+                m_date->interpretText();
+                m_category->setFocus(Qt::TabFocusReason);
                 return true;
             }
-            if (watched == cboCate || watched == cboCate->lineEdit()) {
-                edtAmount->setFocus(Qt::TabFocusReason);
+            if (watched == m_category || watched == m_category->lineEdit()) {
+                m_amount->setFocus(Qt::TabFocusReason);
                 return true;
             }
-            if (watched == edtAmount) {
-                edtNotes->setFocus(Qt::TabFocusReason);
+            if (watched == m_amount) {
+                m_note->setFocus(Qt::TabFocusReason);
                 return true;
             }
             // Enter in the note, or on the Add button reached with Tab, adds the record.
-            if (watched == edtNotes || watched == btnAdd) {
-                Guarded([this] { btnAddClick(); });
+            if (watched == m_note || watched == m_add) {
+                guarded([this] { addRecord(); });
                 return true;
             }
         }
@@ -207,169 +208,182 @@ bool TEntryPage::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-bool TEntryPage::ask(const QString& text)
+void EntryPage::setDate(const QDate& date)
 {
-    return m_main.prompts().question(&m_main, QStringLiteral("确认"), text);
+    m_date->setDate(date);
 }
 
-void TEntryPage::LoadCategories()
+void EntryPage::focusFirstInput()
 {
-    const QString text = m_main.FDb->GetCategories(m_main.FUserName, listName());
-    const QString typed = cboCate->currentText();
-    cboCate->clear();
-    cboCate->addItems(SplitCategoryText(text));
-    cboCate->setEditText(typed);
+    m_date->setFocus();
 }
 
-void TEntryPage::CateChange()
+void EntryPage::updateCommandStates()
 {
-    btnAdd->setEnabled(AddRuleHolds(cboCate->currentText(), edtAmount->text()));
+    m_save->setEnabled(m_pending->rowCount() > 0);
+    m_edit->setEnabled(m_list->hasSelection());
+    m_delete->setEnabled(m_list->hasSelection());
 }
 
-void TEntryPage::AddCategoryIfNew(const QString& category)
+void EntryPage::updateTotal()
+{
+    Money sum;
+    for (const Record& r : m_pending->rows())
+        sum += r.amount;
+    m_total->setText(QStringLiteral("合计：") + sum.toString());
+}
+
+void EntryPage::pendingChanged()
+{
+    updateTotal();
+    Q_EMIT commandStatesChanged();
+}
+
+bool EntryPage::ask(const QString& text)
+{
+    return m_session.prompts().question(window(), QStringLiteral("确认"), text);
+}
+
+void EntryPage::loadCategories()
+{
+    const QString text = m_session.ledger().categories(m_session.user(), m_type);
+    const QString typed = m_category->currentText();
+    m_category->clear();
+    m_category->addItems(splitCategoryText(text));
+    m_category->setEditText(typed);
+}
+
+void EntryPage::applyAddRule()
+{
+    m_add->setEnabled(addRuleHolds(m_category->currentText(), m_amount->text()));
+}
+
+void EntryPage::addCategoryIfNew(const QString& category)
 {
     QStringList entries;
-    for (int i = 0; i < cboCate->count(); ++i)
-        entries << cboCate->itemText(i);
-    if (FindCategory(entries, category) >= 0)
+    for (int i = 0; i < m_category->count(); ++i)
+        entries << m_category->itemText(i);
+    if (findCategory(entries, category) >= 0)
         return;
     entries.prepend(category);
     // Stored before the drop-down changes: when storing fails, both stay as they were.
-    m_main.FDb->SaveCategories(m_main.FUserName, listName(), JoinCategoryText(entries));
-    const QString typed = cboCate->currentText();
-    cboCate->insertItem(0, category);
-    if (cboCate->currentText() != typed)
-        cboCate->setEditText(typed);
+    m_session.ledger().saveCategories(m_session.user(), m_type, joinCategoryText(entries));
+    const QString typed = m_category->currentText();
+    m_category->insertItem(0, category);
+    if (m_category->currentText() != typed)
+        m_category->setEditText(typed);
 }
 
-void TEntryPage::btnAddClick()
+void EntryPage::addRecord()
 {
-    if (!btnAdd->isEnabled()) {
-        cboCate->setFocus();
+    if (!m_add->isEnabled()) {
+        m_category->setFocus();
         return;
     }
+    const auto amount = Money::parse(m_amount->text());
+    if (!amount)
+        return;
     {
-        BusyGuard busy(btnAdd);
-        const QString category = THi::Trim(cboCate->currentText());
-        const QStringList record{THi::DateYmd(dtpDate->date()), typeText(), category,
-                                 FormatAmountText(edtAmount->text()), THi::Trim(edtNotes->text())};
+        BusyGuard busy(m_add);
+        Record record;
+        record.date = m_date->date();
+        record.type = m_type;
+        record.category = trimBlanks(m_category->currentText());
+        record.amount = *amount;
+        record.note = trimBlanks(m_note->text());
         // The category goes first: if storing the list fails, nothing is listed and the inputs stay,
         // so adding again lists the record exactly once.
-        AddCategoryIfNew(category);
-        ReportModel* model = lvwRecs->reportModel();
-        model->appendRow(record);
-        lvwRecs->scrollTo(model->index(model->rowCount() - 1, 1));
-        UpdateTotalLabel();
+        addCategoryIfNew(record.category);
+        m_pending->append(record);
+        m_list->scrollTo(m_pending->index(m_pending->rowCount() - 1, 1));
+        updateTotal();
     }
     // The date stays, for the next record of the same day.
-    cboCate->setEditText(QString());
-    edtAmount->clear();
-    edtNotes->clear();
-    cboCate->setFocus();
-    m_main.UpdateButtons();
+    m_category->setEditText(QString());
+    m_amount->clear();
+    m_note->clear();
+    m_category->setFocus();
+    Q_EMIT commandStatesChanged();
 }
 
-void TEntryPage::btnDeleteClick()
+void EntryPage::deletePending()
 {
-    const int row = lvwRecs->selectedRow();
+    const int row = m_list->selectedRow();
     if (row < 0 || !ask(QStringLiteral("您真的想要删除它吗？")))
         return;
-    removePendingRow(row);
-    UpdateTotalLabel();
-    m_main.UpdateButtons();
+    removePending(row);
+    pendingChanged();
 }
 
-void TEntryPage::btnEditClick()
+void EntryPage::editPending()
 {
-    const int row = lvwRecs->selectedRow();
+    const int row = m_list->selectedRow();
     if (row < 0 || !ask(QStringLiteral("您真的想要编辑它吗？")))
         return;
-    const QStringList record = lvwRecs->reportModel()->row(row);
-    const QDate date = THi::StrToDateYmd(record.value(0));
-    dtpDate->setDate(date);
-    cboCate->setEditText(record.value(2));
-    edtAmount->setText(record.value(3));
-    edtNotes->setText(record.value(4));
-    removePendingRow(row);
-    UpdateTotalLabel();
-    m_main.UpdateButtons();
+    const Record record = m_pending->row(row);
+    m_date->setDate(record.date);
+    m_category->setEditText(record.category);
+    m_amount->setText(record.amount.toString());
+    m_note->setText(record.note);
+    removePending(row);
+    pendingChanged();
 }
 
-void TEntryPage::btnSaveClick()
+void EntryPage::saveRecords()
 {
-    ReportModel* model = lvwRecs->reportModel();
-    if (model->rowCount() == 0 || !ask(QStringLiteral("您真的想要保存吗？")))
+    if (m_pending->rowCount() == 0 || !ask(QStringLiteral("您真的想要保存吗？")))
         return;
     {
-        BusyGuard busy(btnSave);
+        BusyGuard busy(m_save);
         // One transaction: the whole list is stored or nothing, and on a failure the list stays.
-        m_main.FDb->InsertRecords(m_main.FUserName, model->rows());
+        m_session.ledger().insertRecords(m_session.user(), m_pending->rows());
     }
-    model->clear();
-    UpdateTotalLabel();
-    m_main.UpdateButtons();
-    ShowSavedMessage();
+    m_pending->clear();
+    pendingChanged();
+    m_session.prompts().message(window(), Prompts::Icon::Information, QStringLiteral("Zendrel"),
+                                QStringLiteral("成功！\r\n\r\n想查看收支记录明细，请点击“收支目录”。"));
 }
 
-void TEntryPage::ShowSavedMessage()
+void EntryPage::showHelp()
 {
-    m_main.prompts().message(&m_main, Prompts::Icon::Information, QStringLiteral("Zendrel"),
-                             QStringLiteral("成功！%1%2").arg(QStringLiteral("\r\n\r\n"),
-                                                           QStringLiteral("想查看收支记录明细，请点击“收支目录”。")));
+    m_session.prompts().message(window(), Prompts::Icon::Information, QStringLiteral("帮助"),
+                                helpText(m_type));
 }
 
-void TEntryPage::btnHelpClick()
-{
-    const QString text = THi::ReadResourceText(m_kind == EntryKind::Expense ? QStringLiteral("RES_HELP1")
-                                                                            : QStringLiteral("RES_HELP2"));
-    m_main.prompts().message(&m_main, Prompts::Icon::Information, QStringLiteral("帮助"), text);
-}
-
-void TEntryPage::btnCalcClick()
+void EntryPage::startCalculator()
 {
     // Like the system calculator command: whether it starts is not reported.
-    const QString program = FindCalculator();
+    const QString program = findCalculator();
     if (!program.isEmpty())
-        THi::RunProgram(program, QString(), QString(), 5);
+        startProgram(program, QString());
 }
 
-void TEntryPage::btnEditCatesClick()
+void EntryPage::editCategories()
 {
     bool saved = false;
     {
-        BusyGuard busy(btnEditCates);
-        TfrmEditCate dialog(&m_main);
+        BusyGuard busy(m_editCategories);
+        CategoryEditor dialog(window());
         // The editor starts from the stored list, not from the drop-down.
-        dialog.FText = m_main.FDb->GetCategories(m_main.FUserName, listName());
-        if (m_main.prompts().exec(&dialog) == QDialog::Accepted) {
+        dialog.setText(m_session.ledger().categories(m_session.user(), m_type));
+        if (m_session.prompts().exec(&dialog) == QDialog::Accepted) {
             dialog.hide();
             QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            m_main.FDb->SaveCategories(m_main.FUserName, listName(), dialog.FText);
-            LoadCategories();
+            m_session.ledger().saveCategories(m_session.user(), m_type, dialog.text());
+            loadCategories();
             saved = true;
         }
         if (saved)
-            m_main.prompts().message(&m_main, Prompts::Icon::Information, QStringLiteral("Zendrel"),
-                                     QStringLiteral("成功！"));
+            m_session.prompts().message(window(), Prompts::Icon::Information, QStringLiteral("Zendrel"),
+                                        QStringLiteral("成功！"));
     }
-    btnEditCates->setFocus();
+    m_editCategories->setFocus();
 }
 
-void TEntryPage::removePendingRow(int row)
+void EntryPage::removePending(int row)
 {
     // No row is selected afterwards: the view would otherwise select the neighbour, and a second
     // Delete would ask about a row the user never picked.
-    lvwRecs->selectionModel()->clear();
-    lvwRecs->reportModel()->removeRowAt(row);
-}
-
-void TEntryPage::lvwRecsSelectItem()
-{
-    m_main.UpdateButtons();
-}
-
-void TEntryPage::lvwRecsKeyUp(int key)
-{
-    if (key == Qt::Key_Delete && lvwRecs->hasSelection())
-        btnDeleteClick();
+    m_list->selectionModel()->clear();
+    m_pending->removeAt(row);
 }

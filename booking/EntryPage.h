@@ -1,6 +1,10 @@
 #pragma once
-// An entry page: the expense page and the income page are this one implementation over two sets
-// of controls, each set keeping its own names (btnOutAdd / btnInAdd, ...).
+// An entry page: the expense page and the income page are this one class, each with its own
+// control names (btnOutAdd / btnInAdd, ...). Records are collected in a pending list and saved in
+// one go.
+#include "core/Records.h"
+#include "ui/ReportModel.h"
+
 #include <QWidget>
 
 class QComboBox;
@@ -9,74 +13,66 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class ReportView;
-class TfrmMain;
+class Session;
 
-enum class EntryKind { Expense, Income };
-
-class TEntryPage : public QWidget {
+class EntryPage : public QWidget {
     Q_OBJECT
 public:
-    TEntryPage(TfrmMain& main, EntryKind kind, QWidget* parent);
+    EntryPage(Session& session, RecordType type, QWidget* parent);
 
-    EntryKind kind() const { return m_kind; }
-    // "Out" or "In": the part of the control names that tells the twins apart.
-    QString infix() const;
-    // "支出" or "收入".
-    QString typeText() const;
-    // "out" or "in": the category list of this page.
-    QString listName() const;
+    RecordType type() const { return m_type; }
+    int pendingCount() const { return int(m_pending->rows().size()); }
 
-    QLabel* lblStep[6] = {};
-    QLabel* lblDate = nullptr;
-    QLabel* lblCate = nullptr;
-    QLabel* lblAmount = nullptr;
-    QLabel* lblNotes = nullptr;
-    QDateEdit* dtpDate = nullptr;
-    QComboBox* cboCate = nullptr;
-    QLineEdit* edtAmount = nullptr;
-    QLineEdit* edtNotes = nullptr;
-    QPushButton* btnHelp = nullptr;
-    QPushButton* btnEditCates = nullptr;
-    QPushButton* btnCalc = nullptr;
-    QPushButton* btnAdd = nullptr;
-    ReportView* lvwRecs = nullptr;
-    QLabel* lblTotal = nullptr;
-    QPushButton* btnDelete = nullptr;
-    QPushButton* btnEdit = nullptr;
-    QPushButton* btnSave = nullptr;
+    void setDate(const QDate& date);
+    // Fills the category box from the user's stored list; the typed text stays.
+    void loadCategories();
+    // Save while the pending list has rows; Edit and Delete while one is selected.
+    void updateCommandStates();
+    // Puts the focus on the first input.
+    void focusFirstInput();
 
-    // Called by the main window while it is created, in its order.
-    void SetDate(const QDate& date);
-    void UpdateTotalLabel();
-    void LoadCategories();
-    // The Add rule (cboOutCateChange / cboInCateChange).
-    void CateChange();
+    // The page's commands, each as its button runs it.
+    void addRecord();
+    void deletePending();
+    void editPending();
+    void saveRecords();
+    void showHelp();
+    void startCalculator();
+    void editCategories();
 
-    // Handlers; the twins' handlers (btnOutAddClick, btnInAddClick, ...) are these.
-    void btnAddClick();
-    void btnDeleteClick();
-    void btnEditClick();
-    void btnSaveClick();
-    void btnHelpClick();
-    void btnCalcClick();
-    void btnEditCatesClick();
-    void lvwRecsSelectItem();
-    void lvwRecsKeyUp(int key);
-
-    // Puts `category` at the top of this page's list and stores the list, unless the same category
-    // is listed already. The text typed in the category box stays.
-    void AddCategoryIfNew(const QString& category);
-    void ShowSavedMessage();
+Q_SIGNALS:
+    // The pending list or its selection changed: command states are to be recomputed.
+    void commandStatesChanged();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildLayout();
-    void connectHandlers();
+    void connectCommands();
+    void applyAddRule();
+    void updateTotal();
     bool ask(const QString& text);
-    void removePendingRow(int row);
+    void removePending(int row);
+    void pendingChanged();
+    // Puts `category` at the top of this page's list and stores the list, unless the same category
+    // is listed already. The text typed in the category box stays.
+    void addCategoryIfNew(const QString& category);
 
-    TfrmMain& m_main;
-    EntryKind m_kind;
+    Session& m_session;
+    RecordType m_type;
+    TableModel<Record>* m_pending = nullptr;
+    QDateEdit* m_date = nullptr;
+    QComboBox* m_category = nullptr;
+    QLineEdit* m_amount = nullptr;
+    QLineEdit* m_note = nullptr;
+    QPushButton* m_add = nullptr;
+    QPushButton* m_editCategories = nullptr;
+    QPushButton* m_delete = nullptr;
+    QPushButton* m_edit = nullptr;
+    QPushButton* m_save = nullptr;
+    QPushButton* m_help = nullptr;
+    QPushButton* m_calculator = nullptr;
+    ReportView* m_list = nullptr;
+    QLabel* m_total = nullptr;
 };

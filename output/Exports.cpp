@@ -1,7 +1,8 @@
 #include "output/Exports.h"
 
-#include "app/Errors.h"
-#include "app/HiClass.h"
+#include "core/Errors.h"
+#include "core/Files.h"
+#include "core/Text.h"
 #include "output/XlsxWriter.h"
 
 #include <QDir>
@@ -11,22 +12,25 @@ const QString kTemplateMarker = QStringLiteral("<!-- - -->");
 
 namespace {
 
-const QString kIncome = QStringLiteral("收入");
 const QString kSpace = QStringLiteral(" ");
 const QString kNbsp = QStringLiteral("&nbsp;");
 
-QString field(const QStringList& row, int k) {
-    return k < row.size() ? row.at(k) : QString();
+// An empty amount cell holds a blank, as the workbook always has.
+QString orSpace(const QString& value)
+{
+    return value.isEmpty() ? kSpace : value;
 }
 
-void appendTotals(TXlsxWriter& writer, int column, const TReportFrame& frame) {
-    writer.appendCell(column, ExportTitle(frame));
-    writer.appendCell(column, QStringLiteral("收入合计：") + THi::FormatAmount(frame.incomeTotal));
-    writer.appendCell(column, QStringLiteral("支出合计：") + THi::FormatAmount(frame.expenseTotal));
-    writer.appendCell(column, QStringLiteral("结余合计：") + frame.balanceText());
+void appendTotals(XlsxWriter& writer, int column, const ReportHeader& header)
+{
+    writer.appendCell(column, header.title());
+    writer.appendCell(column, QStringLiteral("收入合计：") + header.income.toString());
+    writer.appendCell(column, QStringLiteral("支出合计：") + header.expense.toString());
+    writer.appendCell(column, QStringLiteral("结余合计：") + header.balance().toString());
 }
 
-bool lowerAsciiEquals(QStringView text, qsizetype at, QStringView lowered) {
+bool lowerAsciiEquals(QStringView text, qsizetype at, QStringView lowered)
+{
     if (at + lowered.size() > text.size())
         return false;
     for (qsizetype k = 0; k < lowered.size(); ++k) {
@@ -42,29 +46,34 @@ bool lowerAsciiEquals(QStringView text, qsizetype at, QStringView lowered) {
 // The page is assembled and written in pieces; QSaveFile puts it in place only when it is complete.
 class PageWriter {
 public:
-    explicit PageWriter(const QString& fileName) : m_file(fileName), m_name(fileName) {
+    explicit PageWriter(const QString& fileName) : m_file(fileName), m_name(fileName)
+    {
         if (!m_file.open(QIODevice::WriteOnly))
             fail();
     }
-    void write(const QString& text) {
+    void write(const QString& text)
+    {
         m_buffer += text;
         if (m_buffer.size() >= 256 * 1024)
             flush();
     }
-    void commit() {
+    void commit()
+    {
         flush();
         if (!m_file.commit())
             fail();
     }
 
 private:
-    void flush() {
+    void flush()
+    {
         const QByteArray bytes = m_buffer.toUtf8();
         m_buffer.clear();
         if (m_file.write(bytes) != bytes.size())
             fail();
     }
-    [[noreturn]] void fail() {
+    [[noreturn]] void fail()
+    {
         throw FileError(QStringLiteral("无法写入文件 %1：%2")
                             .arg(QDir::toNativeSeparators(m_name), m_file.errorString()));
     }
@@ -74,120 +83,113 @@ private:
     QString m_buffer;
 };
 
-enum class HtmlKind { Cates, Trans };
+// The template read and cut into its page header, row pattern and footer.
+struct PageTemplate {
+    TemplateSection head;
+    TemplateSection row;
+    TemplateSection foot;
+};
 
-void exportHtml(HtmlKind kind, const QString& templateFile, const QString& targetFile,
-                const TStringsArray& rows, const TReportFrame& frame) {
-    const QString text = QString::fromUtf8(THi::ReadFileText(templateFile));
-    QStringList sections;
-    SplitTemplate(text, sections, kTemplateMarker);
+PageTemplate readTemplate(const QString& templateFile, const QStringList& rowPlaceholders)
+{
+    const QStringList sections = splitTemplate(QString::fromUtf8(readFile(templateFile)), kTemplateMarker);
     if (sections.size() < 3)
         throw FileError(
             QStringLiteral("模板文件 %1 不完整：它应由“%2”分成页头、行和页尾至少三个部分，现在只有 %3 个。")
                 .arg(QDir::toNativeSeparators(templateFile), kTemplateMarker)
                 .arg(sections.size()));
-    const TTemplateSection head(sections.at(0), {QStringLiteral("#top")});
-    const TTemplateSection foot(sections.at(2), {QStringLiteral("#bottom")});
-    const QStringList rowPlaceholders =
-        kind == HtmlKind::Cates
-            ? QStringList{QStringLiteral("#type"), QStringLiteral("#category"), QStringLiteral("#qty"),
-                          QStringLiteral("#in"),   QStringLiteral("#out"),      QStringLiteral("#ratio")}
-            : QStringList{QStringLiteral("#date"), QStringLiteral("#category"), QStringLiteral("#in"),
-                          QStringLiteral("#out"), QStringLiteral("#notes")};
-    const TTemplateSection rowPattern(sections.at(1), rowPlaceholders);
+    return {TemplateSection(sections.at(0), {QStringLiteral("#top")}),
+            TemplateSection(sections.at(1), rowPlaceholders),
+            TemplateSection(sections.at(2), {QStringLiteral("#bottom")})};
+}
 
-    // An amount, count or note that is blank shows a non-breaking space so the cell keeps its shape.
-    auto orNbsp = [](const QString& value) { return THi::Trim(value).isEmpty() ? kNbsp : HtmlEscape(value); };
+// An amount, count or note that is blank shows a non-breaking space so the cell keeps its shape.
+QString orNbsp(const QString& value)
+{
+    return trimBlanks(value).isEmpty() ? kNbsp : htmlEscape(value);
+}
 
+template <typename Row, typename Values>
+void writePage(const PageTemplate& tpl, const QString& targetFile, const ReportHeader& header,
+               const QVector<Row>& rows, Values values)
+{
     PageWriter page(targetFile);
-    page.write(head.fill({HtmlEscape(ExportTitle(frame))}));
-    QStringList values;
-    for (const QStringList& row : rows) {
-        if (kind == HtmlKind::Cates) {
-            const bool income = field(row, 0) == kIncome;
-            values = {HtmlEscape(field(row, 0)),
-                      HtmlEscape(field(row, 1)),
-                      HtmlEscape(field(row, 2)),
-                      income ? HtmlEscape(field(row, 3)) : kNbsp,
-                      income ? kNbsp : HtmlEscape(field(row, 3)),
-                      HtmlEscape(field(row, 4))};
-        } else {
-            values = {HtmlEscape(field(row, 1)), HtmlEscape(field(row, 2)), orNbsp(field(row, 3)),
-                      orNbsp(field(row, 4)), orNbsp(field(row, 5))};
-        }
-        page.write(rowPattern.fill(values));
-    }
-    page.write(foot.fill({QStringLiteral("收入合计：%1&nbsp;&nbsp;支出合计：%2&nbsp;&nbsp;结余合计：%3")
-                              .arg(THi::FormatAmount(frame.incomeTotal),
-                                   THi::FormatAmount(frame.expenseTotal), frame.balanceText())}));
+    page.write(tpl.head.fill({htmlEscape(header.title())}));
+    for (const Row& row : rows)
+        page.write(tpl.row.fill(values(row)));
+    page.write(tpl.foot.fill(
+        {QStringLiteral("收入合计：%1&nbsp;&nbsp;支出合计：%2&nbsp;&nbsp;结余合计：%3")
+             .arg(header.income.toString(), header.expense.toString(), header.balance().toString())}));
     page.commit();
 }
 
 } // namespace
 
-QString ExportTitle(const TReportFrame& frame) {
-    return QStringLiteral("%1 (%2 至 %3)")
-        .arg(frame.userName, THi::DateYmd(frame.periodFrom), THi::DateYmd(frame.periodTo));
-}
-
-void ExportCatesXlsx(const QString& templateFile, const QString& targetFile, const TStringsArray& rows,
-                     const TReportFrame& frame) {
+void exportRankingsXlsx(const QString& templateFile, const QString& targetFile, const ReportHeader& header,
+                        const QVector<CategoryTotal>& lines)
+{
     const QStringList columns = {QStringLiteral("类别"), QStringLiteral("项目"), QStringLiteral("数量"),
                                  QStringLiteral("收入"), QStringLiteral("支出"), QStringLiteral("比例")};
-    TXlsxWriter writer(templateFile, targetFile, columns, rows.size() + 4);
-    for (const QStringList& row : rows) {
-        const bool income = field(row, 0) == kIncome;
-        writer.appendRow({field(row, 0), field(row, 1), field(row, 2), income ? field(row, 3) : kSpace,
-                          income ? kSpace : field(row, 3), field(row, 4)});
+    XlsxWriter writer(templateFile, targetFile, columns, lines.size() + 4);
+    for (const CategoryTotal& line : lines) {
+        QStringList cells = rankingCells(line);
+        cells[3] = orSpace(cells[3]);
+        cells[4] = orSpace(cells[4]);
+        writer.appendRow(cells);
     }
-    appendTotals(writer, 1, frame);
+    appendTotals(writer, 1, header);
     writer.commit();
 }
 
-void ExportTransXlsx(const QString& templateFile, const QString& targetFile, const TStringsArray& rows,
-                     const TReportFrame& frame) {
+void exportTransactionsXlsx(const QString& templateFile, const QString& targetFile,
+                            const ReportHeader& header, const QVector<Record>& records)
+{
     const QStringList columns = {QStringLiteral("日期"), QStringLiteral("项目"), QStringLiteral("收入"),
                                  QStringLiteral("支出"), QStringLiteral("备注")};
-    TXlsxWriter writer(templateFile, targetFile, columns, rows.size() + 4);
-    for (const QStringList& row : rows) {
-        const QString in = field(row, 3);
-        const QString out = field(row, 4);
-        writer.appendRow({field(row, 1), field(row, 2), in.isEmpty() ? kSpace : in,
-                          out.isEmpty() ? kSpace : out, field(row, 5)});
+    XlsxWriter writer(templateFile, targetFile, columns, records.size() + 4);
+    for (const Record& record : records) {
+        QStringList cells = recordCells(record);
+        cells[2] = orSpace(cells[2]);
+        cells[3] = orSpace(cells[3]);
+        writer.appendRow(cells);
     }
-    appendTotals(writer, 1, frame);
+    appendTotals(writer, 1, header);
     writer.commit();
 }
 
-void SplitTemplate(const QString& text, QStringList& list, const QString& marker) {
-    list.clear();
-    const QString trimmed = THi::Trim(text);
+QStringList splitTemplate(const QString& text, const QString& marker)
+{
+    QStringList list;
+    const QString trimmed = trimBlanks(text);
     if (trimmed.isEmpty() || marker.isEmpty()) {
         if (!trimmed.isEmpty())
             list << trimmed;
-        return;
+        return list;
     }
     qsizetype start = 0;
     for (;;) {
         const qsizetype at = trimmed.indexOf(marker, start, Qt::CaseSensitive);
         const qsizetype end = at < 0 ? trimmed.size() : at;
         if (end > start)
-            list << THi::Trim(trimmed.mid(start, end - start));
+            list << trimBlanks(trimmed.mid(start, end - start));
         if (at < 0)
             break;
         start = at + marker.size();
     }
+    return list;
 }
 
 namespace {
 // Control characters other than tab and line breaks are not allowed in an HTML page; they show as
 // nothing in the lists, so they become spaces.
-bool isHtmlControl(char16_t c) {
+bool isHtmlControl(char16_t c)
+{
     return (c < 0x20 && c != '\t' && c != '\n' && c != '\r') || (c >= 0x7F && c <= 0x9F);
 }
 } // namespace
 
-QString HtmlEscape(const QString& text) {
+QString htmlEscape(const QString& text)
+{
     qsizetype i = 0;
     for (; i < text.size(); ++i) {
         const char16_t c = text.at(i).unicode();
@@ -201,32 +203,22 @@ QString HtmlEscape(const QString& text) {
     for (; i < text.size(); ++i) {
         const QChar c = text.at(i);
         switch (c.unicode()) {
-        case '&':
-            out += QLatin1String("&amp;");
-            break;
-        case '<':
-            out += QLatin1String("&lt;");
-            break;
-        case '>':
-            out += QLatin1String("&gt;");
-            break;
-        case '"':
-            out += QLatin1String("&quot;");
-            break;
-        case '\'':
-            out += QLatin1String("&#39;");
-            break;
-        default:
-            out += isHtmlControl(c.unicode()) ? QChar(QLatin1Char(' ')) : c;
+        case '&': out += QLatin1String("&amp;"); break;
+        case '<': out += QLatin1String("&lt;"); break;
+        case '>': out += QLatin1String("&gt;"); break;
+        case '"': out += QLatin1String("&quot;"); break;
+        case '\'': out += QLatin1String("&#39;"); break;
+        default: out += isHtmlControl(c.unicode()) ? QChar(QLatin1Char(' ')) : c;
         }
     }
     return out;
 }
 
-TTemplateSection::TTemplateSection(const QString& section, const QStringList& placeholders) {
+TemplateSection::TemplateSection(const QString& section, const QStringList& placeholders)
+{
     QStringList lowered;
     for (const QString& p : placeholders)
-        lowered << THi::LowerAscii(p);
+        lowered << lowerAscii(p);
     QString literal;
     for (qsizetype i = 0; i < section.size();) {
         int found = -1;
@@ -247,7 +239,8 @@ TTemplateSection::TTemplateSection(const QString& section, const QStringList& pl
     m_literals << literal;
 }
 
-QString TTemplateSection::fill(const QStringList& values) const {
+QString TemplateSection::fill(const QStringList& values) const
+{
     QString out = m_literals.at(0);
     for (int s = 0; s < m_slots.size(); ++s) {
         out += values.value(m_slots.at(s));
@@ -256,12 +249,30 @@ QString TTemplateSection::fill(const QStringList& values) const {
     return out;
 }
 
-void ExportCatesHtml(const QString& templateFile, const QString& targetFile, const TStringsArray& rows,
-                     const TReportFrame& frame) {
-    exportHtml(HtmlKind::Cates, templateFile, targetFile, rows, frame);
+void exportRankingsHtml(const QString& templateFile, const QString& targetFile, const ReportHeader& header,
+                        const QVector<CategoryTotal>& lines)
+{
+    const PageTemplate tpl = readTemplate(templateFile, {QStringLiteral("#type"), QStringLiteral("#category"),
+                                                         QStringLiteral("#qty"), QStringLiteral("#in"),
+                                                         QStringLiteral("#out"), QStringLiteral("#ratio")});
+    writePage(tpl, targetFile, header, lines, [](const CategoryTotal& line) {
+        const QStringList cells = rankingCells(line);
+        const bool income = line.type == RecordType::Income;
+        const QString sum = htmlEscape(line.sum.toString());
+        return QStringList{htmlEscape(cells[0]), htmlEscape(cells[1]), htmlEscape(cells[2]),
+                           income ? sum : kNbsp, income ? kNbsp : sum, htmlEscape(cells[5])};
+    });
 }
 
-void ExportTransHtml(const QString& templateFile, const QString& targetFile, const TStringsArray& rows,
-                     const TReportFrame& frame) {
-    exportHtml(HtmlKind::Trans, templateFile, targetFile, rows, frame);
+void exportTransactionsHtml(const QString& templateFile, const QString& targetFile,
+                            const ReportHeader& header, const QVector<Record>& records)
+{
+    const PageTemplate tpl =
+        readTemplate(templateFile, {QStringLiteral("#date"), QStringLiteral("#category"),
+                                    QStringLiteral("#in"), QStringLiteral("#out"), QStringLiteral("#notes")});
+    writePage(tpl, targetFile, header, records, [](const Record& record) {
+        const QStringList cells = recordCells(record);
+        return QStringList{htmlEscape(cells[0]), htmlEscape(cells[1]), orNbsp(cells[2]), orNbsp(cells[3]),
+                           orNbsp(cells[4])};
+    });
 }

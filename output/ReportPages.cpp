@@ -1,8 +1,6 @@
 #include "output/ReportPages.h"
 
-#include "app/Errors.h"
-#include "app/HiClass.h"
-#include "app/ReportModel.h"
+#include "core/Errors.h"
 
 #include <QDir>
 #include <QFont>
@@ -14,14 +12,8 @@
 #include <QPainter>
 #include <QScreen>
 
-void CollectRows(const ReportModel& list, TStringsArray& rows) {
-    const TStringsArray& source = list.rows();
-    rows.reserve(rows.size() + source.size());
-    for (const QStringList& row : source)
-        rows.append(row);
-}
-
-int RoundHalfEven(qint64 num, qint64 den) {
+int roundHalfEven(qint64 num, qint64 den)
+{
     if (den < 0) {
         num = -num;
         den = -den;
@@ -37,7 +29,8 @@ int RoundHalfEven(qint64 num, qint64 den) {
     return int(q);
 }
 
-int ScreenDpi(Qt::Orientation axis) {
+int screenDpi(Qt::Orientation axis)
+{
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         return 96;
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -47,16 +40,9 @@ int ScreenDpi(Qt::Orientation axis) {
     return dpi > 0 ? qRound(dpi) : 96;
 }
 
-TReportUnits TReportUnits::screen() {
-    return {ScreenDpi(Qt::Horizontal), ScreenDpi(Qt::Vertical)};
-}
-
-QString TReportFrame::balanceText() const {
-    return THi::FormatAmount(incomeTotal - expenseTotal);
-}
-
-QString TReportFrame::periodText() const {
-    return QStringLiteral("(%1 至 %2)").arg(THi::DateYmd(periodFrom), THi::DateYmd(periodTo));
+ReportUnits ReportUnits::screen()
+{
+    return {screenDpi(Qt::Horizontal), screenDpi(Qt::Vertical)};
 }
 
 namespace {
@@ -68,28 +54,20 @@ public:
     QPaintEngine* paintEngine() const override { return nullptr; }
 
 protected:
-    int metric(PaintDeviceMetric metric) const override {
+    int metric(PaintDeviceMetric metric) const override
+    {
         switch (metric) {
         case PdmDpiX:
-        case PdmPhysicalDpiX:
-            return m_dpiX;
+        case PdmPhysicalDpiX: return m_dpiX;
         case PdmDpiY:
-        case PdmPhysicalDpiY:
-            return m_dpiY;
-        case PdmWidth:
-            return m_dpiX * 8;
-        case PdmHeight:
-            return m_dpiY * 11;
-        case PdmDepth:
-            return 32;
-        case PdmNumColors:
-            return INT_MAX;
-        case PdmDevicePixelRatio:
-            return 1;
-        case PdmDevicePixelRatioScaled:
-            return int(devicePixelRatioFScale());
-        default:
-            return 0;
+        case PdmPhysicalDpiY: return m_dpiY;
+        case PdmWidth: return m_dpiX * 8;
+        case PdmHeight: return m_dpiY * 11;
+        case PdmDepth: return 32;
+        case PdmNumColors: return INT_MAX;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
+        default: return 0;
         }
     }
 
@@ -108,10 +86,9 @@ struct Column {
     int u;
 };
 
-const QString kIncome = QStringLiteral("收入");
-
 // A label shows one line: line breaks and other control characters become spaces.
-QString oneLine(const QString& text) {
+QString oneLine(const QString& text)
+{
     bool clean = true;
     for (const QChar c : text) {
         if (c.unicode() < 0x20 || c.unicode() == 0x2028 || c.unicode() == 0x2029) {
@@ -137,23 +114,24 @@ QString oneLine(const QString& text) {
 
 } // namespace
 
-struct TReportBuilder::Impl {
-    TReportKind kind;
-    TReportFrame frame;
-    TReportPages doc;
+struct ReportBuilder::Impl {
+    ReportKind kind;
+    ReportHeader header;
+    ReportPages doc;
     DpiDevice device;
     QFontMetrics regular;
     QFontMetrics title;
     QVector<Column> columns;
-    QVector<TReportItem> frameItems; // the same on every page but the page number
+    QVector<ReportItem> frameItems; // the same on every page but the page number
     qsizetype pos = 0;
 
-    Impl(TReportKind k, const TReportFrame& f, const TReportUnits& units)
-        : kind(k), frame(f), device(units.dpiX, units.dpiY), regular(makeFont(8, false), &device),
-          title(makeFont(14, true), &device) {
+    Impl(ReportKind k, const ReportHeader& h, const ReportUnits& units)
+        : kind(k), header(h), device(units.dpiX, units.dpiY), regular(makeFont(8, false), &device),
+          title(makeFont(14, true), &device)
+    {
         doc.units = units;
         doc.fonts = {{QStringLiteral("Tahoma"), 8, false}, {QStringLiteral("Tahoma"), 14, true}};
-        if (kind == TReportKind::Categories) {
+        if (kind == ReportKind::Rankings) {
             columns = {{QStringLiteral("类别"), Anchor::Left, 0},
                        {QStringLiteral("项目"), Anchor::Left, 78},
                        {QStringLiteral("数量"), Anchor::Right, 418},
@@ -170,16 +148,18 @@ struct TReportBuilder::Impl {
         buildFrame();
     }
 
-    static QFont makeFont(int pointSize, bool bold) {
+    static QFont makeFont(int pointSize, bool bold)
+    {
         QFont font(QStringLiteral("Tahoma"), pointSize, bold ? QFont::Bold : QFont::Normal);
         return font;
     }
 
-    const TReportUnits& units() const { return doc.units; }
+    const ReportUnits& units() const { return doc.units; }
 
-    TReportItem label(const QString& text, FontIndex font) const {
-        TReportItem item;
-        item.kind = TReportItem::Label;
+    ReportItem label(const QString& text, FontIndex font) const
+    {
+        ReportItem item;
+        item.kind = ReportItem::Label;
         item.font = font;
         item.text = oneLine(text);
         const QFontMetrics& fm = font == Title ? title : regular;
@@ -188,91 +168,77 @@ struct TReportBuilder::Impl {
     }
 
     // Positions are computed after the text is set, so alignment uses the final width.
-    int leftFor(const TReportItem& item, Anchor anchor, int u) const {
+    int leftFor(const ReportItem& item, Anchor anchor, int u) const
+    {
         switch (anchor) {
-        case Anchor::Left:
-            return units().ScaleX(u);
-        case Anchor::Right:
-            return units().ScaleX(u) - item.rect.width();
-        case Anchor::RightOfBand:
-            return units().BandWidthPx() - item.rect.width();
+        case Anchor::Left: return units().scaleX(u);
+        case Anchor::Right: return units().scaleX(u) - item.rect.width();
+        case Anchor::RightOfBand: return units().bandWidthPx() - item.rect.width();
         }
         return 0;
     }
 
     // Centred in 0..span; the halving truncates toward zero, a negative left is kept.
-    static int centred(int span, const TReportItem& item) { return (span - item.rect.width()) / 2; }
+    static int centred(int span, const ReportItem& item) { return (span - item.rect.width()) / 2; }
 
-    void place(TReportItem& item, int left, int top) const { item.rect.moveTo(left, top); }
+    void place(ReportItem& item, int left, int top) const { item.rect.moveTo(left, top); }
 
-    void buildFrame() {
-        const int span = units().ScaleX(578);
-        TReportItem t = label(frame.userName, Title);
+    void buildFrame()
+    {
+        const int span = units().scaleX(578);
+        ReportItem t = label(header.userName, Title);
         place(t, centred(span, t), 0);
         frameItems << t;
-        TReportItem p = label(frame.periodText(), Regular);
-        place(p, centred(span, p), units().ScaleY(36));
+        ReportItem p = label(header.periodText(), Regular);
+        place(p, centred(span, p), units().scaleY(36));
         frameItems << p;
         const QString captions[3] = {QStringLiteral("收入合计："), QStringLiteral("支出合计："),
                                      QStringLiteral("结余合计：")};
-        const QString values[3] = {THi::FormatAmount(frame.incomeTotal),
-                                   THi::FormatAmount(frame.expenseTotal), frame.balanceText()};
+        const QString values[3] = {header.income.toString(), header.expense.toString(),
+                                   header.balance().toString()};
         for (int i = 0; i < 3; ++i) {
-            const int top = units().ScaleY(18 * i);
-            TReportItem c = label(captions[i], Regular);
-            place(c, units().ScaleX(578), top);
+            const int top = units().scaleY(18 * i);
+            ReportItem c = label(captions[i], Regular);
+            place(c, units().scaleX(578), top);
             frameItems << c;
-            TReportItem v = label(values[i], Regular);
+            ReportItem v = label(values[i], Regular);
             place(v, leftFor(v, Anchor::RightOfBand, 0), top);
             frameItems << v;
         }
-        TReportItem rule;
-        rule.kind = TReportItem::Rule;
-        rule.rect = QRect(0, units().ScaleY(58), units().BandWidthPx(), units().ScaleY(1));
+        ReportItem rule;
+        rule.kind = ReportItem::Rule;
+        rule.rect = QRect(0, units().scaleY(58), units().bandWidthPx(), units().scaleY(1));
         frameItems << rule;
-        const int captionTop = units().ScaleY(68);
+        const int captionTop = units().scaleY(68);
         for (const Column& column : columns) {
-            TReportItem c = label(column.caption, Regular);
+            ReportItem c = label(column.caption, Regular);
             place(c, leftFor(c, column.anchor, column.u), captionTop);
             frameItems << c;
         }
     }
 
-    void startPage() {
-        TReportPage page;
+    void startPage()
+    {
+        ReportPage page;
         page.number = int(doc.pages.size()) + 1;
         page.items.reserve(frameItems.size() + 1 + kRowsPerPage * columns.size());
-        for (const TReportItem& item : frameItems)
+        for (const ReportItem& item : frameItems)
             page.items << item;
-        TReportItem number = label(QStringLiteral("第 %1 页").arg(page.number), Regular);
-        place(number, centred(units().BandWidthPx(), number), units().BandHeightPx() - number.rect.height());
+        ReportItem number = label(QStringLiteral("第 %1 页").arg(page.number), Regular);
+        place(number, centred(units().bandWidthPx(), number), units().bandHeightPx() - number.rect.height());
         page.items << number;
         doc.pages << std::move(page);
     }
 
-    static QString field(const QStringList& row, int k) { return k < row.size() ? row.at(k) : QString(); }
-
-    void addRow(const QStringList& row) {
+    void addCells(const QStringList& cells)
+    {
         if (pos % kRowsPerPage == 0)
             startPage();
         const int slot = int(pos % kRowsPerPage);
-        const int top = units().ScaleY(86 + 18 * slot);
-        QString cells[6];
-        if (kind == TReportKind::Categories) {
-            const bool income = field(row, 0) == kIncome;
-            cells[0] = field(row, 0);
-            cells[1] = field(row, 1);
-            cells[2] = field(row, 2);
-            cells[3] = income ? field(row, 3) : QString();
-            cells[4] = income ? QString() : field(row, 3);
-            cells[5] = field(row, 4);
-        } else {
-            for (int k = 0; k < 5; ++k)
-                cells[k] = field(row, k + 1);
-        }
-        QVector<TReportItem>& items = doc.pages.last().items;
+        const int top = units().scaleY(86 + 18 * slot);
+        QVector<ReportItem>& items = doc.pages.last().items;
         for (int c = 0; c < columns.size(); ++c) {
-            TReportItem cell = label(cells[c], Regular);
+            ReportItem cell = label(cells.value(c), Regular);
             place(cell, leftFor(cell, columns[c].anchor, columns[c].u), top);
             items << std::move(cell);
         }
@@ -280,33 +246,54 @@ struct TReportBuilder::Impl {
     }
 };
 
-TReportBuilder::TReportBuilder(TReportKind kind, const TReportFrame& frame, const TReportUnits& units)
-    : d(new Impl(kind, frame, units)) {}
+ReportBuilder::ReportBuilder(ReportKind kind, const ReportHeader& header, const ReportUnits& units)
+    : d(new Impl(kind, header, units))
+{
+}
 
-TReportBuilder::~TReportBuilder() {
+ReportBuilder::~ReportBuilder()
+{
     delete d;
 }
 
-void TReportBuilder::addRow(const QStringList& row) {
-    d->addRow(row);
+void ReportBuilder::add(const CategoryTotal& line)
+{
+    d->addCells(rankingCells(line));
 }
 
-TReportPages TReportBuilder::finish() {
+void ReportBuilder::add(const Record& record)
+{
+    d->addCells(recordCells(record));
+}
+
+ReportPages ReportBuilder::finish()
+{
     if (d->doc.pages.isEmpty())
         d->startPage();
     return std::move(d->doc);
 }
 
-TReportPages BuildReport(TReportKind kind, const TReportFrame& frame, const TStringsArray& rows,
-                         const TReportUnits& units) {
-    TReportBuilder builder(kind, frame, units);
-    for (const QStringList& row : rows)
-        builder.addRow(row);
+ReportPages buildRankingsReport(const ReportHeader& header, const QVector<CategoryTotal>& lines,
+                                const ReportUnits& units)
+{
+    ReportBuilder builder(ReportKind::Rankings, header, units);
+    for (const CategoryTotal& line : lines)
+        builder.add(line);
     return builder.finish();
 }
 
-void PaintReportPage(QPainter& painter, const TReportPages& doc, int pageIndex) {
-    const TReportPage& page = doc.pages.at(pageIndex);
+ReportPages buildTransactionsReport(const ReportHeader& header, const QVector<Record>& records,
+                                    const ReportUnits& units)
+{
+    ReportBuilder builder(ReportKind::Transactions, header, units);
+    for (const Record& record : records)
+        builder.add(record);
+    return builder.finish();
+}
+
+void paintReportPage(QPainter& painter, const ReportPages& doc, int pageIndex)
+{
+    const ReportPage& page = doc.pages.at(pageIndex);
     const QPaintDevice* device = painter.device();
     const int devDpiX = device ? device->logicalDpiX() : doc.units.dpiX;
     const int devDpiY = device ? device->logicalDpiY() : doc.units.dpiY;
@@ -314,7 +301,7 @@ void PaintReportPage(QPainter& painter, const TReportPages& doc, int pageIndex) 
     painter.scale(qreal(devDpiX) / doc.units.dpiX, qreal(devDpiY) / doc.units.dpiY);
     // Under that scale a font must be given at the pages' resolution to print at its size.
     QVector<QFont> fonts;
-    for (const TReportFont& f : doc.fonts) {
+    for (const ReportFont& f : doc.fonts) {
         QFont font(f.family);
         font.setPointSizeF(qreal(f.pointSize) * doc.units.dpiY / devDpiY);
         font.setBold(f.bold);
@@ -322,8 +309,8 @@ void PaintReportPage(QPainter& painter, const TReportPages& doc, int pageIndex) 
     }
     painter.setPen(Qt::black);
     int current = -1;
-    for (const TReportItem& item : page.items) {
-        if (item.kind == TReportItem::Rule) {
+    for (const ReportItem& item : page.items) {
+        if (item.kind == ReportItem::Rule) {
             painter.fillRect(item.rect, Qt::black);
             continue;
         }
@@ -339,7 +326,8 @@ void PaintReportPage(QPainter& painter, const TReportPages& doc, int pageIndex) 
     painter.restore();
 }
 
-void PrintReport(QPagedPaintDevice& device, const TReportPages& doc, int copies) {
+void printReport(QPagedPaintDevice& device, const ReportPages& doc, int copies)
+{
     const QPageLayout a4(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(10, 10, 10, 10),
                          QPageLayout::Millimeter);
     if (!device.setPageLayout(a4)) {
@@ -354,7 +342,7 @@ void PrintReport(QPagedPaintDevice& device, const TReportPages& doc, int copies)
             chosen << i;
     }
     if (chosen.isEmpty())
-        throw ZError(QStringLiteral("所选的页码范围内没有可打印的页。"));
+        throw AppError(QStringLiteral("所选的页码范围内没有可打印的页。"));
     QPainter painter;
     if (!painter.begin(&device))
         throw FileError(QStringLiteral("无法开始打印。"));
@@ -366,7 +354,7 @@ void PrintReport(QPagedPaintDevice& device, const TReportPages& doc, int copies)
                 throw FileError(QStringLiteral("打印时出错：无法开始新的一页。"));
             }
             first = false;
-            PaintReportPage(painter, doc, index);
+            paintReportPage(painter, doc, index);
         }
     }
     if (!painter.end())

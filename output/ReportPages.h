@@ -1,7 +1,8 @@
 #pragma once
 // Printed reports as data: A4 pages of positioned labels and rules, laid out in units of 1/96 inch
 // (u) for a given resolution, and the painter that puts them onto any paged device.
-#include <QDate>
+#include "output/ReportRows.h"
+
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -9,38 +10,30 @@
 
 class QPagedPaintDevice;
 class QPainter;
-class ReportModel;
-
-// Rows of display texts; row field k is column k+1 of the list they come from.
-using TStringsArray = QVector<QStringList>;
-
-// Appends the rows of a list, in list order. The texts are shared with the list, not copied.
-void CollectRows(const ReportModel& list, TStringsArray& rows);
-
 // u * num / den rounded to the nearest integer, halves to even.
-int RoundHalfEven(qint64 num, qint64 den);
+int roundHalfEven(qint64 num, qint64 den);
 
 // Logical pixels per inch of the screen along one axis; 96 without a screen.
-int ScreenDpi(Qt::Orientation axis);
+int screenDpi(Qt::Orientation axis);
 
 // Conversions for one resolution. Every length is converted from its whole value, never
 // accumulated from converted parts.
-struct TReportUnits {
+struct ReportUnits {
     int dpiX = 96;
     int dpiY = 96;
 
-    int ScaleX(int u) const { return RoundHalfEven(qint64(u) * dpiX, 96); }
-    int ScaleY(int u) const { return RoundHalfEven(qint64(u) * dpiY, 96); }
+    int scaleX(int u) const { return roundHalfEven(qint64(u) * dpiX, 96); }
+    int scaleY(int u) const { return roundHalfEven(qint64(u) * dpiY, 96); }
     // A4 portrait and the 190 x 277 mm band inside its 10 mm margins.
-    int PageWidthPx() const { return RoundHalfEven(qint64(dpiX) * 2100, 254); }
-    int PageHeightPx() const { return RoundHalfEven(qint64(dpiY) * 2970, 254); }
-    int BandWidthPx() const { return RoundHalfEven(qint64(dpiX) * 1900, 254); }
-    int BandHeightPx() const { return RoundHalfEven(qint64(dpiY) * 2770, 254); }
+    int pageWidthPx() const { return roundHalfEven(qint64(dpiX) * 2100, 254); }
+    int pageHeightPx() const { return roundHalfEven(qint64(dpiY) * 2970, 254); }
+    int bandWidthPx() const { return roundHalfEven(qint64(dpiX) * 1900, 254); }
+    int bandHeightPx() const { return roundHalfEven(qint64(dpiY) * 2770, 254); }
 
-    static TReportUnits screen();
+    static ReportUnits screen();
 };
 
-struct TReportFont {
+struct ReportFont {
     QString family;
     int pointSize = 8;
     bool bold = false;
@@ -48,74 +41,60 @@ struct TReportFont {
 
 // One label or one black filled rectangle; the rectangle is in pixels relative to the band's
 // top left corner (a label is exactly as large as its text).
-struct TReportItem {
+struct ReportItem {
     enum Kind : quint8 { Label, Rule };
     Kind kind = Label;
-    quint8 font = 0; // index into TReportPages::fonts
+    quint8 font = 0; // index into ReportPages::fonts
     QRect rect;
     QString text;
 };
 
-struct TReportPage {
+struct ReportPage {
     int number = 0; // counting from 1
-    QVector<TReportItem> items;
+    QVector<ReportItem> items;
 };
 
-struct TReportPages {
-    TReportUnits units;
-    QVector<TReportFont> fonts;
-    QVector<TReportPage> pages;
+struct ReportPages {
+    ReportUnits units;
+    QVector<ReportFont> fonts;
+    QVector<ReportPage> pages;
 
-    const TReportFont& fontOf(const TReportItem& item) const { return fonts[item.font]; }
-};
-
-// What every page repeats: the user, the period of the last search and its totals.
-struct TReportFrame {
-    QString userName;
-    QDate periodFrom;
-    QDate periodTo;
-    double incomeTotal = 0;
-    double expenseTotal = 0;
-
-    // "%0.2f" of income minus expense; never "-0.00" for a balance that is zero.
-    QString balanceText() const;
-    // "(yyyy-mm-dd 至 yyyy-mm-dd)"
-    QString periodText() const;
-};
-
-enum class TReportKind {
-    Categories,  // rows: type text, category, count, sum, share
-    Transactions // rows: id, date, category, income or "", expense or "", note
+    const ReportFont& fontOf(const ReportItem& item) const { return fonts[item.font]; }
 };
 
 constexpr int kRowsPerPage = 52;
 
 // Builds the pages of one report row by row: a new page (with the frame and the column captions)
 // every 52 rows.
-class TReportBuilder {
+class ReportBuilder {
 public:
-    TReportBuilder(TReportKind kind, const TReportFrame& frame, const TReportUnits& units);
-    ~TReportBuilder();
-    TReportBuilder(const TReportBuilder&) = delete;
-    TReportBuilder& operator=(const TReportBuilder&) = delete;
+    ReportBuilder(ReportKind kind, const ReportHeader& header, const ReportUnits& units);
+    ~ReportBuilder();
+    ReportBuilder(const ReportBuilder&) = delete;
+    ReportBuilder& operator=(const ReportBuilder&) = delete;
 
-    void addRow(const QStringList& row);
+    // One ranking line (a rankings report) or one record (a transactions report).
+    void add(const CategoryTotal& line);
+    void add(const Record& record);
     // The pages built; a report without rows still gets its first page, frame only.
-    TReportPages finish();
+    ReportPages finish();
 
 private:
     struct Impl;
     Impl* d;
 };
 
-TReportPages BuildReport(TReportKind kind, const TReportFrame& frame, const TStringsArray& rows,
-                         const TReportUnits& units);
+// The rankings report prints the lines in their order (income first, then expense).
+ReportPages buildRankingsReport(const ReportHeader& header, const QVector<CategoryTotal>& lines,
+                                const ReportUnits& units);
+ReportPages buildTransactionsReport(const ReportHeader& header, const QVector<Record>& records,
+                                    const ReportUnits& units);
 
 // Paints one page's items; the painter's origin is the band's top left corner, in the device's
 // own pixels. The pages' resolution is mapped to the device's.
-void PaintReportPage(QPainter& painter, const TReportPages& doc, int pageIndex);
+void paintReportPage(QPainter& painter, const ReportPages& doc, int pageIndex);
 
 // Prints the pages on A4 portrait with 10 mm margins, whatever the device was set to, honouring
 // the device's page ranges (numbers counting from 1) and printing the range `copies` times.
 // Throws FileError when the device cannot be painted on.
-void PrintReport(QPagedPaintDevice& device, const TReportPages& doc, int copies = 1);
+void printReport(QPagedPaintDevice& device, const ReportPages& doc, int copies = 1);

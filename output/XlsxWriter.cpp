@@ -1,7 +1,7 @@
 #include "output/XlsxWriter.h"
 
-#include "app/Errors.h"
-#include "app/HiClass.h"
+#include "core/Errors.h"
+#include "core/Text.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -19,14 +19,16 @@ namespace {
 constexpr qsizetype kMaxSheetRows = 1048576;
 constexpr qsizetype kFlushSize = 256 * 1024;
 
-bool isHex(QChar c) {
+bool isHex(QChar c)
+{
     return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
            (c >= QLatin1Char('a') && c <= QLatin1Char('f')) ||
            (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
 }
 
 // "_xHHHH_" at position i.
-bool isEscapeAt(const QString& text, qsizetype i) {
+bool isEscapeAt(const QString& text, qsizetype i)
+{
     if (i + 7 > text.size() || text.at(i) != QLatin1Char('_') || text.at(i + 1) != QLatin1Char('x') ||
         text.at(i + 6) != QLatin1Char('_'))
         return false;
@@ -36,13 +38,15 @@ bool isEscapeAt(const QString& text, qsizetype i) {
     return true;
 }
 
-QString hex4(uint code) {
+QString hex4(uint code)
+{
     return QLatin1String("_x") + QString::number(code, 16).toUpper().rightJustified(4, QLatin1Char('0')) +
            QLatin1Char('_');
 }
 
 // Column number of a cell reference such as "AB12"; 0 when it has none.
-int columnOfRef(QStringView ref) {
+int columnOfRef(QStringView ref)
+{
     int column = 0;
     for (const QChar c : ref) {
         const char16_t u = c.unicode();
@@ -57,7 +61,8 @@ int columnOfRef(QStringView ref) {
 }
 
 // A relationship target relative to the part that names it, as a path inside the package.
-QString resolveTarget(const QString& base, const QString& target) {
+QString resolveTarget(const QString& base, const QString& target)
+{
     if (target.startsWith(QLatin1Char('/')))
         return target.mid(1);
     return QDir::cleanPath(base + target);
@@ -65,7 +70,8 @@ QString resolveTarget(const QString& base, const QString& target) {
 
 } // namespace
 
-QString xlsx::ColumnLetters(int column) {
+QString xlsx::columnLetters(int column)
+{
     QString letters;
     while (column > 0) {
         const int r = (column - 1) % 26;
@@ -75,7 +81,8 @@ QString xlsx::ColumnLetters(int column) {
     return letters;
 }
 
-QString xlsx::EscapeText(const QString& text, bool* preserveSpace) {
+QString xlsx::escapeText(const QString& text, bool* preserveSpace)
+{
     QString out;
     out.reserve(text.size() + 8);
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -109,7 +116,8 @@ QString xlsx::EscapeText(const QString& text, bool* preserveSpace) {
     return out;
 }
 
-QString xlsx::DecodeText(const QString& text) {
+QString xlsx::decodeText(const QString& text)
+{
     if (!text.contains(QLatin1String("_x")))
         return text;
     QString out;
@@ -125,7 +133,7 @@ QString xlsx::DecodeText(const QString& text) {
     return out;
 }
 
-struct TXlsxWriter::Impl {
+struct XlsxWriter::Impl {
     QString templateFile;
     QString targetFile;
     // The first sheet's XML split where rows are appended.
@@ -146,17 +154,22 @@ struct TXlsxWriter::Impl {
     bool committed = false;
 
     Impl(const QString& tpl, const QString& target)
-        : templateFile(tpl), targetFile(target), saveFile(target), zip(&saveFile), sheetFile(&zip) {}
+        : templateFile(tpl), targetFile(target), saveFile(target), zip(&saveFile), sheetFile(&zip)
+    {
+    }
 
-    [[noreturn]] void templateError(const QString& why) const {
+    [[noreturn]] void templateError(const QString& why) const
+    {
         throw FileError(
             QStringLiteral("模板文件 %1 无法使用：%2").arg(QDir::toNativeSeparators(templateFile), why));
     }
-    [[noreturn]] void writeError(const QString& why) const {
+    [[noreturn]] void writeError(const QString& why) const
+    {
         throw FileError(QStringLiteral("无法写入文件 %1：%2").arg(QDir::toNativeSeparators(targetFile), why));
     }
 
-    static QByteArray readEntry(QuaZip& source, const QString& name) {
+    static QByteArray readEntry(QuaZip& source, const QString& name)
+    {
         if (!source.setCurrentFile(name))
             return {};
         QuaZipFile file(&source);
@@ -168,7 +181,8 @@ struct TXlsxWriter::Impl {
     }
 
     // Path of the workbook's first sheet and of its shared strings (empty when it has none).
-    void findParts(QuaZip& source, QString* sheet, QString* sharedStrings) const {
+    void findParts(QuaZip& source, QString* sheet, QString* sharedStrings) const
+    {
         const QByteArray workbook = readEntry(source, QStringLiteral("xl/workbook.xml"));
         if (workbook.isEmpty())
             templateError(QStringLiteral("缺少 xl/workbook.xml。"));
@@ -200,7 +214,8 @@ struct TXlsxWriter::Impl {
             templateError(QStringLiteral("找不到第一个工作表。"));
     }
 
-    static QStringList readSharedStrings(const QByteArray& xml) {
+    static QStringList readSharedStrings(const QByteArray& xml)
+    {
         QStringList strings;
         QXmlStreamReader r(xml);
         QString current;
@@ -217,7 +232,7 @@ struct TXlsxWriter::Impl {
                     current += r.readElementText();
                 }
             } else if (token == QXmlStreamReader::EndElement && r.name() == QLatin1String("si")) {
-                strings << xlsx::DecodeText(current);
+                strings << xlsx::decodeText(current);
                 inItem = false;
             }
         }
@@ -225,7 +240,8 @@ struct TXlsxWriter::Impl {
     }
 
     // Finds the header cells, the last used row and the places to change in the sheet's text.
-    void readSheet(const QString& text, const QStringList& shared, const QStringList& columns) {
+    void readSheet(const QString& text, const QStringList& shared, const QStringList& columns)
+    {
         QXmlStreamReader r(text);
         QHash<QString, int> header; // trimmed text -> column number
         bool inSheetData = false, inHeader = false, headerDone = false;
@@ -273,9 +289,9 @@ struct TXlsxWriter::Impl {
                         const int index = cellText.trimmed().toInt();
                         value = index >= 0 && index < shared.size() ? shared.at(index) : QString();
                     } else {
-                        value = xlsx::DecodeText(value);
+                        value = xlsx::decodeText(value);
                     }
-                    value = THi::Trim(value);
+                    value = trimBlanks(value);
                     if (!value.isEmpty() && !header.contains(value))
                         header.insert(value, cellColumn);
                 } else if (inHeader && name == QLatin1String("row")) {
@@ -315,13 +331,14 @@ struct TXlsxWriter::Impl {
             text.at(dimensionStart) == QLatin1Char('<')) {
             const qsizetype last = qMax<qsizetype>(lastRow + plannedRows, 1);
             const QString used = QStringLiteral("<%1 ref=\"A1:%2%3\"/>")
-                                     .arg(dimensionName, xlsx::ColumnLetters(qMax(maxColumn, 1)))
+                                     .arg(dimensionName, xlsx::columnLetters(qMax(maxColumn, 1)))
                                      .arg(last);
             sheetHead.replace(dimensionStart, dimensionEnd - dimensionStart, used);
         }
     }
 
-    void open(const QStringList& columns) {
+    void open(const QStringList& columns)
+    {
         if (!QFileInfo(templateFile).isFile())
             throw FileError(
                 QStringLiteral("找不到模板文件 %1。").arg(QDir::toNativeSeparators(templateFile)));
@@ -373,7 +390,8 @@ struct TXlsxWriter::Impl {
         flush(false);
     }
 
-    void flush(bool force) {
+    void flush(bool force)
+    {
         if (!force && buffer.size() < kFlushSize)
             return;
         const QByteArray bytes = buffer.toUtf8();
@@ -382,18 +400,20 @@ struct TXlsxWriter::Impl {
         buffer.clear();
     }
 
-    void startRow() {
+    void startRow()
+    {
         if (appended >= plannedRows)
-            throw ZError(QStringLiteral("导出的行数超出了预计。"));
+            throw AppError(QStringLiteral("导出的行数超出了预计。"));
         ++appended;
         buffer += QLatin1Char('<') + prefix + QLatin1String("row r=\"") + QString::number(nextRow) +
                   QLatin1String("\">");
     }
 
-    void cell(int columnNumber, const QString& value) {
+    void cell(int columnNumber, const QString& value)
+    {
         bool preserve = false;
-        const QString escaped = xlsx::EscapeText(value, &preserve);
-        buffer += QLatin1Char('<') + prefix + QLatin1String("c r=\"") + xlsx::ColumnLetters(columnNumber) +
+        const QString escaped = xlsx::escapeText(value, &preserve);
+        buffer += QLatin1Char('<') + prefix + QLatin1String("c r=\"") + xlsx::columnLetters(columnNumber) +
                   QString::number(nextRow) + QLatin1String("\" t=\"inlineStr\"><") + prefix +
                   QLatin1String("is><") + prefix + QLatin1Char('t');
         if (preserve)
@@ -402,27 +422,31 @@ struct TXlsxWriter::Impl {
                   QLatin1String("is></") + prefix + QLatin1String("c>");
     }
 
-    void endRow() {
+    void endRow()
+    {
         buffer += QLatin1String("</") + prefix + QLatin1String("row>");
         ++nextRow;
         flush(false);
     }
 };
 
-TXlsxWriter::TXlsxWriter(const QString& templateFile, const QString& targetFile, const QStringList& columns,
-                         qsizetype rowsToAppend)
-    : d(std::make_unique<Impl>(templateFile, targetFile)) {
+XlsxWriter::XlsxWriter(const QString& templateFile, const QString& targetFile, const QStringList& columns,
+                       qsizetype rowsToAppend)
+    : d(std::make_unique<Impl>(templateFile, targetFile))
+{
     d->plannedRows = rowsToAppend;
     d->open(columns);
 }
 
-TXlsxWriter::~TXlsxWriter() {
+XlsxWriter::~XlsxWriter()
+{
     // Without commit() the temporary file is dropped and the target stays as it was.
     if (d && !d->committed)
         d->saveFile.cancelWriting();
 }
 
-void TXlsxWriter::appendRow(const QStringList& values) {
+void XlsxWriter::appendRow(const QStringList& values)
+{
     d->startRow();
     for (int i : std::as_const(d->order)) {
         if (i < values.size())
@@ -431,15 +455,17 @@ void TXlsxWriter::appendRow(const QStringList& values) {
     d->endRow();
 }
 
-void TXlsxWriter::appendCell(int column, const QString& value) {
+void XlsxWriter::appendCell(int column, const QString& value)
+{
     d->startRow();
     d->cell(d->columnNumbers.at(column), value);
     d->endRow();
 }
 
-void TXlsxWriter::commit() {
+void XlsxWriter::commit()
+{
     if (d->appended != d->plannedRows)
-        throw ZError(QStringLiteral("导出的行数与预计不符。"));
+        throw AppError(QStringLiteral("导出的行数与预计不符。"));
     d->buffer += d->sheetTail;
     d->flush(true);
     d->sheetFile.close();

@@ -7,17 +7,17 @@
 #include <QStringList>
 #include <memory>
 
-class TXlsxWriter {
+class XlsxWriter {
 public:
     // Reads the template and finds `columns` in the header row of its first sheet; `rowsToAppend`
     // is the number of rows that will be appended (the sheet's used range is written ahead of them).
     // Throws FileError for a missing or unusable template, a missing column or a target that
     // cannot be written.
-    TXlsxWriter(const QString& templateFile, const QString& targetFile, const QStringList& columns,
-                qsizetype rowsToAppend);
-    ~TXlsxWriter();
-    TXlsxWriter(const TXlsxWriter&) = delete;
-    TXlsxWriter& operator=(const TXlsxWriter&) = delete;
+    XlsxWriter(const QString& templateFile, const QString& targetFile, const QStringList& columns,
+               qsizetype rowsToAppend);
+    ~XlsxWriter();
+    XlsxWriter(const XlsxWriter&) = delete;
+    XlsxWriter& operator=(const XlsxWriter&) = delete;
 
     // One text cell per column, in the order of `columns`; missing values leave cells out.
     void appendRow(const QStringList& values);
@@ -34,9 +34,9 @@ private:
 namespace xlsx {
 // Text as the content of a <t> element: XML-escaped, with characters XML cannot carry written as
 // _xHHHH_ (and a literal _xHHHH_ protected), the way spreadsheet programs read them back.
-QString EscapeText(const QString& text, bool* preserveSpace = nullptr);
+QString escapeText(const QString& text, bool* preserveSpace = nullptr);
 // The reverse of the _xHHHH_ escapes, for text read from a sheet.
-QString DecodeText(const QString& text);
+QString decodeText(const QString& text);
 // "A", "B", ..., "Z", "AA" for 1, 2, ..., 26, 27.
-QString ColumnLetters(int column);
+QString columnLetters(int column);
 } // namespace xlsx

@@ -1,6 +1,6 @@
 #include "store/Backup.h"
 
-#include "app/HiClass.h"
+#include "core/Files.h"
 #include "store/LedgerFormat.h"
 #include "store/Provision.h"
 #include "store/Sqlite.h"
@@ -255,14 +255,14 @@ Candidate::Candidate(const QString& path)
             if (QFileInfo::exists(path + QLatin1String(side)))
                 copyFileTo(path + QLatin1String(side), copy + QLatin1String(side));
         }
-    } catch (const ZError& e) {
+    } catch (const AppError& e) {
         problem = e.message();
         return;
     }
     try {
         db = std::make_unique<SqlDb>(copy, SqlDb::Mode::ReadWrite);
         checkContent(file);
-    } catch (const ZError&) {
+    } catch (const AppError&) {
         problem =
             QStringLiteral("文件 %1 已损坏，无法读取：%2。")
                 .arg(file, db ? QString::fromUtf8(sqlite3_errmsg(db->handle())) : QStringLiteral("无法打开"));
@@ -335,9 +335,9 @@ QString keepLedger(const QString& ledger)
 {
     const QDir folder = QFileInfo(ledger).absoluteDir();
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-HHmmss"));
-    QString kept = folder.filePath(KeptLedgerName(ledger, stamp));
+    QString kept = folder.filePath(keptLedgerName(ledger, stamp));
     for (int n = 2; QFileInfo::exists(kept); ++n)
-        kept = folder.filePath(KeptLedgerName(ledger, stamp + QStringLiteral("-%1").arg(n)));
+        kept = folder.filePath(keptLedgerName(ledger, stamp + QStringLiteral("-%1").arg(n)));
     bool readable = headerProblem(ledger).isEmpty();
     if (readable) {
         try {
@@ -363,32 +363,32 @@ QString keepLedger(const QString& ledger)
 
 } // namespace
 
-QString LedgerProblem(const QString& path)
+QString ledgerProblem(const QString& path)
 {
     return Candidate(path).problem;
 }
 
-QString WithLedgerExtension(const QString& fileName)
+QString withLedgerExtension(const QString& fileName)
 {
-    return THi::WithExtension(fileName, QStringLiteral(".zendb"));
+    return withExtension(fileName, QStringLiteral(".zendb"));
 }
 
-void BackupLedger(const QString& ledger, const QString& target)
+void backupLedgerFile(const QString& ledger, const QString& target)
 {
     try {
         writeCopy(Source(ledger), target);
-    } catch (const ZError& e) {
+    } catch (const AppError& e) {
         throw FileError(QStringLiteral("备份到 %1 失败：%2").arg(label(target), e.message()));
     }
 }
 
-QString KeptLedgerName(const QString& ledger, const QString& stamp)
+QString keptLedgerName(const QString& ledger, const QString& stamp)
 {
     return QFileInfo(ledger).completeBaseName() + QStringLiteral("-before-restore-") + stamp +
            QStringLiteral(".zendb");
 }
 
-QString RestoreLedger(const QString& source, const QString& ledger)
+QString restoreLedgerFile(const QString& source, const QString& ledger)
 {
     Candidate candidate(source);
     if (!candidate.problem.isEmpty())

@@ -1,10 +1,12 @@
 // Period queries of the ledger: totals, day and month totals, the record list and the rankings of one
 // user and date range, all over one connection. Grouping, summing and sorting happen in SQLite; this
-// code only turns rows into display texts, so it has to stay cheap per row.
+// code only turns rows into records and totals, so it has to stay cheap per row.
 #include "store/PeriodQuery.h"
 
-#include "app/HiClass.h"
-#include "store/DbClass.h"
+#include "core/Dates.h"
+#include "core/Records.h"
+#include "core/Text.h"
+#include "store/Sqlite.h"
 
 #include <QHash>
 #include <QStringDecoder>
@@ -19,13 +21,13 @@ namespace periodsql {
 const char* const kTotals = "SELECT " ZENDREL_CENTS_OF("?4") ", " ZENDREL_CENTS_OF("?5") ZENDREL_RANGE;
 
 const char* const kDays = "SELECT date, " ZENDREL_CENTS_OF("?5") ", " ZENDREL_CENTS_OF("?4") ZENDREL_RANGE
-                          " GROUP BY date ORDER BY date";
+    " GROUP BY date ORDER BY date";
 
 // Months are summed from the day sums, so the sorter sees one row per day instead of one per record.
 const char* const kMonths = "SELECT substr(date, 1, 7) AS month, total(insum), total(outsum) FROM"
-                            " (SELECT date, " ZENDREL_CENTS_OF("?5") " AS insum, " ZENDREL_CENTS_OF("?4")
-                            " AS outsum" ZENDREL_RANGE " GROUP BY date)"
-                            " GROUP BY month ORDER BY month";
+                            " (SELECT date, " ZENDREL_CENTS_OF("?5") " AS insum, " ZENDREL_CENTS_OF(
+                                "?4") " AS outsum" ZENDREL_RANGE " GROUP BY date)"
+                                      " GROUP BY month ORDER BY month";
 
 const char* const kRecords = "SELECT id, date, type, cate, round(amount * 100), notes" ZENDREL_RANGE
                              " ORDER BY date ASC, type DESC, id ASC";
@@ -34,7 +36,7 @@ const char* const kRecords = "SELECT id, date, type, cate, round(amount * 100), 
 const char* const kRanking = "SELECT cate, count(*), total(round(amount * 100)) AS cents" ZENDREL_RANGE
                              " AND type = ?4 GROUP BY cate ORDER BY cents DESC, count(*) DESC, min(id)";
 
-const char* const kCategoryRecords = "SELECT date, cate, round(amount * 100), notes" ZENDREL_RANGE
+const char* const kCategoryRecords = "SELECT date, cate, round(amount * 100), notes, id" ZENDREL_RANGE
                                      " AND type = ?4 AND cate = ?5 ORDER BY date ASC, id ASC";
 
 const char* const kQueryCache = "PRAGMA cache_size = -65536";
@@ -80,7 +82,7 @@ private:
         if (ascii)
             return QString::fromLatin1(bytes);
         if (!m_decoder.isValid())
-            return THi::DecodeField(stored);
+            return decodeField(stored);
         QString text = m_decoder.decode(bytes);
         m_decoder.resetState();
         return text;
@@ -94,146 +96,125 @@ private:
 constexpr qsizetype kCategoryCache = 100000;
 constexpr qsizetype kNoteCache = 4096;
 
-// "%0.2f" of a number of cents. Exact while the cents are a whole number a double holds exactly.
-QString formatCents(double cents)
+// Sums come as whole cents in a double; a ledger of absurd amounts written by other means is held
+// at a bound no sum of them can pass.
+Money centsOf(double cents)
 {
-    if (!(std::fabs(cents) < 9007199254740992.0))
-        return THi::FormatAmount(cents / 100.0);
-    qint64 n = qint64(std::llround(cents));
-    char buffer[32];
-    char* end = buffer + sizeof buffer;
-    char* p = end;
-    const bool negative = n < 0;
-    if (negative)
-        n = -n;
-    *--p = char('0' + n % 10);
-    n /= 10;
-    *--p = char('0' + n % 10);
-    n /= 10;
-    *--p = '.';
-    do {
-        *--p = char('0' + n % 10);
-        n /= 10;
-    } while (n > 0);
-    if (negative)
-        *--p = '-';
-    return QString::fromLatin1(p, end - p);
+    constexpr double kBound = 4.0e18;
+    if (std::isnan(cents))
+        return Money();
+    return Money::fromCents(qint64(std::max(-kBound, std::min(kBound, cents))));
 }
 
-QString formatShare(double cents, double totalCents)
+// One stored amount in whole cents, held at the largest amount a record may have.
+Money recordCents(double cents)
 {
-    // A type whose total is zero has nothing to share out.
-    const double share = totalCents != 0 ? cents * 100.0 / totalCents : 0.0;
-    return THi::FormatAmount(share) + QLatin1Char('%');
+    if (std::isnan(cents))
+        return Money();
+    const double bound = double(Money::kMaxCents);
+    return Money::fromCents(qint64(std::max(-bound, std::min(bound, cents))));
 }
 
-QByteArray encodedUser(const QString& user)
+QDate dateOf(const QByteArray& text)
 {
-    return THi::EncodeField(user).toLatin1();
+    return QDate::fromString(QString::fromLatin1(text), QStringLiteral("yyyy-MM-dd"));
 }
 
-// Reads a ranking of one type.
 void readRanking(SqlDb& db, const QByteArray& user, const QByteArray& from, const QByteArray& to,
-                 const QString& type, double totalCents, FieldDecoder& fields, TStringsArray& out)
+                 RecordType type, Money total, FieldDecoder& fields, QVector<CategoryTotal>& out)
 {
     SqlStmt q = db.prepare(periodsql::kRanking, QStringLiteral("查询项目排行"));
-    q.bindAll({user, from, to, type.toUtf8()});
+    q.bindAll({user, from, to, typeText(type).toUtf8()});
     while (q.step()) {
-        const double cents = q.real(2);
-        out.append({type, fields.decode(q.raw(0)), QString::number(q.integer(1)), formatCents(cents),
-                    formatShare(cents, totalCents)});
+        const Money sum = centsOf(q.real(2));
+        out.append({type, fields.decode(q.raw(0)), q.integer(1), sum, shareHundredths(sum, total)});
     }
 }
 
 } // namespace
 
-TPeriodResult TDbMan::QueryPeriod(const QString& user, const QString& dateFrom, const QString& dateTo)
+PeriodSummary readPeriod(SqlDb& db, const QString& user, const QDate& from, const QDate& to)
 {
-    const QByteArray u = encodedUser(user);
-    const QByteArray from = dateFrom.toUtf8();
-    const QByteArray to = dateTo.toUtf8();
-    const QByteArray expense = kTypeExpense.toUtf8();
-    const QByteArray income = kTypeIncome.toUtf8();
+    const QByteArray u = encodeField(user);
+    const QByteArray first = formatYmd(from).toLatin1();
+    const QByteArray last = formatYmd(to).toLatin1();
+    const QByteArray expense = typeText(RecordType::Expense).toUtf8();
+    const QByteArray income = typeText(RecordType::Income).toUtf8();
 
-    TPeriodResult result;
-    SqlDb db = open();
+    PeriodSummary result;
+    result.from = from;
+    result.to = to;
     // The six statements read the same pages; a cache that holds them spares re-reading the file.
     db.exec(periodsql::kQueryCache);
     // One read transaction: all six statements see the same ledger, even while another instance saves.
     db.exec("BEGIN");
-    FieldDecoder categories(kCategoryCache);
-    FieldDecoder notes(kNoteCache);
-
-    double expenseCents = 0;
-    double incomeCents = 0;
+    FieldDecoder categoryTexts(kCategoryCache);
+    FieldDecoder noteTexts(kNoteCache);
     {
         SqlStmt q = db.prepare(periodsql::kTotals, QStringLiteral("查询收支合计"));
-        q.bindAll({u, from, to, expense, income});
+        q.bindAll({u, first, last, expense, income});
         if (q.step()) {
-            expenseCents = q.real(0);
-            incomeCents = q.real(1);
+            result.expense = centsOf(q.real(0));
+            result.income = centsOf(q.real(1));
         }
     }
-    result.expenseTotal = expenseCents / 100.0;
-    result.incomeTotal = incomeCents / 100.0;
-
     {
         SqlStmt q = db.prepare(periodsql::kDays, QStringLiteral("查询每日合计"));
-        q.bindAll({u, from, to, expense, income});
+        q.bindAll({u, first, last, expense, income});
         while (q.step())
-            result.days.append({q.latin(0), formatCents(q.real(1)), formatCents(q.real(2))});
+            result.days.append({dateOf(q.raw(0)), centsOf(q.real(1)), centsOf(q.real(2))});
     }
     {
         SqlStmt q = db.prepare(periodsql::kMonths, QStringLiteral("查询每月合计"));
-        q.bindAll({u, from, to, expense, income});
+        q.bindAll({u, first, last, expense, income});
         while (q.step())
-            result.months.append({q.latin(0), formatCents(q.real(1)), formatCents(q.real(2))});
+            result.months.append({dateOf(q.raw(0) + "-01"), centsOf(q.real(1)), centsOf(q.real(2))});
     }
     {
         SqlStmt q = db.prepare(periodsql::kRecords, QStringLiteral("查询收支记录"));
-        q.bindAll({u, from, to});
+        q.bindAll({u, first, last});
         QByteArray lastDate;
-        QString date;
+        QDate date;
         while (q.step()) {
-            // Records of one day share one date text.
+            // Records of one day share one date.
             const QByteArray rawDate = q.raw(1);
             if (rawDate != lastDate) {
                 lastDate = QByteArray(rawDate.constData(), rawDate.size());
-                date = QString::fromUtf8(lastDate);
+                date = dateOf(lastDate);
             }
             const QByteArray rawType = q.raw(2);
-            bool isIncome = rawType == income;
-            bool isExpense = !isIncome && rawType == expense;
-            if (!isIncome && !isExpense) {
-                // Types written by other means: compared without surrounding blanks, A-Z lowered.
-                const QString type = THi::LowerAscii(THi::Trim(QString::fromUtf8(rawType)));
-                isIncome = type == kTypeIncome;
-                isExpense = type == kTypeExpense;
-            }
-            const QString amount = isIncome || isExpense ? formatCents(q.real(4)) : QString();
-            result.records.append({QString::number(q.integer(0)), date, categories.decode(q.raw(3)),
-                                   isIncome ? amount : QString(), isExpense ? amount : QString(),
-                                   notes.decode(q.raw(5))});
+            std::optional<RecordType> type;
+            if (rawType == income)
+                type = RecordType::Income;
+            else if (rawType == expense)
+                type = RecordType::Expense;
+            else
+                type = typeFromText(QString::fromUtf8(rawType));
+            // A row of any other type (written by other means) is neither income nor expense.
+            if (!type)
+                continue;
+            result.records.append({q.integer(0), date, *type, categoryTexts.decode(q.raw(3)),
+                                   recordCents(q.real(4)), noteTexts.decode(q.raw(5))});
         }
     }
-    readRanking(db, u, from, to, kTypeExpense, expenseCents, categories, result.expenseRanking);
-    readRanking(db, u, from, to, kTypeIncome, incomeCents, categories, result.incomeRanking);
+    readRanking(db, u, first, last, RecordType::Expense, result.expense, categoryTexts,
+                result.expenseRanking);
+    readRanking(db, u, first, last, RecordType::Income, result.income, categoryTexts, result.incomeRanking);
     db.exec("COMMIT");
     return result;
 }
 
-TStringsArray TDbMan::QueryCategoryRecords(const QString& user, const QString& dateFrom, const QString& dateTo,
-                                           const QString& typeText, const QString& category)
+QVector<Record> readCategoryRecords(SqlDb& db, const QString& user, const QDate& from, const QDate& to,
+                                    RecordType type, const QString& category)
 {
-    TStringsArray records;
-    SqlDb db = open();
-    FieldDecoder categories(kCategoryCache);
-    FieldDecoder notes(kNoteCache);
+    QVector<Record> records;
+    FieldDecoder categoryTexts(kCategoryCache);
+    FieldDecoder noteTexts(kNoteCache);
     SqlStmt q = db.prepare(periodsql::kCategoryRecords, QStringLiteral("查询项目明细"));
-    q.bindAll({encodedUser(user), dateFrom.toUtf8(), dateTo.toUtf8(), typeText.toUtf8(),
-               THi::EncodeField(category).toLatin1()});
+    q.bindAll({encodeField(user), formatYmd(from).toLatin1(), formatYmd(to).toLatin1(),
+               typeText(type).toUtf8(), encodeField(category)});
     while (q.step())
-        records.append(
-            {q.text(0), categories.decode(q.raw(1)), formatCents(q.real(2)), notes.decode(q.raw(3))});
+        records.append({q.integer(5), dateOf(q.raw(0)), type, categoryTexts.decode(q.raw(1)),
+                        recordCents(q.real(2)), noteTexts.decode(q.raw(3))});
     return records;
 }

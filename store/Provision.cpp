@@ -1,6 +1,7 @@
 #include "store/Provision.h"
 
-#include "app/HiClass.h"
+#include "core/Files.h"
+#include "core/Paths.h"
 #include "store/Backup.h"
 
 #include <QDir>
@@ -50,14 +51,14 @@ RestoreOutcome restoreFrom(const QString& source, const QString& ledger)
     RestoreOutcome result;
     result.state = RestoreOutcome::State::Refused;
     try {
-        const QString kept = RestoreLedger(source, ledger);
+        const QString kept = restoreLedgerFile(source, ledger);
         result.state = RestoreOutcome::State::Restored;
         result.text = QStringLiteral("已从 %1 恢复数据。").arg(file);
         if (!kept.isEmpty())
             result.text += QStringLiteral("\n\n原来的账本另存为：\n%1").arg(QDir::toNativeSeparators(kept));
     } catch (const NotALedgerError& e) {
         result.text = e.message() + QStringLiteral("\n\n没有恢复任何数据，原来的账本保持不变。");
-    } catch (const ZError& e) {
+    } catch (const AppError& e) {
         result.text = QStringLiteral("无法从 %1 恢复数据：%2\n\n原来的账本保持不变。").arg(file, e.message());
     }
     return result;
@@ -65,35 +66,35 @@ RestoreOutcome restoreFrom(const QString& source, const QString& ledger)
 
 } // namespace
 
-QString LedgerPath()
+QString ledgerPath()
 {
-    return THi::AppDataDir(QStringLiteral("Zendrel")) + QDir::separator() + QStringLiteral("db.zendb");
+    return QDir(dataDir(QStringLiteral("Zendrel"))).filePath(QStringLiteral("db.zendb"));
 }
 
-QString LedgerTemplatePath()
+QString ledgerTemplatePath()
 {
-    return THi::AppPath() + QStringLiteral("db.zendb");
+    return installedFile(QStringLiteral("db.zendb"));
 }
 
-bool HasLedgerExtension(const QString& fileName)
+bool hasLedgerExtension(const QString& fileName)
 {
-    return THi::HasExtension(fileName, QStringLiteral(".zendb"));
+    return hasExtension(fileName, QStringLiteral(".zendb"));
 }
 
-QString ProvisionLedger(const QStringList& arguments, RestoreOutcome* outcome)
+QString provisionLedger(const QStringList& arguments, RestoreOutcome* outcome)
 {
     RestoreOutcome result;
-    const QString path = LedgerPath();
+    const QString path = ledgerPath();
     makeWritable(path);
     if (!arguments.isEmpty()) {
         const QString source = arguments.first();
-        if (QFileInfo(source).isFile() && HasLedgerExtension(source))
+        if (QFileInfo(source).isFile() && hasLedgerExtension(source))
             result = restoreFrom(source, path);
     }
     if (outcome)
         *outcome = result;
     if (!QFileInfo::exists(path))
-        copyReplacing(LedgerTemplatePath(), path);
+        copyReplacing(ledgerTemplatePath(), path);
     makeWritable(path);
     return path;
 }

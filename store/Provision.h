@@ -4,11 +4,11 @@
 #include <QStringList>
 
 // <data location>/Zendrel/db.zendb
-QString LedgerPath();
+QString ledgerPath();
 // The empty ledger installed beside the program.
-QString LedgerTemplatePath();
+QString ledgerTemplatePath();
 // Whether `fileName` ends in ".zendb" in any letter case (the extension from the last point on).
-bool HasLedgerExtension(const QString& fileName);
+bool hasLedgerExtension(const QString& fileName);
 
 // What became of a ledger file named as the first argument.
 struct RestoreOutcome {
@@ -21,4 +21,4 @@ struct RestoreOutcome {
 // 1. the path; 2. its read-only attribute cleared; 3. a first argument naming an existing
 // ".zendb" file that is a ledger of this program replaces it (the old one kept beside it); a file that
 // is not, or a replacement that fails, changes nothing; 4. the template is copied when it is still missing.
-QString ProvisionLedger(const QStringList& arguments, RestoreOutcome* outcome = nullptr);
+QString provisionLedger(const QStringList& arguments, RestoreOutcome* outcome = nullptr);

@@ -12,6 +12,11 @@ QString fileLabel(const QString& path)
 }
 } // namespace
 
+void SqlDb::Close::operator()(sqlite3* db) const
+{
+    sqlite3_close_v2(db);
+}
+
 SqlDb::SqlDb(const QString& path, Mode mode) : m_path(path)
 {
     int flags = SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
@@ -20,46 +25,52 @@ SqlDb::SqlDb(const QString& path, Mode mode) : m_path(path)
     case Mode::ReadOnly: flags |= SQLITE_OPEN_READONLY; break;
     case Mode::Create: flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE; break;
     }
-    // A URI keeps names with '?' or '#' intact; without mode=rwc a missing file is an error, not a new database.
-    QUrl url = QUrl::fromLocalFile(path);
-    const QByteArray uri = url.toEncoded();
-    const int rc = sqlite3_open_v2(uri.constData(), &m_db, flags, nullptr);
+    // A URI keeps names with '?' or '#' intact; without mode=rwc a missing file is an error, not a new
+    // database.
+    const QByteArray uri = QUrl::fromLocalFile(path).toEncoded();
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(uri.constData(), &db, flags, nullptr);
+    m_db.reset(db);
     if (rc != SQLITE_OK) {
-        const QString reason = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory");
-        sqlite3_close(m_db);
-        m_db = nullptr;
-        throw DbError(QStringLiteral("无法打开账本文件 %1：%2").arg(fileLabel(path), reason));
+        const QString reason = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
+        throw DbError(QStringLiteral("无法打开账本文件 %1：%2").arg(fileLabel(path), reason), rc);
     }
-    sqlite3_extended_result_codes(m_db, 1);
-    sqlite3_busy_timeout(m_db, 5000);
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, 5000);
     if (mode != Mode::ReadOnly)
         exec("PRAGMA synchronous=FULL");
 }
 
-SqlDb::~SqlDb()
+SqlDb::~SqlDb() = default;
+SqlDb::SqlDb(SqlDb&&) noexcept = default;
+
+int SqlDb::changes() const
 {
-    if (m_db)
-        sqlite3_close_v2(m_db);
+    return sqlite3_changes(m_db.get());
 }
 
 void SqlDb::fail(const QString& what) const
 {
-    throw DbError(QStringLiteral("%1失败（%2）：%3").arg(what, fileLabel(m_path), QString::fromUtf8(sqlite3_errmsg(m_db))));
+    throw DbError(QStringLiteral("%1失败（%2）：%3")
+                      .arg(what, fileLabel(m_path), QString::fromUtf8(sqlite3_errmsg(handle()))),
+                  sqlite3_extended_errcode(handle()));
 }
 
 void SqlDb::exec(const char* sql)
 {
     char* err = nullptr;
-    if (sqlite3_exec(m_db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
-        const QString reason = QString::fromUtf8(err ? err : sqlite3_errmsg(m_db));
+    const int rc = sqlite3_exec(handle(), sql, nullptr, nullptr, &err);
+    if (rc != SQLITE_OK) {
+        const QString reason = QString::fromUtf8(err ? err : sqlite3_errmsg(handle()));
         sqlite3_free(err);
-        throw DbError(QStringLiteral("数据库操作失败（%1）：%2").arg(fileLabel(m_path), reason));
+        throw DbError(QStringLiteral("数据库操作失败（%1）：%2").arg(fileLabel(m_path), reason),
+                      sqlite3_extended_errcode(handle()));
     }
 }
 
 SqlStmt SqlDb::prepare(const char* sql, const QString& what)
 {
-    return SqlStmt(m_db, sql, fileLabel(m_path), what);
+    return SqlStmt(handle(), sql, fileLabel(m_path), what);
 }
 
 SqlStmt::SqlStmt(sqlite3* db, const char* sql, const QString& context, const QString& what)
@@ -70,17 +81,25 @@ SqlStmt::SqlStmt(sqlite3* db, const char* sql, const QString& context, const QSt
         fail(rc);
 }
 
+SqlStmt::SqlStmt(SqlStmt&& other) noexcept
+    : m_db(other.m_db), m_stmt(other.m_stmt), m_context(std::move(other.m_context)),
+      m_what(std::move(other.m_what))
+{
+    other.m_stmt = nullptr;
+}
+
 SqlStmt::~SqlStmt()
 {
     sqlite3_finalize(m_stmt);
 }
 
-void SqlStmt::fail(int) const
+void SqlStmt::fail(int rc) const
 {
     const QString reason = QString::fromUtf8(sqlite3_errmsg(m_db));
+    const int code = sqlite3_extended_errcode(m_db) ? sqlite3_extended_errcode(m_db) : rc;
     if (!m_what.isEmpty())
-        throw DbError(QStringLiteral("%1失败（%2）：%3").arg(m_what, m_context, reason));
-    throw DbError(QStringLiteral("数据库操作失败（%1）：%2").arg(m_context, reason));
+        throw DbError(QStringLiteral("%1失败（%2）：%3").arg(m_what, m_context, reason), code);
+    throw DbError(QStringLiteral("数据库操作失败（%1）：%2").arg(m_context, reason), code);
 }
 
 SqlStmt& SqlStmt::bind(int index, const QString& text)
@@ -157,12 +176,6 @@ QByteArray SqlStmt::raw(int column) const
     return QByteArray::fromRawData(p ? p : "", sqlite3_column_bytes(m_stmt, column));
 }
 
-QString SqlStmt::latin(int column) const
-{
-    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
-    return QString::fromLatin1(p ? p : "", sqlite3_column_bytes(m_stmt, column));
-}
-
 QString SqlStmt::text(int column) const
 {
     const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
@@ -182,6 +195,11 @@ qint64 SqlStmt::integer(int column) const
 bool SqlStmt::isNull(int column) const
 {
     return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
+}
+
+int SqlStmt::type(int column) const
+{
+    return sqlite3_column_type(m_stmt, column);
 }
 
 SqlTransaction::SqlTransaction(SqlDb& db) : m_db(db)

@@ -1,17 +1,23 @@
 #pragma once
 // A thin RAII layer over the SQLite C interface: one connection, prepared statements, transactions.
-#include "app/Errors.h"
+#include "core/Errors.h"
 
 #include <QByteArray>
 #include <QString>
 #include <initializer_list>
+#include <memory>
 
 struct sqlite3;
 struct sqlite3_stmt;
 
-class DbError : public ZError {
+class DbError : public AppError {
 public:
-    using ZError::ZError;
+    DbError(const QString& message, int code = 0) : AppError(message), m_code(code) {}
+    // SQLite's extended result code, 0 when the error did not come from SQLite.
+    int code() const { return m_code; }
+
+private:
+    int m_code;
 };
 
 class SqlStmt {
@@ -19,6 +25,7 @@ public:
     // `context` names the file in messages; `what` names the operation ("查询收支记录").
     SqlStmt(sqlite3* db, const char* sql, const QString& context, const QString& what = QString());
     ~SqlStmt();
+    SqlStmt(SqlStmt&& other) noexcept;
     SqlStmt(const SqlStmt&) = delete;
     SqlStmt& operator=(const SqlStmt&) = delete;
 
@@ -35,13 +42,14 @@ public:
     void run();
     void reset();
 
-    QByteArray bytes(int column) const;   // the column's text, copied
-    QByteArray raw(int column) const;     // the column's text in place, valid until the next step
-    QString text(int column) const;       // the column as UTF-8 text
-    QString latin(int column) const;      // the column as Latin-1 text (dates, Base64)
+    QByteArray bytes(int column) const; // the column's text, copied
+    QByteArray raw(int column) const;   // the column's text in place, valid until the next step
+    QString text(int column) const;     // the column as UTF-8 text
     double real(int column) const;
     qint64 integer(int column) const;
     bool isNull(int column) const;
+    // The column's storage class (SQLITE_INTEGER, SQLITE_TEXT, ...).
+    int type(int column) const;
 
 private:
     [[noreturn]] void fail(int rc) const;
@@ -54,20 +62,27 @@ private:
 class SqlDb {
 public:
     enum class Mode { ReadWrite, ReadOnly, Create };
-    // Opens `path`; ReadWrite and ReadOnly never create a file. `context` names the file in messages.
+    // Opens `path`; ReadWrite and ReadOnly never create a file.
     explicit SqlDb(const QString& path, Mode mode = Mode::ReadWrite);
     ~SqlDb();
+    SqlDb(SqlDb&&) noexcept;
     SqlDb(const SqlDb&) = delete;
     SqlDb& operator=(const SqlDb&) = delete;
 
     void exec(const char* sql);
     SqlStmt prepare(const char* sql, const QString& what = QString());
-    sqlite3* handle() const { return m_db; }
+    sqlite3* handle() const { return m_db.get(); }
     const QString& path() const { return m_path; }
+    // Rows changed by the last statement.
+    int changes() const;
     [[noreturn]] void fail(const QString& what) const;
 
 private:
-    sqlite3* m_db = nullptr;
+    struct Close {
+        void operator()(sqlite3* db) const;
+    };
+    // Owned from the moment SQLite hands it out, so every way out of the constructor closes it.
+    std::unique_ptr<sqlite3, Close> m_db;
     QString m_path;
 };
 
@@ -76,6 +91,8 @@ class SqlTransaction {
 public:
     explicit SqlTransaction(SqlDb& db);
     ~SqlTransaction();
+    SqlTransaction(const SqlTransaction&) = delete;
+    SqlTransaction& operator=(const SqlTransaction&) = delete;
     void commit();
 
 private:

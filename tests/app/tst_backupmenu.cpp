@@ -1,18 +1,19 @@
-#include "app/ErrorReport.h"
-#include "app/HiClass.h"
-#include "app/LoginForm.h"
-#include "app/MainForm.h"
+#include "app/LoginDialog.h"
+#include "app/MainWindow.h"
+#include "core/Text.h"
 #include "store/Backup.h"
-#include "store/DbClass.h"
+#include "store/Ledger.h"
 #include "store/Provision.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/TestEnv.h"
+#include "ui/ErrorReport.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMenu>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -31,20 +32,38 @@ int recordCount(const QString& ledger, const QString& user)
 {
     SqlDb db(ledger);
     SqlStmt count = db.prepare("SELECT count(*) FROM data WHERE user = ?");
-    count.bind(1, THi::EncodeField(user));
+    count.bind(1, encodeField(user));
     return count.step() ? int(count.integer(0)) : -1;
 }
 
 void addBooks(const QString& ledger, const QString& user, int records)
 {
-    TDbMan db(ledger);
-    if (!db.UserExists(user))
-        db.AddUser(user, QStringLiteral("pw"));
-    TStringsArray rows;
+    Ledger db(ledger);
+    if (!db.userExists(user))
+        db.addUser(user, QStringLiteral("pw"));
+    QVector<Record> rows;
     for (int i = 0; i < records; ++i)
-        rows << QStringList{QStringLiteral("2021-05-0%1").arg(i % 9 + 1), kTypeIncome, QStringLiteral("工资"),
-                            QStringLiteral("100.00"), QString()};
-    db.InsertRecords(user, rows);
+        rows << Record{0,
+                       QDate(2021, 5, i % 9 + 1),
+                       RecordType::Income,
+                       QStringLiteral("工资"),
+                       Money::fromCents(10000),
+                       QString()};
+    db.insertRecords(user, rows);
+}
+
+QAction* menuItem(const MainWindow& w, const char* name)
+{
+    return child<QAction>(child<QMenu>(&w, QStringLiteral("mnuMenu")), QLatin1String(name));
+}
+
+QStringList namesListed(const LoginDialog& login)
+{
+    auto* box = child<QComboBox>(&login, QStringLiteral("cboUsername"));
+    QStringList names;
+    for (int i = 0; i < box->count(); ++i)
+        names << box->itemText(i);
+    return names;
 }
 
 } // namespace
@@ -54,9 +73,9 @@ class TestBackupMenu : public QObject {
     std::unique_ptr<QTemporaryDir> m_dir;
 
     // The ledger in the data location with bob's and anna's books; the window is anna's.
-    std::unique_ptr<fixtures::MainWindow> openAnna()
+    std::unique_ptr<fixtures::OpenWindow> openAnna()
     {
-        const QString ledger = ProvisionLedger({});
+        const QString ledger = provisionLedger({});
         addBooks(ledger, QStringLiteral("bob"), 2);
         addBooks(ledger, QStringLiteral("anna"), 3);
         auto m = fixtures::openMain(ledger, QStringLiteral("anna"));
@@ -69,12 +88,12 @@ private Q_SLOTS:
     void initTestCase() { testenv::init(); }
     void init()
     {
-        const QString folder = QFileInfo(LedgerPath()).path();
+        const QString folder = QFileInfo(ledgerPath()).path();
         for (const QString& name : listing(folder))
             QFile::remove(QDir(folder).filePath(name));
         m_dir = std::make_unique<QTemporaryDir>();
     }
-    void cleanup() { SetErrorPrompts(nullptr); }
+    void cleanup() { setErrorPrompts(nullptr); }
 
     void cancel_doesNothing_data()
     {
@@ -87,7 +106,7 @@ private Q_SLOTS:
         QFETCH(bool, backup);
         auto m = openAnna();
         m->prompts.fileAnswers << QString();
-        (backup ? m->window->mnuMenu_Backup : m->window->mnuMenu_Restore)->trigger();
+        menuItem(*m->window, backup ? "mnuMenu_Backup" : "mnuMenu_Restore")->trigger();
         QCOMPARE(m->prompts.calls.size(), 1);
         QCOMPARE(m->prompts.calls[0].kind, backup ? Kind::SaveFile : Kind::OpenFile);
         QCOMPARE(m->prompts.calls[0].value, kFilter);
@@ -110,12 +129,12 @@ private Q_SLOTS:
         QFETCH(QString, stored);
         auto m = openAnna();
         m->prompts.fileAnswers << path(typed);
-        m->window->mnuMenu_Backup->trigger();
+        menuItem(*m->window, "mnuMenu_Backup")->trigger();
 
         QCOMPARE(listing(m_dir->path()), QStringList{stored});
         const QString file = path(stored);
-        QCOMPARE(LedgerProblem(file), QString());
-        QCOMPARE(TDbMan(file).GetUserNames(), QStringLiteral("anna\r\nbob"));
+        QCOMPARE(ledgerProblem(file), QString());
+        QCOMPARE(Ledger(file).userNames(), (QStringList{QStringLiteral("anna"), QStringLiteral("bob")}));
         QCOMPARE(recordCount(file, QStringLiteral("anna")), 3);
         QCOMPARE(recordCount(file, QStringLiteral("bob")), 2);
         const auto messages = m->prompts.callsOf(Kind::Message);
@@ -140,13 +159,13 @@ private Q_SLOTS:
         writeBytes(path(QStringLiteral("b.zendb")), "an older backup");
         m->prompts.fileAnswers << path(QStringLiteral("b"));
         m->prompts.questionAnswers << replace;
-        m->window->mnuMenu_Backup->trigger();
+        menuItem(*m->window, "mnuMenu_Backup")->trigger();
 
         const auto questions = m->prompts.callsOf(Kind::Question);
         QCOMPARE(questions.size(), 1);
         QCOMPARE(questions[0].caption, QStringLiteral("确认"));
         QVERIFY(questions[0].text.contains(QDir::toNativeSeparators(path(QStringLiteral("b.zendb")))));
-        QCOMPARE(LedgerProblem(path(QStringLiteral("b.zendb"))).isEmpty(), replace);
+        QCOMPARE(ledgerProblem(path(QStringLiteral("b.zendb"))).isEmpty(), replace);
         QCOMPARE(m->prompts.messages(), replace ? QStringList{QStringLiteral("成功！")} : QStringList());
         QCOMPARE(listing(m_dir->path()), QStringList{QStringLiteral("b.zendb")});
     }
@@ -157,7 +176,7 @@ private Q_SLOTS:
         writeBytes(path(QStringLiteral("folder")), "a file, not a folder");
         const QString target = path(QStringLiteral("folder/b.zendb"));
         m->prompts.fileAnswers << target;
-        m->window->mnuMenu_Backup->trigger();
+        menuItem(*m->window, "mnuMenu_Backup")->trigger();
 
         const auto messages = m->prompts.callsOf(Kind::Message);
         QCOMPARE(messages.size(), 1);
@@ -196,7 +215,7 @@ private Q_SLOTS:
         QFETCH(QString, refusal);
         QFETCH(bool, restarts);
         auto m = openAnna();
-        const QByteArray ledgerBefore = bytesOf(LedgerPath());
+        const QByteArray ledgerBefore = bytesOf(ledgerPath());
         const QString file = path(name);
         if (kind == QLatin1String("ledger")) {
             addBooks(fixtures::freshLedger(m_dir->path(), name), QStringLiteral("carl"), 1);
@@ -206,7 +225,7 @@ private Q_SLOTS:
             SqlDb(file, SqlDb::Mode::Create).exec("CREATE TABLE users (name, pwd)");
         }
         m->prompts.fileAnswers << file;
-        m->window->mnuMenu_Restore->trigger();
+        menuItem(*m->window, "mnuMenu_Restore")->trigger();
 
         QCOMPARE(m->prompts.callsOf(Kind::OpenFile).size(), 1);
         if (restarts) {
@@ -229,7 +248,7 @@ private Q_SLOTS:
             QVERIFY2(messages[0].text.contains(refusal), qPrintable(messages[0].text));
         }
         // This instance never touches the ledger; the next one puts the file in place.
-        QCOMPARE(bytesOf(LedgerPath()), ledgerBefore);
+        QCOMPARE(bytesOf(ledgerPath()), ledgerBefore);
         QVERIFY(!QApplication::overrideCursor());
     }
 
@@ -240,52 +259,50 @@ private Q_SLOTS:
         addBooks(source, QStringLiteral("dora"), 4);
         auto m = openAnna();
         m->prompts.fileAnswers << path(QStringLiteral("taken.zendb"));
-        m->window->mnuMenu_Backup->trigger(); // anna's and bob's books
+        menuItem(*m->window, "mnuMenu_Backup")->trigger(); // anna's and bob's books
         const QString backup = path(QStringLiteral("restore me.zendb"));
-        BackupLedger(source, backup);
+        backupLedgerFile(source, backup);
         m->prompts.fileAnswers << backup;
-        m->window->mnuMenu_Restore->trigger();
+        menuItem(*m->window, "mnuMenu_Restore")->trigger();
         QCOMPARE(m->restarts.size(), 1);
         const QStringList arguments = QProcess::splitCommand(m->restarts[0]);
         m.reset();
 
         // The new instance, started with the arguments of that command line.
         ScriptedPrompts prompts;
-        SetErrorPrompts(&prompts);
-        TfrmLogin login(prompts, arguments);
-        QStringList names;
-        for (int i = 0; i < login.cboUsername->count(); ++i)
-            names << login.cboUsername->itemText(i);
-        QCOMPARE(names, (QStringList{QStringLiteral("dora"), QStringLiteral("carl")}));
-        QCOMPARE(recordCount(LedgerPath(), QStringLiteral("dora")), 4);
+        setErrorPrompts(&prompts);
+        LoginDialog login(prompts, arguments);
+        QCOMPARE(namesListed(login), (QStringList{QStringLiteral("dora"), QStringLiteral("carl")}));
+        QCOMPARE(recordCount(ledgerPath(), QStringLiteral("dora")), 4);
         const auto messages = prompts.callsOf(Kind::Message);
         QCOMPARE(messages.size(), 1);
         QCOMPARE(messages[0].caption, QStringLiteral("恢复"));
         QCOMPARE(messages[0].icon, Prompts::Icon::Information);
 
         // The replaced ledger is kept beside it, named in the message.
-        QStringList files = listing(QFileInfo(LedgerPath()).path());
+        QStringList files = listing(QFileInfo(ledgerPath()).path());
         QVERIFY(files.removeOne(QStringLiteral("db.zendb")));
         QCOMPARE(files.size(), 1);
-        const QString kept = QDir(QFileInfo(LedgerPath()).path()).filePath(files[0]);
+        const QString kept = QDir(QFileInfo(ledgerPath()).path()).filePath(files[0]);
         QVERIFY2(messages[0].text.contains(QDir::toNativeSeparators(kept)), qPrintable(messages[0].text));
-        QCOMPARE(TDbMan(kept).GetUserNames(), QStringLiteral("anna\r\nbob"));
+        QCOMPARE(Ledger(kept).userNames(), (QStringList{QStringLiteral("anna"), QStringLiteral("bob")}));
         QCOMPARE(recordCount(kept, QStringLiteral("bob")), 2);
     }
 
     void login_refusesNonLedgerArgument()
     {
-        const QString ledger = ProvisionLedger({});
+        const QString ledger = provisionLedger({});
         addBooks(ledger, QStringLiteral("anna"), 1);
         const QByteArray before = bytesOf(ledger);
         const QString file = path(QStringLiteral("fake.zendb"));
         writeBytes(file, QByteArray("SQLite format 3").append('\0').append(QByteArray(500, 'x')));
 
         ScriptedPrompts prompts;
-        SetErrorPrompts(&prompts);
-        TfrmLogin login(prompts, {file});
+        setErrorPrompts(&prompts);
+        LoginDialog login(prompts, {file});
 
-        QCOMPARE(login.cboUsername->currentText(), QStringLiteral("anna"));
+        QCOMPARE(child<QComboBox>(&login, QStringLiteral("cboUsername"))->currentText(),
+                 QStringLiteral("anna"));
         const auto messages = prompts.callsOf(Kind::Message);
         QCOMPARE(messages.size(), 1);
         QCOMPARE(messages[0].caption, QStringLiteral("恢复"));

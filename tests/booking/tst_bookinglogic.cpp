@@ -33,7 +33,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, text);
         QFETCH(QStringList, entries);
-        QCOMPARE(SplitCategoryText(text), entries);
+        QCOMPARE(::splitCategoryText(text), entries);
     }
 
     void joinCategoryText_data()
@@ -51,7 +51,7 @@ private Q_SLOTS:
     {
         QFETCH(QStringList, entries);
         QFETCH(QString, text);
-        QCOMPARE(JoinCategoryText(entries), text);
+        QCOMPARE(::joinCategoryText(entries), text);
     }
 
     void sameCategory_data()
@@ -59,14 +59,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("a");
         QTest::addColumn<QString>("b");
         QTest::addColumn<bool>("same");
-        QTest::newRow("letter case") << "Food" << "fOOD" << true;
-        QTest::newRow("blanks and tabs around") << " food\t" << "food" << true;
-        QTest::newRow("chinese") << "饭 " << "饭" << true;
-        QTest::newRow("inner blank counts") << "fo od" << "food" << false;
-        QTest::newRow("only A-Z folded") << "Äpfel" << "äpfel" << false;
-        QTest::newRow("full-width letters not folded") << "ＡＢ" << "ａｂ" << false;
-        QTest::newRow("different") << "饭" << "菜" << false;
-        QTest::newRow("both empty") << "" << "  " << true;
+        QTest::newRow("letter case") << "Food"
+                                     << "fOOD" << true;
+        QTest::newRow("blanks and tabs around") << " food\t"
+                                                << "food" << true;
+        QTest::newRow("chinese") << "饭 "
+                                 << "饭" << true;
+        QTest::newRow("inner blank counts") << "fo od"
+                                            << "food" << false;
+        QTest::newRow("only A-Z folded") << "Äpfel"
+                                         << "äpfel" << false;
+        QTest::newRow("full-width letters not folded") << "ＡＢ"
+                                                       << "ａｂ" << false;
+        QTest::newRow("different") << "饭"
+                                   << "菜" << false;
+        QTest::newRow("both empty") << ""
+                                    << "  " << true;
     }
 
     void sameCategory()
@@ -74,27 +82,33 @@ private Q_SLOTS:
         QFETCH(QString, a);
         QFETCH(QString, b);
         QFETCH(bool, same);
-        QCOMPARE(SameCategory(a, b), same);
-        QCOMPARE(FindCategory({QStringLiteral("x"), a}, b), same ? 1 : -1);
+        QCOMPARE(::sameCategory(a, b), same);
+        QCOMPARE(::findCategory({QStringLiteral("x"), a}, b), same ? 1 : -1);
     }
 
     void editorCategoryText_data()
     {
         QTest::addColumn<QString>("memo");
         QTest::addColumn<QString>("text");
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("only blank lines") << "\n  \n\n" << "";
-        QTest::newRow("outer empty lines dropped") << "\n\na\nb\n\n" << "a\r\nb";
-        QTest::newRow("trimmed as a whole only") << "  a \n\n b \n b " << "a \r\n\r\n b \r\n b";
-        QTest::newRow("repeated lines kept") << "a\na\na" << "a\r\na\r\na";
-        QTest::newRow("CR LF kept as one break") << "a\r\nb" << "a\r\nb";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("only blank lines") << "\n  \n\n"
+                                          << "";
+        QTest::newRow("outer empty lines dropped") << "\n\na\nb\n\n"
+                                                   << "a\r\nb";
+        QTest::newRow("trimmed as a whole only") << "  a \n\n b \n b "
+                                                 << "a \r\n\r\n b \r\n b";
+        QTest::newRow("repeated lines kept") << "a\na\na"
+                                             << "a\r\na\r\na";
+        QTest::newRow("CR LF kept as one break") << "a\r\nb"
+                                                 << "a\r\nb";
     }
 
     void editorCategoryText()
     {
         QFETCH(QString, memo);
         QFETCH(QString, text);
-        QCOMPARE(EditorCategoryText(memo), text);
+        QCOMPARE(::editorCategoryText(memo), text);
     }
 
     void findCalculator_data()
@@ -126,7 +140,7 @@ private Q_SLOTS:
         }
         const QByteArray oldPath = qgetenv("PATH");
         qputenv("PATH", bin.path().toLocal8Bit());
-        const QString path = FindCalculator();
+        const QString path = ::findCalculator();
         qputenv("PATH", oldPath);
         QCOMPARE(path, found.isEmpty() ? QString() : bin.filePath(found));
     }

@@ -1,11 +1,12 @@
-#include "app/HiClass.h"
-#include "app/MainForm.h"
-#include "app/ReportView.h"
 #include "booking/CategoryList.h"
 #include "booking/EntryPage.h"
-#include "store/DbClass.h"
+#include "core/Dates.h"
+#include "core/Text.h"
+#include "store/Ledger.h"
+#include "store/Sqlite.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/TestEnv.h"
+#include "ui/ReportView.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -22,6 +23,8 @@
 namespace {
 
 const QString kUser = QStringLiteral("anna");
+const QString kTypeExpense = typeText(RecordType::Expense);
+const QString kTypeIncome = typeText(RecordType::Income);
 
 // What the ledger file really holds: user, date, type, category, amount ("%0.2f"), note, oldest first.
 QVector<QStringList> storedRecords(const QString& ledger)
@@ -30,38 +33,82 @@ QVector<QStringList> storedRecords(const QString& ledger)
     SqlStmt q = db.prepare("SELECT user, date, type, cate, amount, notes FROM data ORDER BY id");
     QVector<QStringList> rows;
     while (q.step())
-        rows << QStringList{THi::DecodeField(q.bytes(0)), q.text(1),
-                            q.text(2),                    THi::DecodeField(q.bytes(3)),
-                            THi::FormatAmount(q.real(4)), THi::DecodeField(q.bytes(5))};
+        rows << QStringList{decodeField(q.bytes(0)),
+                            q.text(1),
+                            q.text(2),
+                            decodeField(q.bytes(3)),
+                            Money::fromStored(q.real(4)).toString(),
+                            decodeField(q.bytes(5))};
     return rows;
 }
 
-TEntryPage* pageOf(TfrmMain& w, bool income)
-{
-    if (income) {
-        w.rdoIncome->setChecked(true);
-        w.rdoExpenseClick();
+// The controls of one entry page, found by their names.
+struct EntryUi {
+    EntryPage* page;
+    QDateEdit* date;
+    QComboBox* category;
+    QLineEdit* amount;
+    QLineEdit* notes;
+    QPushButton* add;
+    QPushButton* del;
+    QPushButton* edit;
+    QPushButton* save;
+    QPushButton* help;
+    QPushButton* calc;
+    ReportView* list;
+    QLabel* total;
+    QList<QLabel*> steps;
+
+    explicit EntryUi(EntryPage* p) : page(p)
+    {
+        const QString in = p->type() == RecordType::Expense ? QStringLiteral("Out") : QStringLiteral("In");
+        auto name = [&](const char* prefix, const char* rest) {
+            return QLatin1String(prefix) + in + QLatin1String(rest);
+        };
+        date = child<QDateEdit>(p, name("dtp", "Date"));
+        category = child<QComboBox>(p, name("cbo", "Cate"));
+        amount = child<QLineEdit>(p, name("edt", "Amount"));
+        notes = child<QLineEdit>(p, name("edt", "Notes"));
+        add = child<QPushButton>(p, name("btn", "Add"));
+        del = child<QPushButton>(p, name("btn", "Delete"));
+        edit = child<QPushButton>(p, name("btn", "Edit"));
+        save = child<QPushButton>(p, name("btn", "Save"));
+        help = child<QPushButton>(p, name("btn", "Help"));
+        calc = child<QPushButton>(p, name("btn", "Calc"));
+        list = child<ReportView>(p, name("lvw", "Recs"));
+        total = child<QLabel>(p, name("lbl", "Total"));
+        for (int n = 1; n <= 6; ++n)
+            steps << child<QLabel>(p, p->type() == RecordType::Expense ? QStringLiteral("lblOutStep%1").arg(n)
+                                                                       : QStringLiteral("lblStep%1").arg(n));
     }
-    return income ? w.pnlIncome : w.pnlExpense;
+};
+
+EntryUi pageOf(MainWindow& w, bool income)
+{
+    if (income)
+        child<QRadioButton>(&w, QStringLiteral("rdoIncome"))->click();
+    return EntryUi(child<EntryPage>(&w, income ? QStringLiteral("pnlIncome") : QStringLiteral("pnlExpense")));
 }
 
-void typeRecord(TEntryPage* p, const QString& category, const QString& amount,
-                const QString& note = QString()) {
-    p->cboCate->setEditText(category);
-    p->edtAmount->setText(amount);
-    p->edtNotes->setText(note);
+void typeRecord(const EntryUi& p, const QString& category, const QString& amount,
+                const QString& note = QString())
+{
+    p.category->setEditText(category);
+    p.amount->setText(amount);
+    p.notes->setText(note);
 }
 
-void addRecord(TEntryPage* p, const QString& category, const QString& amount, const QString& note = QString())
+void addRecord(const EntryUi& p, const QString& category, const QString& amount,
+               const QString& note = QString())
 {
     typeRecord(p, category, amount, note);
-    QVERIFY(p->btnAdd->isEnabled());
-    QTest::mouseClick(p->btnAdd, Qt::LeftButton);
+    QVERIFY(p.add->isEnabled());
+    QTest::mouseClick(p.add, Qt::LeftButton);
 }
 
-const QVector<QStringList>& pending(TEntryPage* p)
+QVector<QStringList> pending(const EntryUi& p)
 {
-    return p->lvwRecs->reportModel()->rows();
+    return fixtures::shownRows(p.list->model());
 }
 
 bool focusIn(QWidget* w)
@@ -75,7 +122,7 @@ void pressEnter()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
 }
 
-void activate(TfrmMain& w)
+void activate(MainWindow& w)
 {
     w.show();
     QApplication::setActiveWindow(&w);
@@ -94,7 +141,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         testenv::init();
-        m_today = THi::DateYmd(QDate::currentDate());
+        m_today = formatYmd(QDate::currentDate());
     }
     void init() { m_ledger = fixtures::freshLedger(m_dir.path()); }
 
@@ -107,27 +154,61 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("listed"); // category, amount, note; empty: Add stays disabled
 
         const QStringList refused;
-        QTest::newRow("empty amount") << false << "Food" << "" << "" << refused;
-        QTest::newRow("letters") << false << "Food" << "abc" << "" << refused;
-        QTest::newRow("thousands separator") << false << "Food" << "1,000" << "" << refused;
-        QTest::newRow("decimal comma") << false << "Food" << "12,5" << "" << refused;
-        QTest::newRow("zero") << false << "Food" << "0" << "" << refused;
-        QTest::newRow("below a cent") << false << "Food" << "0.009" << "" << refused;
-        QTest::newRow("negative") << false << "Food" << "-5" << "" << refused;
-        QTest::newRow("beyond a double") << false << "Food" << "1e999" << "" << refused;
-        QTest::newRow("two numbers") << false << "Food" << "1 2" << "" << refused;
-        QTest::newRow("empty category") << false << "" << "5" << "" << refused;
-        QTest::newRow("blank category") << false << "  \t " << "5" << "" << refused;
-        QTest::newRow("income page refuses too") << true << "工资" << "0" << "" << refused;
+        QTest::newRow("empty amount") << false << "Food"
+                                      << ""
+                                      << "" << refused;
+        QTest::newRow("letters") << false << "Food"
+                                 << "abc"
+                                 << "" << refused;
+        QTest::newRow("thousands separator") << false << "Food"
+                                             << "1,000"
+                                             << "" << refused;
+        QTest::newRow("decimal comma") << false << "Food"
+                                       << "12,5"
+                                       << "" << refused;
+        QTest::newRow("zero") << false << "Food"
+                              << "0"
+                              << "" << refused;
+        QTest::newRow("below a cent") << false << "Food"
+                                      << "0.009"
+                                      << "" << refused;
+        QTest::newRow("negative") << false << "Food"
+                                  << "-5"
+                                  << "" << refused;
+        QTest::newRow("beyond a double") << false << "Food"
+                                         << "1e999"
+                                         << "" << refused;
+        QTest::newRow("two numbers") << false << "Food"
+                                     << "1 2"
+                                     << "" << refused;
+        QTest::newRow("empty category") << false << ""
+                                        << "5"
+                                        << "" << refused;
+        QTest::newRow("blank category") << false << "  \t "
+                                        << "5"
+                                        << "" << refused;
+        QTest::newRow("income page refuses too") << true << "工资"
+                                                 << "0"
+                                                 << "" << refused;
 
-        QTest::newRow("one cent") << false << "Food" << "0.01" << "" << QStringList{"Food", "0.01", ""};
-        QTest::newRow("blanks trimmed") << false << " Food " << " 12.5 " << "  lunch "
-                                        << QStringList{"Food", "12.50", "lunch"};
-        QTest::newRow("whole number") << false << "Rent" << "3" << "" << QStringList{"Rent", "3.00", ""};
-        QTest::newRow("exponent") << false << "Rent" << "1e3" << "" << QStringList{"Rent", "1000.00", ""};
-        QTest::newRow("plus sign") << false << "饭" << "+0.5" << "午饭" << QStringList{"饭", "0.50", "午饭"};
-        QTest::newRow("income page") << true << "工资" << "8000008.88" << "x"
-                                     << QStringList{"工资", "8000008.88", "x"};
+        QTest::newRow("one cent") << false << "Food"
+                                  << "0.01"
+                                  << "" << QStringList{"Food", "0.01", ""};
+        QTest::newRow("blanks trimmed") << false << " Food "
+                                        << " 12.5 "
+                                        << "  lunch " << QStringList{"Food", "12.50", "lunch"};
+        QTest::newRow("whole number") << false << "Rent"
+                                      << "3"
+                                      << "" << QStringList{"Rent", "3.00", ""};
+        QTest::newRow("exponent") << false << "Rent"
+                                  << "1e3"
+                                  << "" << QStringList{"Rent", "1000.00", ""};
+        QTest::newRow("plus sign") << false << "饭"
+                                   << "+0.5"
+                                   << "午饭" << QStringList{"饭", "0.50", "午饭"};
+        QTest::newRow("income page") << true << "工资"
+                                     << "8000008.88"
+                                     << "x" << QStringList{"工资", "8000008.88", "x"};
     }
 
     void addRule()
@@ -138,23 +219,23 @@ private Q_SLOTS:
         QFETCH(QString, note);
         QFETCH(QStringList, listed);
         auto m = fixtures::openMain(m_ledger, kUser);
-        TEntryPage* p = pageOf(*m->window, income);
+        const EntryUi p = pageOf(*m->window, income);
 
         typeRecord(p, category, amount, note);
-        QCOMPARE(p->btnAdd->isEnabled(), !listed.isEmpty());
+        QCOMPARE(p.add->isEnabled(), !listed.isEmpty());
         // Enter in the note runs Add, which adds nothing while the rule does not hold.
-        p->edtNotes->setFocus();
-        QTest::keyClick(p->edtNotes, Qt::Key_Return);
+        p.notes->setFocus();
+        QTest::keyClick(p.notes, Qt::Key_Return);
 
         if (listed.isEmpty()) {
             QVERIFY(pending(p).isEmpty());
-            QCOMPARE(p->cboCate->currentText(), category);
-            QCOMPARE(p->edtAmount->text(), amount);
+            QCOMPARE(p.category->currentText(), category);
+            QCOMPARE(p.amount->text(), amount);
         } else {
             const QString type = income ? kTypeIncome : kTypeExpense;
             QCOMPARE(pending(p), (QVector<QStringList>{QStringList{m_today, type} + listed}));
-            QCOMPARE(p->lblTotal->text(), QStringLiteral("合计：") + listed[1]);
-            QVERIFY(!p->btnAdd->isEnabled());
+            QCOMPARE(p.total->text(), QStringLiteral("合计：") + listed[1]);
+            QVERIFY(!p.add->isEnabled());
         }
         QVERIFY(m->prompts.calls.isEmpty());
     }
@@ -162,20 +243,20 @@ private Q_SLOTS:
     void addRule_followsEveryTextChange()
     {
         auto m = fixtures::openMain(m_ledger, kUser);
-        TEntryPage* p = m->window->pnlExpense;
-        QVERIFY(!p->btnAdd->isEnabled());
-        p->edtAmount->setText(QStringLiteral("5"));
-        QVERIFY(!p->btnAdd->isEnabled());
+        const EntryUi p = pageOf(*m->window, false);
+        QVERIFY(!p.add->isEnabled());
+        p.amount->setText(QStringLiteral("5"));
+        QVERIFY(!p.add->isEnabled());
         // Choosing a drop-down entry is a change of the category text as well.
-        p->cboCate->addItems({QStringLiteral("Food"), QStringLiteral("Rent")});
-        p->cboCate->setEditText(QString());
-        QVERIFY(!p->btnAdd->isEnabled());
-        p->cboCate->setCurrentIndex(1);
-        QVERIFY(p->btnAdd->isEnabled());
-        p->edtAmount->setText(QStringLiteral("5x"));
-        QVERIFY(!p->btnAdd->isEnabled());
-        QTest::keyClick(p->edtAmount, Qt::Key_Backspace);
-        QVERIFY(p->btnAdd->isEnabled());
+        p.category->addItems({QStringLiteral("Food"), QStringLiteral("Rent")});
+        p.category->setEditText(QString());
+        QVERIFY(!p.add->isEnabled());
+        p.category->setCurrentIndex(1);
+        QVERIFY(p.add->isEnabled());
+        p.amount->setText(QStringLiteral("5x"));
+        QVERIFY(!p.add->isEnabled());
+        QTest::keyClick(p.amount, Qt::Key_Backspace);
+        QVERIFY(p.add->isEnabled());
     }
 
     void enterChain_recordByKeyboardAlone_data()
@@ -189,42 +270,42 @@ private Q_SLOTS:
     {
         QFETCH(bool, income);
         auto m = fixtures::openMain(m_ledger, kUser);
-        TfrmMain& w = *m->window;
-        TEntryPage* p = pageOf(w, income);
+        MainWindow& w = *m->window;
+        const EntryUi p = pageOf(w, income);
         activate(w);
         const QDate day(2024, 2, 29);
-        p->dtpDate->setDate(day);
+        p.date->setDate(day);
 
-        p->dtpDate->setFocus();
+        p.date->setFocus();
         pressEnter();
-        QVERIFY(focusIn(p->cboCate));
+        QVERIFY(focusIn(p.category));
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Food"));
         pressEnter();
-        QVERIFY(focusIn(p->edtAmount));
+        QVERIFY(focusIn(p.amount));
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("12.5"));
         pressEnter();
-        QVERIFY(focusIn(p->edtNotes));
+        QVERIFY(focusIn(p.notes));
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("lunch"));
         pressEnter();
 
         const QString type = income ? kTypeIncome : kTypeExpense;
         QCOMPARE(pending(p), (QVector<QStringList>{{"2024-02-29", type, "Food", "12.50", "lunch"}}));
         // Ready for the next record of the same day.
-        QVERIFY(focusIn(p->cboCate));
-        QVERIFY(p->cboCate->currentText().isEmpty());
-        QVERIFY(p->edtAmount->text().isEmpty());
-        QVERIFY(p->edtNotes->text().isEmpty());
-        QVERIFY(!p->btnAdd->isEnabled());
-        QCOMPARE(p->dtpDate->date(), day);
-        QVERIFY(p->btnSave->isEnabled());
+        QVERIFY(focusIn(p.category));
+        QVERIFY(p.category->currentText().isEmpty());
+        QVERIFY(p.amount->text().isEmpty());
+        QVERIFY(p.notes->text().isEmpty());
+        QVERIFY(!p.add->isEnabled());
+        QCOMPARE(p.date->date(), day);
+        QVERIFY(p.save->isEnabled());
 
         // Enter in the note with Add disabled only goes back to the category box.
-        p->edtNotes->setFocus();
-        QTest::keyClicks(p->edtNotes, QStringLiteral("more"));
+        p.notes->setFocus();
+        QTest::keyClicks(p.notes, QStringLiteral("more"));
         pressEnter();
-        QVERIFY(focusIn(p->cboCate));
+        QVERIFY(focusIn(p.category));
         QCOMPARE(pending(p).size(), 1);
-        QCOMPARE(p->edtNotes->text(), QStringLiteral("more"));
+        QCOMPARE(p.notes->text(), QStringLiteral("more"));
 
         // Tab from the note reaches Add, and Enter there adds as well.
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Rent"));
@@ -232,49 +313,50 @@ private Q_SLOTS:
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("3"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QVERIFY(focusIn(p->btnAdd));
+        QVERIFY(focusIn(p.add));
         pressEnter();
         QCOMPARE(pending(p).size(), 2);
         QCOMPARE(pending(p)[1], (QStringList{"2024-02-29", type, "Rent", "3.00", "more"}));
-        QVERIFY(focusIn(p->cboCate));
+        QVERIFY(focusIn(p.category));
         QVERIFY(m->prompts.calls.isEmpty());
     }
 
     void editTakesRowBack_totalFollows_addAppendsAtEnd()
     {
         auto m = fixtures::openMain(m_ledger, kUser);
-        TEntryPage* p = m->window->pnlExpense;
-        p->dtpDate->setDate(QDate(2023, 5, 1));
+        const EntryUi p = pageOf(*m->window, false);
+        p.date->setDate(QDate(2023, 5, 1));
         addRecord(p, QStringLiteral("a"), QStringLiteral("0.10"), QStringLiteral("first"));
-        p->dtpDate->setDate(QDate(2023, 5, 2));
+        p.date->setDate(QDate(2023, 5, 2));
         addRecord(p, QStringLiteral("b"), QStringLiteral("0.20"));
-        QCOMPARE(p->lblTotal->text(), QStringLiteral("合计：0.30"));
+        QCOMPARE(p.total->text(), QStringLiteral("合计：0.30"));
         addRecord(p, QStringLiteral("c"), QStringLiteral("5"));
-        QCOMPARE(p->lblTotal->text(), QStringLiteral("合计：5.30"));
+        QCOMPARE(p.total->text(), QStringLiteral("合计：5.30"));
         const QStringList first = pending(p)[0];
 
-        p->lvwRecs->selectRow(0);
-        QVERIFY(p->btnEdit->isEnabled());
-        QVERIFY(p->btnDelete->isEnabled());
+        p.list->selectRow(0);
+        QVERIFY(p.edit->isEnabled());
+        QVERIFY(p.del->isEnabled());
         m->prompts.questionAnswers << true;
-        QTest::mouseClick(p->btnEdit, Qt::LeftButton);
+        QTest::mouseClick(p.edit, Qt::LeftButton);
 
-        QCOMPARE(m->prompts.callsOf(ScriptedPrompts::Kind::Question)[0].text, QStringLiteral("您真的想要编辑它吗？"));
-        QCOMPARE(p->dtpDate->date(), QDate(2023, 5, 1));
-        QCOMPARE(p->cboCate->currentText(), QStringLiteral("a"));
-        QCOMPARE(p->edtAmount->text(), QStringLiteral("0.10"));
-        QCOMPARE(p->edtNotes->text(), QStringLiteral("first"));
-        QVERIFY(p->btnAdd->isEnabled());
+        QCOMPARE(m->prompts.callsOf(ScriptedPrompts::Kind::Question)[0].text,
+                 QStringLiteral("您真的想要编辑它吗？"));
+        QCOMPARE(p.date->date(), QDate(2023, 5, 1));
+        QCOMPARE(p.category->currentText(), QStringLiteral("a"));
+        QCOMPARE(p.amount->text(), QStringLiteral("0.10"));
+        QCOMPARE(p.notes->text(), QStringLiteral("first"));
+        QVERIFY(p.add->isEnabled());
         QCOMPARE(pending(p).size(), 2);
         QCOMPARE(pending(p)[0][2], QStringLiteral("b"));
-        QCOMPARE(p->lblTotal->text(), QStringLiteral("合计：5.20"));
-        QVERIFY(!p->btnEdit->isEnabled());
-        QVERIFY(!p->btnDelete->isEnabled());
+        QCOMPARE(p.total->text(), QStringLiteral("合计：5.20"));
+        QVERIFY(!p.edit->isEnabled());
+        QVERIFY(!p.del->isEnabled());
 
-        QTest::mouseClick(p->btnAdd, Qt::LeftButton);
+        QTest::mouseClick(p.add, Qt::LeftButton);
         QCOMPARE(pending(p).size(), 3);
         QCOMPARE(pending(p)[2], first);
-        QCOMPARE(p->lblTotal->text(), QStringLiteral("合计：5.30"));
+        QCOMPARE(p.total->text(), QStringLiteral("合计：5.30"));
     }
 
     void deleteKey_asksOnlyWithSelection_data()
@@ -291,16 +373,16 @@ private Q_SLOTS:
         QFETCH(bool, selected);
         QFETCH(bool, useKey);
         auto m = fixtures::openMain(m_ledger, kUser);
-        TEntryPage* p = m->window->pnlExpense;
+        const EntryUi p = pageOf(*m->window, false);
         addRecord(p, QStringLiteral("a"), QStringLiteral("1"));
         addRecord(p, QStringLiteral("b"), QStringLiteral("2"));
         if (selected)
-            p->lvwRecs->selectRow(0);
+            p.list->selectRow(0);
         m->prompts.questionAnswers << true;
         if (useKey)
-            QTest::keyClick(p->lvwRecs, Qt::Key_Delete);
+            QTest::keyClick(p.list, Qt::Key_Delete);
         else
-            QTest::mouseClick(p->btnDelete, Qt::LeftButton);
+            QTest::mouseClick(p.del, Qt::LeftButton);
 
         const auto questions = m->prompts.callsOf(ScriptedPrompts::Kind::Question);
         if (!selected) {
@@ -313,18 +395,21 @@ private Q_SLOTS:
         QCOMPARE(questions[0].text, QStringLiteral("您真的想要删除它吗？"));
         QCOMPARE(pending(p).size(), 1);
         QCOMPARE(pending(p)[0][2], QStringLiteral("b"));
-        QCOMPARE(p->lblTotal->text(), QStringLiteral("合计：2.00"));
-        QVERIFY(!p->btnDelete->isEnabled());
-        QVERIFY(p->btnSave->isEnabled());
+        QCOMPARE(p.total->text(), QStringLiteral("合计：2.00"));
+        QVERIFY(!p.del->isEnabled());
+        QVERIFY(p.save->isEnabled());
     }
 
     void answeringNo_changesNothing_data()
     {
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("question");
-        QTest::newRow("delete") << "Delete" << "您真的想要删除它吗？";
-        QTest::newRow("edit") << "Edit" << "您真的想要编辑它吗？";
-        QTest::newRow("save") << "Save" << "您真的想要保存吗？";
+        QTest::newRow("delete") << "Delete"
+                                << "您真的想要删除它吗？";
+        QTest::newRow("edit") << "Edit"
+                              << "您真的想要编辑它吗？";
+        QTest::newRow("save") << "Save"
+                              << "您真的想要保存吗？";
     }
 
     void answeringNo_changesNothing()
@@ -332,25 +417,25 @@ private Q_SLOTS:
         QFETCH(QString, button);
         QFETCH(QString, question);
         auto m = fixtures::openMain(m_ledger, kUser);
-        TEntryPage* p = m->window->pnlExpense;
+        const EntryUi p = pageOf(*m->window, false);
         addRecord(p, QStringLiteral("a"), QStringLiteral("1"), QStringLiteral("n"));
         addRecord(p, QStringLiteral("b"), QStringLiteral("2"));
         typeRecord(p, QStringLiteral("half"), QString(), QStringLiteral("typed"));
-        p->lvwRecs->selectRow(1);
+        p.list->selectRow(1);
         const QVector<QStringList> before = pending(p);
 
         m->prompts.questionAnswers << false;
-        QTest::mouseClick(p->findChild<QPushButton*>(QStringLiteral("btnOut") + button), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(p.page, QStringLiteral("btnOut") + button), Qt::LeftButton);
 
         const auto questions = m->prompts.callsOf(ScriptedPrompts::Kind::Question);
         QCOMPARE(questions.size(), 1);
         QCOMPARE(questions[0].text, question);
         QCOMPARE(pending(p), before);
-        QCOMPARE(p->lvwRecs->selectedRow(), 1);
-        QCOMPARE(p->lblTotal->text(), QStringLiteral("合计：3.00"));
-        QCOMPARE(p->cboCate->currentText(), QStringLiteral("half"));
-        QVERIFY(p->edtAmount->text().isEmpty());
-        QCOMPARE(p->edtNotes->text(), QStringLiteral("typed"));
+        QCOMPARE(p.list->selectedRow(), 1);
+        QCOMPARE(p.total->text(), QStringLiteral("合计：3.00"));
+        QCOMPARE(p.category->currentText(), QStringLiteral("half"));
+        QVERIFY(p.amount->text().isEmpty());
+        QCOMPARE(p.notes->text(), QStringLiteral("typed"));
         QVERIFY(storedRecords(m_ledger).isEmpty());
         QVERIFY(m->prompts.messages().isEmpty());
     }
@@ -366,16 +451,16 @@ private Q_SLOTS:
     {
         QFETCH(bool, income);
         auto m = fixtures::openMain(m_ledger, kUser);
-        TEntryPage* p = pageOf(*m->window, income);
+        const EntryUi p = pageOf(*m->window, income);
         // A later day first: the list order is kept, not the date order.
-        p->dtpDate->setDate(QDate(2024, 3, 2));
+        p.date->setDate(QDate(2024, 3, 2));
         addRecord(p, QStringLiteral("饭"), QStringLiteral("12.5"), QStringLiteral("午饭 \"x\"'"));
-        p->dtpDate->setDate(QDate(2024, 3, 1));
+        p.date->setDate(QDate(2024, 3, 1));
         addRecord(p, QStringLiteral("Rent"), QStringLiteral("1e3"));
         addRecord(p, QStringLiteral("饭"), QStringLiteral("0.01"), QStringLiteral("😀"));
 
         m->prompts.questionAnswers << true;
-        QTest::mouseClick(p->btnSave, Qt::LeftButton);
+        QTest::mouseClick(p.save, Qt::LeftButton);
 
         const QString type = income ? kTypeIncome : kTypeExpense;
         QCOMPARE(storedRecords(m_ledger), (QVector<QStringList>{
@@ -384,8 +469,8 @@ private Q_SLOTS:
                                               {kUser, "2024-03-01", type, "饭", "0.01", "😀"},
                                           }));
         QVERIFY(pending(p).isEmpty());
-        QCOMPARE(p->lblTotal->text(), QStringLiteral("合计：0.00"));
-        QVERIFY(!p->btnSave->isEnabled());
+        QCOMPARE(p.total->text(), QStringLiteral("合计：0.00"));
+        QVERIFY(!p.save->isEnabled());
         QCOMPARE(m->prompts.callsOf(ScriptedPrompts::Kind::Question)[0].caption, QStringLiteral("确认"));
         const auto messages = m->prompts.callsOf(ScriptedPrompts::Kind::Message);
         QCOMPARE(messages.size(), 1);
@@ -406,7 +491,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, fault);
         auto m = fixtures::openMain(m_ledger, kUser);
-        TEntryPage* p = m->window->pnlExpense;
+        const EntryUi p = pageOf(*m->window, false);
         addRecord(p, QStringLiteral("a"), QStringLiteral("1"));
         addRecord(p, QStringLiteral("b"), QStringLiteral("2"));
         addRecord(p, QStringLiteral("c"), QStringLiteral("3"));
@@ -421,15 +506,15 @@ private Q_SLOTS:
                     "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
         }
         m->prompts.questionAnswers << true;
-        QTest::mouseClick(p->btnSave, Qt::LeftButton);
+        QTest::mouseClick(p.save, Qt::LeftButton);
 
         const auto messages = m->prompts.callsOf(ScriptedPrompts::Kind::Message);
         QCOMPARE(messages.size(), 1);
         QCOMPARE(messages[0].icon, Prompts::Icon::Error);
         QVERIFY(!messages[0].text.isEmpty());
         QCOMPARE(pending(p), before);
-        QCOMPARE(p->lblTotal->text(), QStringLiteral("合计：6.00"));
-        QVERIFY(p->btnSave->isEnabled());
+        QCOMPARE(p.total->text(), QStringLiteral("合计：6.00"));
+        QVERIFY(p.save->isEnabled());
         QVERIFY(!QApplication::overrideCursor());
 
         // Put right, the second Save stores every record exactly once.
@@ -439,7 +524,7 @@ private Q_SLOTS:
             SqlDb(m_ledger).exec("DROP TRIGGER full");
         QVERIFY(storedRecords(m_ledger).isEmpty());
         m->prompts.questionAnswers << true;
-        QTest::mouseClick(p->btnSave, Qt::LeftButton);
+        QTest::mouseClick(p.save, Qt::LeftButton);
         const QVector<QStringList> stored = storedRecords(m_ledger);
         QCOMPARE(stored.size(), 3);
         for (int i = 0; i < 3; ++i)
@@ -450,24 +535,24 @@ private Q_SLOTS:
     void addFails_keepsInputsAndRetriesOnce()
     {
         auto m = fixtures::openMain(m_ledger, kUser);
-        TEntryPage* p = m->window->pnlExpense;
+        const EntryUi p = pageOf(*m->window, false);
         const QString away = m_ledger + QStringLiteral(".away");
         QVERIFY(QFile::rename(m_ledger, away));
         typeRecord(p, QStringLiteral("Food"), QStringLiteral("4"), QStringLiteral("n"));
-        QTest::mouseClick(p->btnAdd, Qt::LeftButton);
+        QTest::mouseClick(p.add, Qt::LeftButton);
 
         QCOMPARE(m->prompts.callsOf(ScriptedPrompts::Kind::Message).size(), 1);
         QVERIFY(pending(p).isEmpty());
-        QCOMPARE(p->cboCate->count(), 0);
-        QCOMPARE(p->cboCate->currentText(), QStringLiteral("Food"));
-        QCOMPARE(p->edtAmount->text(), QStringLiteral("4"));
-        QVERIFY(p->btnAdd->isEnabled());
+        QCOMPARE(p.category->count(), 0);
+        QCOMPARE(p.category->currentText(), QStringLiteral("Food"));
+        QCOMPARE(p.amount->text(), QStringLiteral("4"));
+        QVERIFY(p.add->isEnabled());
         QVERIFY(!QApplication::overrideCursor());
 
         QVERIFY(QFile::rename(away, m_ledger));
-        QTest::mouseClick(p->btnAdd, Qt::LeftButton);
+        QTest::mouseClick(p.add, Qt::LeftButton);
         QCOMPARE(pending(p).size(), 1);
-        QCOMPARE(TDbMan(m_ledger).GetCategories(kUser, QStringLiteral("out")), QStringLiteral("Food"));
+        QCOMPARE(Ledger(m_ledger).categories(kUser, RecordType::Expense), QStringLiteral("Food"));
     }
 
     void categoryLists_data()
@@ -514,9 +599,21 @@ private Q_SLOTS:
                                                 << "c"
                                                 << "c\r\na\r\n\r\nb"
                                                 << "";
-        QTest::newRow("expense leaves income list") << false << "x" << "y" << "z" << "z\r\nx" << "y";
-        QTest::newRow("income leaves expense list") << true << "x" << "y" << "z" << "x" << "z\r\ny";
-        QTest::newRow("income listed already") << true << "z" << "Z" << "z" << "z" << "Z";
+        QTest::newRow("expense leaves income list") << false << "x"
+                                                    << "y"
+                                                    << "z"
+                                                    << "z\r\nx"
+                                                    << "y";
+        QTest::newRow("income leaves expense list") << true << "x"
+                                                    << "y"
+                                                    << "z"
+                                                    << "x"
+                                                    << "z\r\ny";
+        QTest::newRow("income listed already") << true << "z"
+                                               << "Z"
+                                               << "z"
+                                               << "z"
+                                               << "Z";
     }
 
     void categoryLists()
@@ -528,42 +625,44 @@ private Q_SLOTS:
         QFETCH(QString, outAfter);
         QFETCH(QString, inAfter);
         {
-            TDbMan db(m_ledger);
-            db.AddUser(kUser, QStringLiteral("pw"));
-            db.SaveCategories(kUser, QStringLiteral("out"), outBefore);
-            db.SaveCategories(kUser, QStringLiteral("in"), inBefore);
+            Ledger db(m_ledger);
+            db.addUser(kUser, QStringLiteral("pw"));
+            db.saveCategories(kUser, RecordType::Expense, outBefore);
+            db.saveCategories(kUser, RecordType::Income, inBefore);
         }
         auto m = fixtures::openMain(m_ledger, kUser);
-        TEntryPage* p = pageOf(*m->window, income);
+        const EntryUi p = pageOf(*m->window, income);
         addRecord(p, category, QStringLiteral("1"));
 
-        TDbMan db(m_ledger);
-        QCOMPARE(db.GetCategories(kUser, QStringLiteral("out")), outAfter);
-        QCOMPARE(db.GetCategories(kUser, QStringLiteral("in")), inAfter);
-        QCOMPARE(pending(p)[0][2], THi::Trim(category));
+        Ledger db(m_ledger);
+        QCOMPARE(db.categories(kUser, RecordType::Expense), outAfter);
+        QCOMPARE(db.categories(kUser, RecordType::Income), inAfter);
+        QCOMPARE(pending(p)[0][2], trimBlanks(category));
         // The drop-downs, now and after a restart.
         auto again = fixtures::openMain(m_ledger, kUser);
-        for (TfrmMain* w : {m->window.get(), again->window.get()}) {
-            for (TEntryPage* page : {w->pnlExpense, w->pnlIncome}) {
+        for (MainWindow* w : {m->window.get(), again->window.get()}) {
+            for (bool incomePage : {false, true}) {
+                const EntryUi page(child<EntryPage>(w, incomePage ? QStringLiteral("pnlIncome")
+                                                                  : QStringLiteral("pnlExpense")));
                 QStringList entries;
-                for (int i = 0; i < page->cboCate->count(); ++i)
-                    entries << page->cboCate->itemText(i);
-                QCOMPARE(entries, SplitCategoryText(page == w->pnlExpense ? outAfter : inAfter));
+                for (int i = 0; i < page.category->count(); ++i)
+                    entries << page.category->itemText(i);
+                QCOMPARE(entries, splitCategoryText(incomePage ? inAfter : outAfter));
             }
         }
         QVERIFY(m->prompts.calls.isEmpty());
     }
 
-    void addCategoryIfNew_keepsTypedText()
+    void newCategories_goFirstInOrderOfBooking()
     {
         auto m = fixtures::openMain(m_ledger, kUser);
-        TEntryPage* p = m->window->pnlIncome;
-        p->cboCate->setEditText(QStringLiteral("half"));
-        p->AddCategoryIfNew(QStringLiteral("工资"));
-        p->AddCategoryIfNew(QStringLiteral("奖金"));
-        QCOMPARE(p->cboCate->currentText(), QStringLiteral("half"));
-        QCOMPARE(p->cboCate->itemText(0), QStringLiteral("奖金"));
-        QCOMPARE(TDbMan(m_ledger).GetCategories(kUser, QStringLiteral("in")), QStringLiteral("奖金\r\n工资"));
+        const EntryUi p = pageOf(*m->window, true);
+        addRecord(p, QStringLiteral("工资"), QStringLiteral("1"));
+        addRecord(p, QStringLiteral("奖金"), QStringLiteral("2"));
+        // The newest category first; the box is left empty for the next record.
+        QCOMPARE(p.category->currentText(), QString());
+        QCOMPARE(p.category->itemText(0), QStringLiteral("奖金"));
+        QCOMPARE(Ledger(m_ledger).categories(kUser, RecordType::Income), QStringLiteral("奖金\r\n工资"));
     }
 
     void help_showsThePageSteps_data()
@@ -577,11 +676,11 @@ private Q_SLOTS:
     {
         QFETCH(bool, income);
         auto m = fixtures::openMain(m_ledger, kUser);
-        TEntryPage* p = pageOf(*m->window, income);
-        QTest::mouseClick(p->btnHelp, Qt::LeftButton);
+        const EntryUi p = pageOf(*m->window, income);
+        QTest::mouseClick(p.help, Qt::LeftButton);
 
         QString expected = QStringLiteral("- 例子：\r\n");
-        for (QLabel* step : p->lblStep)
+        for (QLabel* step : p.steps)
             expected += QStringLiteral("  ") + step->text() + QStringLiteral("\r\n");
         expected += QStringLiteral("\r\n- 想查看收支记录明细，请点击“收支目录”。");
         const auto messages = m->prompts.callsOf(ScriptedPrompts::Kind::Message);
@@ -599,11 +698,11 @@ private Q_SLOTS:
         QTemporaryDir bin;
         const QByteArray oldPath = qgetenv("PATH");
         auto m = fixtures::openMain(m_ledger, kUser);
-        TEntryPage* p = m->window->pnlExpense;
+        const EntryUi p = pageOf(*m->window, false);
 
         // None on the path: nothing happens and nothing is said.
         qputenv("PATH", bin.path().toLocal8Bit());
-        QTest::mouseClick(p->btnCalc, Qt::LeftButton);
+        QTest::mouseClick(p.calc, Qt::LeftButton);
 
         const QString marker = bin.filePath(QStringLiteral("started"));
         for (const char* name : {"galculator", "xcalc"}) {
@@ -613,7 +712,7 @@ private Q_SLOTS:
             script.close();
             script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         }
-        QTest::mouseClick(p->btnCalc, Qt::LeftButton);
+        QTest::mouseClick(p.calc, Qt::LeftButton);
         qputenv("PATH", oldPath);
 
         auto started = [&marker] {

@@ -25,7 +25,8 @@ struct Sheet {
     QStringList entries;
 
     // The texts of one row under the given columns ("" for a missing cell).
-    QStringList texts(int row, const QStringList& columns) const {
+    QStringList texts(int row, const QStringList& columns) const
+    {
         QStringList out;
         for (const QString& c : columns)
             out << rows.value(row).value(c).text;
@@ -33,7 +34,8 @@ struct Sheet {
     }
 };
 
-inline QByteArray entry(QuaZip& zip, const QString& name) {
+inline QByteArray entry(QuaZip& zip, const QString& name)
+{
     if (!zip.setCurrentFile(name))
         return {};
     QuaZipFile f(&zip);
@@ -42,7 +44,8 @@ inline QByteArray entry(QuaZip& zip, const QString& name) {
     return f.readAll();
 }
 
-inline Sheet read(const QString& file) {
+inline Sheet read(const QString& file)
+{
     Sheet s;
     QuaZip zip(file);
     if (!zip.open(QuaZip::mdUnzip)) {
@@ -66,7 +69,7 @@ inline Sheet read(const QString& file) {
     QXmlStreamReader sst(entry(zip, QStringLiteral("xl/sharedStrings.xml")));
     while (!sst.atEnd())
         if (sst.readNext() == QXmlStreamReader::StartElement && sst.name() == QLatin1String("t"))
-            shared << xlsx::DecodeText(sst.readElementText());
+            shared << xlsx::decodeText(sst.readElementText());
     const QByteArray xml = entry(zip, sheetPath);
     if (xml.isEmpty()) {
         s.error = QStringLiteral("no sheet ") + sheetPath;
@@ -96,7 +99,7 @@ inline Sheet read(const QString& file) {
             if (cell.type == QLatin1String("s"))
                 cell.text = shared.value(cell.text.toInt());
             else
-                cell.text = xlsx::DecodeText(cell.text);
+                cell.text = xlsx::decodeText(cell.text);
             QString letters = ref;
             while (!letters.isEmpty() && letters.back().isDigit())
                 letters.chop(1);

@@ -1,8 +1,9 @@
 // HTML export: template splitting, placeholder filling, escaping, the shipped templates and bad
 // templates or targets.
-#include "app/Errors.h"
-#include "app/HiClass.h"
+#include "core/Errors.h"
+#include "core/Files.h"
 #include "output/Exports.h"
+#include "tests/output/OutputTesting.h"
 #include "tests/support/TestEnv.h"
 
 #include <QDir>
@@ -17,17 +18,22 @@ const QString kIncome = QStringLiteral("收入");
 const QString kExpense = QStringLiteral("支出");
 const QString M = QStringLiteral("<!-- - -->");
 
-TReportFrame frame(const QString& user = QStringLiteral("张三")) {
-    return {user, QDate(2024, 1, 1), QDate(2024, 1, 31), 10, 45};
+ReportHeader frame(const QString& user = QStringLiteral("张三"))
+{
+    ReportHeader h = outputtest::header();
+    h.userName = user;
+    return h;
 }
 
-void writeFile(const QString& path, const QString& text) {
+void writeFile(const QString& path, const QString& text)
+{
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(text.toUtf8());
 }
 
-QString readFile(const QString& path) {
+QString readText(const QString& path)
+{
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QStringLiteral("<missing>");
 }
@@ -41,23 +47,25 @@ class TestHtmlExport : public QObject {
     Q_OBJECT
     QTemporaryDir m_dir;
 
-    QString exportWith(bool rankings, const QString& templateText, const TStringsArray& rows,
-                       const TReportFrame& f = frame()) {
+    QString exportWith(bool rankings, const QString& templateText, const QVector<QStringList>& rows,
+                       const ReportHeader& f = frame())
+    {
         const QString tpl = m_dir.filePath(QStringLiteral("t.html"));
         const QString target = m_dir.filePath(QStringLiteral("out.html"));
         writeFile(tpl, templateText);
         QFile::remove(target);
         if (rankings)
-            ExportCatesHtml(tpl, target, rows, f);
+            exportRankingsHtml(tpl, target, f, outputtest::lines(rows));
         else
-            ExportTransHtml(tpl, target, rows, f);
-        return readFile(target);
+            exportTransactionsHtml(tpl, target, f, outputtest::records(rows));
+        return readText(target);
     }
 
 private Q_SLOTS:
     void initTestCase() { testenv::init(); }
 
-    void splitTemplate_data() {
+    void splitTemplate_data()
+    {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("sections");
         QTest::newRow("blanks around sections") << "  A1 \r\n" + M + "\n\t B \n" + M + "  C\r\n\r\n"
@@ -76,15 +84,15 @@ private Q_SLOTS:
         QTest::newRow("marker matched exactly")
             << "A<!--  - -->B<!-- - -- >C" << QStringList{"A<!--  - -->B<!-- - -- >C"};
     }
-    void splitTemplate() {
+    void splitTemplate()
+    {
         QFETCH(QString, text);
         QFETCH(QStringList, sections);
-        QStringList list{QStringLiteral("stale")};
-        SplitTemplate(text, list, M);
-        QCOMPARE(list, sections);
+        QCOMPARE(::splitTemplate(text, M), sections);
     }
 
-    void rankings_sectionsJoined_placeholdersInAnyCase_valuesUntouched() {
+    void rankings_sectionsJoined_placeholdersInAnyCase_valuesUntouched()
+    {
         const QString page = exportWith(
             true,
             "\r\n  <h1>#TOP</h1> #Top \n" + M + "\n  [#Type|#CATEGORY|#category|#Qty|#iN|#OUT|#ratio]\r\n" +
@@ -98,7 +106,8 @@ private Q_SLOTS:
                      kTotals + QStringLiteral("</p>"));
     }
 
-    void records_valuesEscapedAndInsertedAsTheyStand_data() {
+    void records_valuesEscapedAndInsertedAsTheyStand_data()
+    {
         QTest::addColumn<QStringList>("row");
         QTest::addColumn<QString>("expected");
         QTest::newRow("markup and quotes")
@@ -125,7 +134,8 @@ private Q_SLOTS:
         QTest::newRow("income record")
             << QStringList{"1", "2024-01-02", "工资", "9.00", "", "x"} << "[2024-01-02|工资|9.00|&nbsp;|x]";
     }
-    void records_valuesEscapedAndInsertedAsTheyStand() {
+    void records_valuesEscapedAndInsertedAsTheyStand()
+    {
         QFETCH(QStringList, row);
         QFETCH(QString, expected);
         const QString page =
@@ -133,13 +143,15 @@ private Q_SLOTS:
         QCOMPARE(page, "H" + expected + "F");
     }
 
-    void title_userNameEscaped() {
+    void title_userNameEscaped()
+    {
         const QString page =
             exportWith(false, "#top" + M + "r" + M + "#bottom", {}, frame(QStringLiteral("<b>A&B</b>")));
         QCOMPARE(page, QStringLiteral("&lt;b&gt;A&amp;B&lt;/b&gt; (2024-01-01 至 2024-01-31)") + kTotals);
     }
 
-    void installedTemplates_placeholdersOnlyWhereMeant_data() {
+    void installedTemplates_placeholdersOnlyWhereMeant_data()
+    {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QStringList>("rowPlaceholders");
         QTest::newRow("cates.html") << "cates.html"
@@ -147,13 +159,13 @@ private Q_SLOTS:
         QTest::newRow("trans.html") << "trans.html"
                                     << QStringList{"#date", "#category", "#in", "#out", "#notes"};
     }
-    void installedTemplates_placeholdersOnlyWhereMeant() {
+    void installedTemplates_placeholdersOnlyWhereMeant()
+    {
         QFETCH(QString, name);
         QFETCH(QStringList, rowPlaceholders);
-        const QString text = QString::fromUtf8(THi::ReadFileText(THi::AppPath() + name));
+        const QString text = QString::fromUtf8(::readFile(outputtest::installed(name)));
         QVERIFY(text.contains(QStringLiteral("<meta charset=\"utf-8\">")));
-        QStringList sections;
-        SplitTemplate(text, sections, M);
+        const QStringList sections = ::splitTemplate(text, M);
         QCOMPARE(sections.size(), 3);
         const QStringList all = {"#top", "#type",  "#category", "#qty",   "#in",
                                  "#out", "#ratio", "#date",     "#notes", "#bottom"};
@@ -166,13 +178,13 @@ private Q_SLOTS:
         }
     }
 
-    void installedTemplate_page() {
+    void installedTemplate_page()
+    {
         const QString target = m_dir.filePath(QStringLiteral("page.html"));
-        ExportCatesHtml(
-            THi::AppPath() + QStringLiteral("cates.html"), target,
-            {{kIncome, "工资 & 奖金", "3", "60.00", "100.00%"}, {kExpense, "饭", "2", "5.50", "100.00%"}},
-            frame());
-        const QString page = readFile(target);
+        exportRankingsHtml(outputtest::installed(QStringLiteral("cates.html")), target, frame(),
+                           outputtest::lines({{kIncome, "工资 & 奖金", "3", "60.00", "100.00%"},
+                                              {kExpense, "饭", "2", "5.50", "100.00%"}}));
+        const QString page = readText(target);
         QCOMPARE(page.count(QStringLiteral("<tr>")), 3); // header and two rows
         QVERIFY(page.contains(QStringLiteral("<td>工资 &amp; 奖金</td>")));
         QVERIFY(
@@ -181,7 +193,8 @@ private Q_SLOTS:
         QVERIFY(!page.contains(QLatin1Char('#')));
     }
 
-    void badTemplateOrTarget_noFile_data() {
+    void badTemplateOrTarget_noFile_data()
+    {
         QTest::addColumn<QString>("templateText"); // "<none>": no template file
         QTest::addColumn<bool>("targetFolderExists");
         QTest::addColumn<QString>("messagePart");
@@ -192,7 +205,8 @@ private Q_SLOTS:
         QTest::newRow("leading marker, two markers") << M + "B" + M + "C" << true << "只有 2 个";
         QTest::newRow("target folder missing") << "A" + M + "B" + M + "C" << false << "无法写入文件";
     }
-    void badTemplateOrTarget_noFile() {
+    void badTemplateOrTarget_noFile()
+    {
         QFETCH(QString, templateText);
         QFETCH(bool, targetFolderExists);
         QFETCH(QString, messagePart);
@@ -206,18 +220,20 @@ private Q_SLOTS:
             writeFile(target, QStringLiteral("an earlier export"));
         const QStringList before = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
         try {
-            ExportTransHtml(tpl, target, {{"1", "2024-01-01", "饭", "", "1.00", ""}}, frame());
+            exportTransactionsHtml(tpl, target, frame(),
+                                   outputtest::records({{"1", "2024-01-01", "饭", "", "1.00", ""}}));
             QFAIL("no error");
         } catch (const FileError& e) {
             QVERIFY2(e.message().contains(messagePart), qPrintable(e.message()));
             QVERIFY2(e.message().contains(targetFolderExists ? tpl : target), qPrintable(e.message()));
         }
-        QCOMPARE(readFile(target),
+        QCOMPARE(readText(target),
                  targetFolderExists ? QStringLiteral("an earlier export") : QStringLiteral("<missing>"));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), before);
     }
 
-    void extension_data() {
+    void extension_data()
+    {
         QTest::addColumn<QString>("chosen");
         QTest::addColumn<QString>("extension");
         QTest::addColumn<QString>("result");
@@ -240,11 +256,12 @@ private Q_SLOTS:
                                        << ".html"
                                        << "/d.html/report.html";
     }
-    void extension() {
+    void extension()
+    {
         QFETCH(QString, chosen);
         QFETCH(QString, extension);
         QFETCH(QString, result);
-        QCOMPARE(THi::WithExtension(chosen, extension), result);
+        QCOMPARE(withExtension(chosen, extension), result);
     }
 };
 

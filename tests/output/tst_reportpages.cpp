@@ -1,6 +1,8 @@
 // Report pages as data: pagination, the frame on every page, row tops and column anchors, and
 // what a rendered PDF shows.
 #include "output/ReportPages.h"
+
+Q_DECLARE_METATYPE(CategoryTotal)
 #include "tests/support/TestEnv.h"
 
 #include <QPdfWriter>
@@ -11,52 +13,59 @@
 
 namespace {
 
-const QString kIncome = QStringLiteral("收入");
-const QString kExpense = QStringLiteral("支出");
-
-TReportFrame frame(double income = 1234.5, double expense = 200) {
-    return {QStringLiteral("张三"), QDate(2024, 1, 1), QDate(2024, 1, 31), income, expense};
+ReportHeader header(qint64 income = 123450, qint64 expense = 20000)
+{
+    return {QStringLiteral("张三"), QDate(2024, 1, 1), QDate(2024, 1, 31), Money::fromCents(income),
+            Money::fromCents(expense)};
 }
 
-TStringsArray ranking(int income, int expense) {
-    TStringsArray rows;
+QVector<CategoryTotal> ranking(int income, int expense)
+{
+    QVector<CategoryTotal> rows;
     for (int i = 0; i < income; ++i)
-        rows << QStringList{kIncome, QStringLiteral("in%1").arg(i), QStringLiteral("1"),
-                            QStringLiteral("10.00"), QStringLiteral("2.00%")};
+        rows << CategoryTotal{RecordType::Income, QStringLiteral("in%1").arg(i), 1, Money::fromCents(1000),
+                              200};
     for (int i = 0; i < expense; ++i)
-        rows << QStringList{kExpense, QStringLiteral("out%1").arg(i), QStringLiteral("2"),
-                            QStringLiteral("20.00"), QStringLiteral("10.00%")};
+        rows << CategoryTotal{RecordType::Expense, QStringLiteral("out%1").arg(i), 2, Money::fromCents(2000),
+                              1000};
     return rows;
 }
 
-TStringsArray records(int count) {
-    TStringsArray rows;
+QVector<Record> records(int count)
+{
+    QVector<Record> rows;
     for (int i = 0; i < count; ++i)
-        rows << QStringList{QString::number(i + 1),         QStringLiteral("2024-01-15"),
-                            QStringLiteral("rec%1").arg(i), QString(),
-                            QStringLiteral("%1.00").arg(i), QStringLiteral("note%1").arg(i)};
+        rows << Record{i + 1,
+                       QDate(2024, 1, 15),
+                       RecordType::Expense,
+                       QStringLiteral("rec%1").arg(i),
+                       Money::fromCents(i * 100),
+                       QStringLiteral("note%1").arg(i)};
     return rows;
 }
 
-bool isPageNumber(const TReportItem& item) {
+bool isPageNumber(const ReportItem& item)
+{
     return item.text.startsWith(QStringLiteral("第 ")) && item.text.endsWith(QStringLiteral(" 页"));
 }
 
 // Cells of the row rowSlots of a page, by their top, in item order.
-QMap<int, QList<const TReportItem*>> rowsOf(const TReportPage& page, const TReportUnits& units) {
-    QMap<int, QList<const TReportItem*>> rows;
-    for (const TReportItem& item : page.items) {
-        if (item.kind == TReportItem::Label && item.rect.top() >= units.ScaleY(86) && !isPageNumber(item))
+QMap<int, QList<const ReportItem*>> rowsOf(const ReportPage& page, const ReportUnits& units)
+{
+    QMap<int, QList<const ReportItem*>> rows;
+    for (const ReportItem& item : page.items) {
+        if (item.kind == ReportItem::Label && item.rect.top() >= units.scaleY(86) && !isPageNumber(item))
             rows[item.rect.top()] << &item;
     }
     return rows;
 }
 
 // Everything on a page but its rows and its number.
-QStringList frameOf(const TReportPage& page, const TReportUnits& units) {
+QStringList frameOf(const ReportPage& page, const ReportUnits& units)
+{
     QStringList out;
-    for (const TReportItem& item : page.items) {
-        if (item.rect.top() < units.ScaleY(86))
+    for (const ReportItem& item : page.items) {
+        if (item.rect.top() < units.scaleY(86))
             out << QStringLiteral("%1@%2,%3,%4,%5")
                        .arg(item.text)
                        .arg(item.rect.left())
@@ -67,14 +76,16 @@ QStringList frameOf(const TReportPage& page, const TReportUnits& units) {
     return out;
 }
 
-const TReportItem* itemWithText(const TReportPage& page, const QString& text) {
-    for (const TReportItem& item : page.items)
-        if (item.kind == TReportItem::Label && item.text == text)
+const ReportItem* itemWithText(const ReportPage& page, const QString& text)
+{
+    for (const ReportItem& item : page.items)
+        if (item.kind == ReportItem::Label && item.text == text)
             return &item;
     return nullptr;
 }
 
-QString run(const QString& program, const QStringList& args) {
+QString run(const QString& program, const QStringList& args)
+{
     QProcess p;
     p.start(program, args);
     if (!p.waitForFinished(60000) || p.exitCode() != 0)
@@ -91,7 +102,8 @@ class TestReportPages : public QObject {
 private Q_SLOTS:
     void initTestCase() { testenv::init(); }
 
-    void lengths_convertWholeValuesRoundingHalvesToEven_data() {
+    void lengths_convertWholeValuesRoundingHalvesToEven_data()
+    {
         QTest::addColumn<int>("dpi");
         QTest::addColumn<int>("u");
         QTest::addColumn<int>("px");
@@ -103,24 +115,27 @@ private Q_SLOTS:
         QTest::newRow("one u at 144 (1.5)") << 144 << 1 << 2;
         QTest::newRow("three u at 144 (4.5)") << 144 << 3 << 4;
     }
-    void lengths_convertWholeValuesRoundingHalvesToEven() {
+    void lengths_convertWholeValuesRoundingHalvesToEven()
+    {
         QFETCH(int, dpi);
         QFETCH(int, u);
         QFETCH(int, px);
-        const TReportUnits units{dpi, dpi};
-        QCOMPARE(units.ScaleX(u), px);
-        QCOMPARE(units.ScaleY(u), px);
+        const ReportUnits units{dpi, dpi};
+        QCOMPARE(units.scaleX(u), px);
+        QCOMPARE(units.scaleY(u), px);
     }
 
-    void paperSizes_at96dpi() {
-        const TReportUnits units{96, 96};
-        QCOMPARE(units.PageWidthPx(), 794);
-        QCOMPARE(units.PageHeightPx(), 1123);
-        QCOMPARE(units.BandWidthPx(), 718);
-        QCOMPARE(units.BandHeightPx(), 1047);
+    void paperSizes_at96dpi()
+    {
+        const ReportUnits units{96, 96};
+        QCOMPARE(units.pageWidthPx(), 794);
+        QCOMPARE(units.pageHeightPx(), 1123);
+        QCOMPARE(units.bandWidthPx(), 718);
+        QCOMPARE(units.bandHeightPx(), 1047);
     }
 
-    void pages_hold52RowsInOrder_data() {
+    void pages_hold52RowsInOrder_data()
+    {
         QTest::addColumn<bool>("rankings");
         QTest::addColumn<int>("first");  // income ranking rows, or record rows
         QTest::addColumn<int>("second"); // expense ranking rows
@@ -131,54 +146,58 @@ private Q_SLOTS:
         QTest::newRow("expense only") << true << 0 << 105 << QList<int>{52, 52, 1};
         QTest::newRow("no rows: the frame alone") << false << 0 << 0 << QList<int>{0};
     }
-    void pages_hold52RowsInOrder() {
+    void pages_hold52RowsInOrder()
+    {
         QFETCH(bool, rankings);
         QFETCH(int, first);
         QFETCH(int, second);
         QFETCH(QList<int>, rowsPerPage);
-        const TReportUnits units{96, 96};
-        const TStringsArray rows = rankings ? ranking(first, second) : records(first);
-        const TReportPages doc =
-            BuildReport(rankings ? TReportKind::Categories : TReportKind::Transactions, frame(), rows, units);
+        const ReportUnits units{96, 96};
+        const QVector<CategoryTotal> lines = ranking(first, second);
+        const QVector<Record> recs = records(first);
+        const ReportPages doc = rankings ? buildRankingsReport(header(), lines, units)
+                                         : buildTransactionsReport(header(), recs, units);
 
         QCOMPARE(doc.pages.size(), rowsPerPage.size());
         const QStringList firstFrame = frameOf(doc.pages[0], units);
         QCOMPARE(firstFrame.size(), 9 + (rankings ? 6 : 5)); // frame, rule, column captions
         int next = 0;
         for (int p = 0; p < doc.pages.size(); ++p) {
-            const TReportPage& page = doc.pages[p];
+            const ReportPage& page = doc.pages[p];
             QCOMPARE(page.number, p + 1);
             QCOMPARE(frameOf(page, units), firstFrame);
-            const TReportItem* number = itemWithText(page, QStringLiteral("第 %1 页").arg(p + 1));
+            const ReportItem* number = itemWithText(page, QStringLiteral("第 %1 页").arg(p + 1));
             QVERIFY(number);
-            QCOMPARE(number->rect.bottom() + 1, units.BandHeightPx());
-            QCOMPARE(number->rect.left(), (units.BandWidthPx() - number->rect.width()) / 2);
+            QCOMPARE(number->rect.bottom() + 1, units.bandHeightPx());
+            QCOMPARE(number->rect.left(), (units.bandWidthPx() - number->rect.width()) / 2);
 
             const auto rowSlots = rowsOf(page, units);
             QCOMPARE(int(rowSlots.size()), rowsPerPage[p]);
             int slot = 0;
             for (auto it = rowSlots.begin(); it != rowSlots.end(); ++it, ++slot, ++next) {
-                QCOMPARE(it.key(), units.ScaleY(86 + 18 * slot));
+                QCOMPARE(it.key(), units.scaleY(86 + 18 * slot));
                 QCOMPARE(int(it.value().size()), rankings ? 6 : 5); // every cell has a label, empty or not
                 const QString category = it.value()[1]->text;
-                QCOMPARE(category, rows[next][rankings ? 1 : 2]);
+                QCOMPARE(category, rankings ? lines[next].category : recs[next].category);
             }
         }
-        QCOMPARE(next, int(rows.size()));
+        QCOMPARE(next, rankings ? int(lines.size()) : int(recs.size()));
     }
 
-    void rowTops_at120dpi() {
-        const TReportUnits units{120, 120};
-        const TReportPages doc = BuildReport(TReportKind::Transactions, frame(), records(4), units);
+    void rowTops_at120dpi()
+    {
+        const ReportUnits units{120, 120};
+        const ReportPages doc = buildTransactionsReport(header(), records(4), units);
         QCOMPARE(rowsOf(doc.pages[0], units).keys(), (QList<int>{108, 130, 152, 175}));
     }
 
-    void frame_layout() {
-        const TReportUnits units{96, 96};
-        const TReportPages doc = BuildReport(TReportKind::Transactions, frame(10, 45), records(1), units);
-        const TReportPage& page = doc.pages[0];
+    void frame_layout()
+    {
+        const ReportUnits units{96, 96};
+        const ReportPages doc = buildTransactionsReport(header(1000, 4500), records(1), units);
+        const ReportPage& page = doc.pages[0];
 
-        const TReportItem* title = itemWithText(page, QStringLiteral("张三"));
+        const ReportItem* title = itemWithText(page, QStringLiteral("张三"));
         QVERIFY(title);
         QCOMPARE(doc.fontOf(*title).family, QStringLiteral("Tahoma"));
         QCOMPARE(doc.fontOf(*title).pointSize, 14);
@@ -186,7 +205,7 @@ private Q_SLOTS:
         QCOMPARE(title->rect.top(), 0);
         QCOMPARE(title->rect.left(), (578 - title->rect.width()) / 2);
 
-        const TReportItem* period = itemWithText(page, QStringLiteral("(2024-01-01 至 2024-01-31)"));
+        const ReportItem* period = itemWithText(page, QStringLiteral("(2024-01-01 至 2024-01-31)"));
         QVERIFY(period);
         QCOMPARE(period->rect.top(), 36);
         QCOMPARE(doc.fontOf(*period).pointSize, 8);
@@ -197,16 +216,16 @@ private Q_SLOTS:
         const QStringList values = {QStringLiteral("10.00"), QStringLiteral("45.00"),
                                     QStringLiteral("-35.00")};
         for (int i = 0; i < 3; ++i) {
-            const TReportItem* caption = itemWithText(page, captions[i]);
-            const TReportItem* value = itemWithText(page, values[i]);
+            const ReportItem* caption = itemWithText(page, captions[i]);
+            const ReportItem* value = itemWithText(page, values[i]);
             QVERIFY2(caption && value, qPrintable(values[i]));
             QCOMPARE(caption->rect.topLeft(), QPoint(578, 18 * i));
             QCOMPARE(value->rect.top(), 18 * i);
             QCOMPARE(value->rect.right() + 1, 718);
         }
         int rules = 0;
-        for (const TReportItem& item : page.items) {
-            if (item.kind == TReportItem::Rule) {
+        for (const ReportItem& item : page.items) {
+            if (item.kind == ReportItem::Rule) {
                 ++rules;
                 QCOMPARE(item.rect, QRect(0, 58, 718, 1));
             }
@@ -217,56 +236,59 @@ private Q_SLOTS:
             QCOMPARE(itemWithText(page, caption)->rect.top(), 68);
     }
 
-    void balance_zeroNeverPrintsMinus() {
-        QCOMPARE(frame(0.3, 0.1 + 0.2).balanceText(), QStringLiteral("0.00"));
-        QCOMPARE(frame(10, 45).balanceText(), QStringLiteral("-35.00"));
+    void balance_zeroNeverPrintsMinus()
+    {
+        QCOMPARE(header(30, 30).balance().toString(), QStringLiteral("0.00"));
+        QCOMPARE(header(1000, 4500).balance().toString(), QStringLiteral("-35.00"));
     }
 
-    void columns_anchors_data() {
+    void columns_anchors_data()
+    {
         QTest::addColumn<bool>("rankings");
-        QTest::addColumn<QStringList>("row");
+        QTest::addColumn<CategoryTotal>("line");
+        QTest::addColumn<Record>("record");
         QTest::addColumn<QStringList>("cells");   // in column order
         QTest::addColumn<QStringList>("anchors"); // L<u>: left edge, R<u>: right edge, B: right of band
+        const QString kIncome = typeText(RecordType::Income);
+        const QString kExpense = typeText(RecordType::Expense);
         QTest::newRow("income ranking row")
             << true
-            << QStringList{kIncome, QStringLiteral("工资"), QStringLiteral("3"), QStringLiteral("60.00"),
-                           QStringLiteral("100.00%")}
+            << CategoryTotal{RecordType::Income, QStringLiteral("工资"), 3, Money::fromCents(6000), 10000}
+            << Record()
             << QStringList{kIncome,   QStringLiteral("工资"),   QStringLiteral("3"), QStringLiteral("60.00"),
                            QString(), QStringLiteral("100.00%")}
             << QStringList{"L0", "L78", "R418", "R510", "R602", "B"};
         QTest::newRow("expense ranking row")
             << true
-            << QStringList{kExpense, QStringLiteral("饭"), QStringLiteral("2"), QStringLiteral("5.50"),
-                           QStringLiteral("40.00%")}
-            << QStringList{kExpense,  QStringLiteral("饭"),   QStringLiteral("2"),
-                           QString(), QStringLiteral("5.50"), QStringLiteral("40.00%")}
+            << CategoryTotal{RecordType::Expense, QStringLiteral("饭"), 2, Money::fromCents(550), 4000}
+            << Record() << QStringList{kExpense,  QStringLiteral("饭"),   QStringLiteral("2"),
+                                       QString(), QStringLiteral("5.50"), QStringLiteral("40.00%")}
             << QStringList{"L0", "L78", "R418", "R510", "R602", "B"};
-        QTest::newRow("a type text only like 收入 counts as expense")
-            << true
-            << QStringList{kIncome + QLatin1Char(' '), QStringLiteral("x"), QStringLiteral("1"),
-                           QStringLiteral("1.00"), QStringLiteral("1.00%")}
-            << QStringList{kIncome + QLatin1Char(' '), QStringLiteral("x"),    QStringLiteral("1"), QString(),
-                           QStringLiteral("1.00"),     QStringLiteral("1.00%")}
-            << QStringList{"L0", "L78", "R418", "R510", "R602", "B"};
-        QTest::newRow("record without income, note with a line break")
-            << false
-            << QStringList{QStringLiteral("7"), QStringLiteral("2024-01-02"), QStringLiteral("车"),
-                           QString(),           QStringLiteral("12.00"),      QStringLiteral("a\r\nb")}
+        QTest::newRow("expense record, note with a line break")
+            << false << CategoryTotal()
+            << Record{7,
+                      QDate(2024, 1, 2),
+                      RecordType::Expense,
+                      QStringLiteral("车"),
+                      Money::fromCents(1200),
+                      QStringLiteral("a\r\nb")}
             << QStringList{QStringLiteral("2024-01-02"), QStringLiteral("车"), QString(),
                            QStringLiteral("12.00"), QStringLiteral("a b")}
             << QStringList{"L0", "L78", "R394", "R486", "L494"};
     }
-    void columns_anchors() {
+    void columns_anchors()
+    {
         QFETCH(bool, rankings);
-        QFETCH(QStringList, row);
+        QFETCH(CategoryTotal, line);
+        QFETCH(Record, record);
         QFETCH(QStringList, cells);
         QFETCH(QStringList, anchors);
-        const TReportUnits units{96, 96};
-        const TReportPages doc = BuildReport(rankings ? TReportKind::Categories : TReportKind::Transactions,
-                                             frame(), {row}, units);
+        const ReportUnits units{96, 96};
+        const ReportPages doc = rankings ? buildRankingsReport(header(), {line}, units)
+                                         : buildTransactionsReport(header(), {record}, units);
         const auto rowSlots = rowsOf(doc.pages[0], units);
         QCOMPARE(int(rowSlots.size()), 1);
-        const QList<const TReportItem*> items = rowSlots.first();
+        const QList<const ReportItem*> items = rowSlots.first();
         QCOMPARE(int(items.size()), int(cells.size()));
         for (int c = 0; c < cells.size(); ++c) {
             QCOMPARE(items[c]->text, cells[c]);
@@ -279,17 +301,18 @@ private Q_SLOTS:
         }
     }
 
-    void pdf_showsFrameAndRows() {
+    void pdf_showsFrameAndRows()
+    {
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("report.pdf"));
-        TStringsArray rows = records(53);
-        rows[0][2] = QStringLiteral("房租");
-        rows[0][5] = QStringLiteral("一月份");
-        const TReportPages doc = BuildReport(TReportKind::Transactions, frame(10, 45), rows, {96, 96});
+        QVector<Record> rows = records(53);
+        rows[0].category = QStringLiteral("房租");
+        rows[0].note = QStringLiteral("一月份");
+        const ReportPages doc = buildTransactionsReport(header(1000, 4500), rows, {96, 96});
         {
             QPdfWriter writer(file);
             writer.setPageOrientation(QPageLayout::Landscape); // the report is A4 portrait anyway
-            PrintReport(writer, doc);
+            printReport(writer, doc);
         }
         // pdftotext drops the narrow spaces between the page number and its characters.
         const QString text =

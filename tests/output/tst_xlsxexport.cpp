@@ -1,8 +1,8 @@
 // Excel export: the workbook read back from the file, texts that must stay as typed, templates
 // the writer has to cope with, and failures that must leave the target as it was.
-#include "app/Errors.h"
-#include "app/HiClass.h"
+#include "core/Errors.h"
 #include "output/Exports.h"
+#include "tests/output/OutputTesting.h"
 #include "tests/output/SheetReader.h"
 #include "tests/support/TestEnv.h"
 
@@ -19,27 +19,30 @@ const QString kExpense = QStringLiteral("支出");
 const QStringList kCatesColumns = {"A", "B", "C", "D", "E", "F"};
 const QStringList kTransColumns = {"A", "B", "C", "D", "E"};
 
-TReportFrame frame() {
-    return {QStringLiteral("张三"), QDate(2024, 1, 1), QDate(2024, 1, 31), 10, 45};
+using outputtest::installed;
+using outputtest::records;
+
+ReportHeader frame()
+{
+    return outputtest::header();
 }
 
-QString installed(const QString& name) {
-    return THi::AppPath() + name;
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
+void writeFile(const QString& path, const QByteArray& bytes)
+{
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(bytes);
 }
 
-QByteArray readFile(const QString& path) {
+QByteArray readFile(const QString& path)
+{
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
 // A workbook from parts, for templates the program does not ship.
-void makeZip(const QString& path, const QList<QPair<QString, QByteArray>>& parts) {
+void makeZip(const QString& path, const QList<QPair<QString, QByteArray>>& parts)
+{
     QuaZip zip(path);
     QVERIFY(zip.open(QuaZip::mdCreate));
     for (const auto& part : parts) {
@@ -52,7 +55,8 @@ void makeZip(const QString& path, const QList<QPair<QString, QByteArray>>& parts
 }
 
 // The shipped workbook with its sheet replaced.
-void makeTemplateWithSheet(const QString& path, const QByteArray& sheetXml) {
+void makeTemplateWithSheet(const QString& path, const QByteArray& sheetXml)
+{
     QuaZip source(installed(QStringLiteral("trans.xlsx")));
     QVERIFY(source.open(QuaZip::mdUnzip));
     QList<QPair<QString, QByteArray>> parts;
@@ -72,16 +76,17 @@ class TestXlsxExport : public QObject {
 private Q_SLOTS:
     void initTestCase() { testenv::init(); }
 
-    void rankings_rowsInOrderThenTitleAndTotals() {
+    void rankings_rowsInOrderThenTitleAndTotals()
+    {
         const QString target = m_dir.filePath(QStringLiteral("cates.xlsx"));
-        TStringsArray rows;
+        QVector<QStringList> rows;
         for (int i = 0; i < 3; ++i)
             rows << QStringList{kIncome, QStringLiteral("in%1").arg(i), QString::number(i + 1),
                                 QStringLiteral("%1.00").arg(10 * (i + 1)), QStringLiteral("%1.00%").arg(i)};
         for (int i = 0; i < 2; ++i)
             rows << QStringList{kExpense, QStringLiteral("out%1").arg(i), QStringLiteral("2"),
                                 QStringLiteral("%1.50").arg(i), QStringLiteral("50.00%")};
-        ExportCatesXlsx(installed(QStringLiteral("cates.xlsx")), target, rows, frame());
+        exportRankingsXlsx(installed(QStringLiteral("cates.xlsx")), target, frame(), outputtest::lines(rows));
 
         const sheet::Sheet s = sheet::read(target);
         QVERIFY2(s.ok, qPrintable(s.error));
@@ -107,7 +112,8 @@ private Q_SLOTS:
         QCOMPARE(s.entries.size(), 7); // every part of the template is kept
     }
 
-    void records_textsStayAsTyped_data() {
+    void records_textsStayAsTyped_data()
+    {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("readBack");
         QTest::newRow("quotes") << QStringLiteral("O'Brien's \"饭\"") << QStringLiteral("O'Brien's \"饭\"");
@@ -126,15 +132,16 @@ private Q_SLOTS:
             << QString(QChar(QChar::ReplacementCharacter)) + QStringLiteral("x");
         QTest::newRow("very long") << QString(5000, QChar(0x996D)) << QString(5000, QChar(0x996D));
     }
-    void records_textsStayAsTyped() {
+    void records_textsStayAsTyped()
+    {
         QFETCH(QString, text);
         QFETCH(QString, readBack);
         const QString target = m_dir.filePath(QStringLiteral("trans.xlsx"));
-        const TStringsArray rows = {
+        const QVector<QStringList> rows = {
             {"17", "2024-01-02", text, "", "12.00", text},
             {"18", "2024-01-03", "工资", "100.00", "", ""},
         };
-        ExportTransXlsx(installed(QStringLiteral("trans.xlsx")), target, rows, frame());
+        exportTransactionsXlsx(installed(QStringLiteral("trans.xlsx")), target, frame(), records(rows));
 
         const sheet::Sheet s = sheet::read(target);
         QVERIFY2(s.ok, qPrintable(s.error));
@@ -150,7 +157,8 @@ private Q_SLOTS:
 
     // A template saved by another program: prefixed elements, inline header texts in another
     // order, more columns and a used row below the header.
-    void otherTemplate_rowsGoBelowLastUsedRowUnderNamedColumns() {
+    void otherTemplate_rowsGoBelowLastUsedRowUnderNamedColumns()
+    {
         const QString tpl = m_dir.filePath(QStringLiteral("other.xlsx"));
         makeTemplateWithSheet(
             tpl,
@@ -167,7 +175,8 @@ private Q_SLOTS:
             R"(<x:row r="3"><x:c r="A3" t="inlineStr"><x:is><x:t>kept</x:t></x:is></x:c></x:row>)"
             R"(</x:sheetData></x:worksheet>)");
         const QString target = m_dir.filePath(QStringLiteral("other-out.xlsx"));
-        ExportTransXlsx(tpl, target, {{"1", "2024-02-03", "饭", "", "8.00", "午饭"}}, frame());
+        exportTransactionsXlsx(tpl, target, frame(),
+                               records({{"1", "2024-02-03", "饭", "", "8.00", "午饭"}}));
 
         const sheet::Sheet s = sheet::read(target);
         QVERIFY2(s.ok, qPrintable(s.error));
@@ -179,7 +188,8 @@ private Q_SLOTS:
         QCOMPARE(s.dimension, QStringLiteral("A1:G8"));
     }
 
-    void badTemplateOrTarget_leavesTargetAsItWas_data() {
+    void badTemplateOrTarget_leavesTargetAsItWas_data()
+    {
         QTest::addColumn<QString>("templateKind");
         QTest::addColumn<bool>("targetFolderExists");
         QTest::addColumn<QString>("messagePart");
@@ -190,7 +200,8 @@ private Q_SLOTS:
         QTest::newRow("broken sheet") << "broken" << true << "不是有效的 XML";
         QTest::newRow("target folder missing") << "good" << false << "无法写入文件";
     }
-    void badTemplateOrTarget_leavesTargetAsItWas() {
+    void badTemplateOrTarget_leavesTargetAsItWas()
+    {
         QFETCH(QString, templateKind);
         QFETCH(bool, targetFolderExists);
         QFETCH(QString, messagePart);
@@ -220,7 +231,8 @@ private Q_SLOTS:
         const QStringList before = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
 
         try {
-            ExportTransXlsx(tpl, target, {{"1", "2024-01-01", "饭", "", "1.00", ""}}, frame());
+            exportTransactionsXlsx(tpl, target, frame(),
+                                   records({{"1", "2024-01-01", "饭", "", "1.00", ""}}));
             QFAIL("no error");
         } catch (const FileError& e) {
             QVERIFY2(e.message().contains(messagePart), qPrintable(e.message()));
@@ -230,14 +242,14 @@ private Q_SLOTS:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), before); // no temporary file left
     }
 
-    void existingTarget_isReplacedWhole() {
+    void existingTarget_isReplacedWhole()
+    {
         const QString target = m_dir.filePath(QStringLiteral("again.xlsx"));
-        ExportTransXlsx(
-            installed(QStringLiteral("trans.xlsx")), target,
-            {{"1", "2024-01-01", "first", "", "1.00", ""}, {"2", "2024-01-01", "second", "", "1.00", ""}},
-            frame());
-        ExportTransXlsx(installed(QStringLiteral("trans.xlsx")), target,
-                        {{"3", "2024-01-05", "third", "", "1.00", ""}}, frame());
+        exportTransactionsXlsx(installed(QStringLiteral("trans.xlsx")), target, frame(),
+                               records({{"1", "2024-01-01", "first", "", "1.00", ""},
+                                        {"2", "2024-01-01", "second", "", "1.00", ""}}));
+        exportTransactionsXlsx(installed(QStringLiteral("trans.xlsx")), target, frame(),
+                               records({{"3", "2024-01-05", "third", "", "1.00", ""}}));
         const sheet::Sheet s = sheet::read(target);
         QVERIFY2(s.ok, qPrintable(s.error));
         QCOMPARE(s.rows[2]["B"].text, QStringLiteral("third"));

@@ -1,9 +1,9 @@
 #include "store/Backup.h"
-#include "store/DbClass.h"
+#include "store/Ledger.h"
 #include "store/Provision.h"
 #include "store/Sqlite.h"
-#include "tests/support/Fixtures.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -50,16 +50,20 @@ QStringList dump(const QString& path)
 static QString makeLedger(const QString& dir, const QString& name, const QStringList& users, int records = 3)
 {
     const QString path = fixtures::freshLedger(dir, name);
-    TDbMan db(path);
+    Ledger db(path);
     for (const QString& user : users) {
-        db.AddUser(user, QStringLiteral("pw"));
-        db.SaveCategories(user, QStringLiteral("out"), user + QStringLiteral("饭\r\n车"));
-        TStringsArray rows;
-        for (int i = 0; i < records; ++i)
-            rows << QStringList{QStringLiteral("2021-03-%1").arg(i % 28 + 1, 2, 10, QLatin1Char('0')),
-                                kTypeExpense, user + QStringLiteral("饭"), QStringLiteral("%1.25").arg(i + 1),
-                                QStringLiteral("备注 %1 ").arg(i).repeated(20)};
-        db.InsertRecords(user, rows);
+        db.addUser(user, QStringLiteral("pw"));
+        db.saveCategories(user, RecordType::Expense, user + QStringLiteral("饭\r\n车"));
+        QVector<Record> rows;
+        for (int i = 0; i < records; ++i) {
+            Record r;
+            r.date = QDate(2021, 3, i % 28 + 1);
+            r.category = user + QStringLiteral("饭");
+            r.amount = Money::fromCents((i + 1) * 100 + 25);
+            r.note = QStringLiteral("备注 %1 ").arg(i).repeated(20);
+            rows << r;
+        }
+        db.insertRecords(user, rows);
     }
     return path;
 }
@@ -92,7 +96,7 @@ static void walWithCommittedFrames(const QString& ledger, const QString& crashed
     writer.exec("PRAGMA wal_autocheckpoint=0");
     // Reading keeps the WAL open, so the next writer's close does not fold it back.
     writer.exec("SELECT count(*) FROM users");
-    TDbMan(ledger).AddUser(QStringLiteral("in the wal"), QStringLiteral("pw"));
+    Ledger(ledger).addUser(QStringLiteral("in the wal"), QStringLiteral("pw"));
     QFile::remove(crashed);
     QVERIFY(QFile::copy(ledger, crashed));
     QVERIFY(QFile::copy(ledger + QStringLiteral("-wal"), crashed + QStringLiteral("-wal")));
@@ -158,7 +162,7 @@ private Q_SLOTS:
     void initTestCase() { testenv::init(); }
     void init()
     {
-        const QString folder = QFileInfo(LedgerPath()).path();
+        const QString folder = QFileInfo(ledgerPath()).path();
         for (const QString& name : listing(folder))
             QFile::remove(QDir(folder).filePath(name));
     }
@@ -184,7 +188,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, chosen);
         QFETCH(QString, used);
-        QCOMPARE(WithLedgerExtension(chosen), used);
+        QCOMPARE(withLedgerExtension(chosen), used);
     }
 
     void backup_isCompleteLedgerReplacingTarget()
@@ -195,10 +199,10 @@ private Q_SLOTS:
         const QByteArray ledgerBytes = bytesOf(ledger);
         const QString file = target.filePath(QStringLiteral("copy.zendb"));
         writeBytes(file, "an older file under the same name");
-        BackupLedger(ledger, file);
+        backupLedgerFile(ledger, file);
         QCOMPARE(dump(file), dump(ledger));
-        QCOMPARE(LedgerProblem(file), QString());
-        QCOMPARE(TDbMan(file).GetUserNames(), QStringLiteral("bob\r\nanna"));
+        QCOMPARE(ledgerProblem(file), QString());
+        QCOMPARE(Ledger(file).userNames(), (QStringList{QStringLiteral("bob"), QStringLiteral("anna")}));
         // Nothing left beside either file; the ledger untouched.
         QCOMPARE(listing(target.path()), QStringList{QStringLiteral("copy.zendb")});
         QCOMPARE(listing(source.path()), QStringList{QStringLiteral("db.zendb")});
@@ -245,8 +249,8 @@ private Q_SLOTS:
         const QByteArray targetBefore = bytesOf(target);
         QString message;
         try {
-            BackupLedger(ledger, target);
-        } catch (const ZError& e) {
+            backupLedgerFile(ledger, target);
+        } catch (const AppError& e) {
             message = e.message();
         }
         QFile::setPermissions(targets,
@@ -284,7 +288,7 @@ private Q_SLOTS:
         const QString path = makeCandidate(kind, dir.path(), QStringLiteral("candidate.zendb"));
         const QByteArray before = bytesOf(path);
         const QStringList files = listing(dir.path());
-        const QString found = LedgerProblem(path);
+        const QString found = ledgerProblem(path);
         if (problem.isEmpty()) {
             QCOMPARE(found, QString());
         } else {
@@ -308,9 +312,9 @@ private Q_SLOTS:
         const QByteArray fileBefore = bytesOf(candidate);
         const QByteArray journalBefore = bytesOf(journal);
 
-        QCOMPARE(LedgerProblem(candidate), QString());
-        const QString ledger = ProvisionLedger({});
-        RestoreLedger(candidate, ledger);
+        QCOMPARE(ledgerProblem(candidate), QString());
+        const QString ledger = provisionLedger({});
+        restoreLedgerFile(candidate, ledger);
 
         // The restored ledger holds the last committed state, not the unfinished write.
         QCOMPARE(dump(ledger), dump(original));
@@ -322,7 +326,7 @@ private Q_SLOTS:
 
     void keptName()
     {
-        QCOMPARE(KeptLedgerName(QStringLiteral("/d/Zendrel/db.zendb"), QStringLiteral("2026-12-11-153012")),
+        QCOMPARE(keptLedgerName(QStringLiteral("/d/Zendrel/db.zendb"), QStringLiteral("2026-12-11-153012")),
                  QStringLiteral("db-before-restore-2026-12-11-153012.zendb"));
     }
 
@@ -338,7 +342,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString original =
             makeLedger(dir.path(), QStringLiteral("o.zendb"), {QStringLiteral("old")}, 50);
-        const QString ledger = LedgerPath();
+        const QString ledger = ledgerPath();
         if (side == QLatin1String("-journal"))
             crashMidWrite(original, ledger);
         else
@@ -350,10 +354,10 @@ private Q_SLOTS:
         const QString backup = makeLedger(dir.path(), QStringLiteral("b.zendb"),
                                           {QStringLiteral("anna"), QStringLiteral("bob")});
 
-        const QString kept = RestoreLedger(backup, ledger);
+        const QString kept = restoreLedgerFile(backup, ledger);
 
         QCOMPARE(dump(ledger), dump(backup));
-        QCOMPARE(LedgerProblem(ledger), QString());
+        QCOMPARE(ledgerProblem(ledger), QString());
         QCOMPARE(dump(kept), committed);
         QCOMPARE(listing(QFileInfo(ledger).path()),
                  (QStringList{QFileInfo(kept).fileName(), QStringLiteral("db.zendb")}));
@@ -362,14 +366,14 @@ private Q_SLOTS:
     void restoreOverUnreadableLedger_keepsItAsItLies()
     {
         QTemporaryDir dir;
-        const QString ledger = LedgerPath();
+        const QString ledger = ledgerPath();
         const QByteArray garbage =
             QByteArray("SQLite format 3").append('\0').append(QByteArray(8192, '\x7f'));
         writeBytes(ledger, garbage);
         writeBytes(ledger + QStringLiteral("-journal"), QByteArray(1024, '\x01'));
         const QString backup = makeLedger(dir.path(), QStringLiteral("b.zendb"), {QStringLiteral("anna")});
 
-        const QString kept = RestoreLedger(backup, ledger);
+        const QString kept = restoreLedgerFile(backup, ledger);
 
         QCOMPARE(dump(ledger), dump(backup));
         QCOMPARE(bytesOf(kept), garbage);
@@ -389,22 +393,22 @@ private Q_SLOTS:
         const QString source = makeLedger(dir.path(), QStringLiteral("s.zendb"),
                                           {QStringLiteral("anna"), QStringLiteral("bob")});
         const QString backup = dir.filePath(QStringLiteral("Backup.ZENDB"));
-        BackupLedger(source, backup);
-        TDbMan(source).AddUser(QStringLiteral("after the backup"), QStringLiteral("pw"));
+        backupLedgerFile(source, backup);
+        Ledger(source).addUser(QStringLiteral("after the backup"), QStringLiteral("pw"));
         QStringList replaced;
         if (existing) {
-            const QString ledger = ProvisionLedger({});
-            TDbMan(ledger).AddUser(QStringLiteral("old"), QStringLiteral("pw"));
+            const QString ledger = provisionLedger({});
+            Ledger(ledger).addUser(QStringLiteral("old"), QStringLiteral("pw"));
             replaced = dump(ledger);
         }
 
         RestoreOutcome outcome;
-        const QString ledger = ProvisionLedger({backup, QStringLiteral("ignored")}, &outcome);
+        const QString ledger = provisionLedger({backup, QStringLiteral("ignored")}, &outcome);
 
-        QCOMPARE(ledger, LedgerPath());
+        QCOMPARE(ledger, ledgerPath());
         QCOMPARE(outcome.state, RestoreOutcome::State::Restored);
         QCOMPARE(dump(ledger), dump(backup));
-        QCOMPARE(TDbMan(ledger).GetUserNames(), QStringLiteral("bob\r\nanna"));
+        QCOMPARE(Ledger(ledger).userNames(), (QStringList{QStringLiteral("bob"), QStringLiteral("anna")}));
         QCOMPARE(QFileInfo(ledger).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
                  QFileDevice::Permissions());
         QStringList files = listing(QFileInfo(ledger).path());
@@ -437,14 +441,14 @@ private Q_SLOTS:
         QFETCH(QString, kind);
         QFETCH(QString, problem);
         QTemporaryDir dir;
-        const QString ledger = ProvisionLedger({});
-        TDbMan(ledger).AddUser(QStringLiteral("old"), QStringLiteral("pw"));
+        const QString ledger = provisionLedger({});
+        Ledger(ledger).addUser(QStringLiteral("old"), QStringLiteral("pw"));
         const QByteArray before = bytesOf(ledger);
         const QStringList files = listing(QFileInfo(ledger).path());
         const QString candidate = makeCandidate(kind, dir.path(), QStringLiteral("x.zendb"));
 
         RestoreOutcome outcome;
-        QCOMPARE(ProvisionLedger({candidate}, &outcome), ledger);
+        QCOMPARE(provisionLedger({candidate}, &outcome), ledger);
 
         QCOMPARE(outcome.state, RestoreOutcome::State::Refused);
         QVERIFY2(outcome.text.contains(problem), qPrintable(outcome.text));

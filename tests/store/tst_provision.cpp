@@ -1,8 +1,7 @@
-#include "app/HiClass.h"
-#include "store/DbClass.h"
+#include "store/Ledger.h"
 #include "store/Provision.h"
-#include "tests/support/Fixtures.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,37 +15,39 @@ class TestProvision : public QObject {
 
     static void addUser(const QString& file, const QString& name)
     {
-        TDbMan(file).AddUser(name, QStringLiteral("pw"));
+        Ledger(file).addUser(name, QStringLiteral("pw"));
     }
 
 private Q_SLOTS:
     void initTestCase() { testenv::init(); }
-    void init() { QFile::remove(LedgerPath()); }
+    void init() { QFile::remove(ledgerPath()); }
 
     void ledgerLivesInZendrelFolder()
     {
-        QCOMPARE(LedgerPath(), QDir::toNativeSeparators(testenv::dataHome() + QStringLiteral("/Zendrel/db.zendb")));
+        QCOMPARE(ledgerPath(),
+                 QDir::toNativeSeparators(testenv::dataHome() + QStringLiteral("/Zendrel/db.zendb")));
     }
 
     void fresh_copiesTemplateOwnerOnly()
     {
-        const QString path = ProvisionLedger({});
+        const QString path = provisionLedger({});
         QVERIFY(QFileInfo(path).isFile());
-        QCOMPARE(TDbMan(path).GetUserNames(), QString());
+        QCOMPARE(Ledger(path).userNames(), QStringList());
         QCOMPARE(QFileInfo(path).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
                  QFileDevice::Permissions());
-        QCOMPARE(QFileInfo(QFileInfo(path).path()).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+        QCOMPARE(QFileInfo(QFileInfo(path).path()).permissions() &
+                     (QFileDevice::ReadGroup | QFileDevice::ReadOther),
                  QFileDevice::Permissions());
     }
 
     void existing_isKept_andReadOnlyCleared()
     {
-        const QString path = ProvisionLedger({});
+        const QString path = provisionLedger({});
         addUser(path, QStringLiteral("kept"));
         QFile::setPermissions(path, QFileDevice::ReadOwner);
-        QCOMPARE(ProvisionLedger({}), path);
+        QCOMPARE(provisionLedger({}), path);
         QVERIFY(QFileInfo(path).isWritable());
-        QCOMPARE(TDbMan(path).GetUserNames(), QStringLiteral("kept"));
+        QCOMPARE(Ledger(path).userNames(), QStringList{QStringLiteral("kept")});
     }
 
     void argument_data()
@@ -62,20 +63,21 @@ private Q_SLOTS:
     {
         QFETCH(QString, fileName);
         QFETCH(bool, replaces);
-        const QString path = ProvisionLedger({});
+        const QString path = provisionLedger({});
         addUser(path, QStringLiteral("old"));
         const QString other = fixtures::freshLedger(m_dir.path(), fileName);
         addUser(other, QStringLiteral("restored"));
-        ProvisionLedger({other, QStringLiteral("ignored")});
-        QCOMPARE(TDbMan(path).GetUserNames(), replaces ? QStringLiteral("restored") : QStringLiteral("old"));
+        provisionLedger({other, QStringLiteral("ignored")});
+        QCOMPARE(Ledger(path).userNames(),
+                 QStringList{replaces ? QStringLiteral("restored") : QStringLiteral("old")});
     }
 
     void argumentNamingNoFile_changesNothing()
     {
-        const QString path = ProvisionLedger({});
+        const QString path = provisionLedger({});
         addUser(path, QStringLiteral("old"));
-        ProvisionLedger({m_dir.filePath(QStringLiteral("missing.zendb"))});
-        QCOMPARE(TDbMan(path).GetUserNames(), QStringLiteral("old"));
+        provisionLedger({m_dir.filePath(QStringLiteral("missing.zendb"))});
+        QCOMPARE(Ledger(path).userNames(), QStringList{QStringLiteral("old")});
     }
 };
 

@@ -1,25 +1,36 @@
 #pragma once
-// Small fixtures: a fresh ledger from the template, a main window opened for a prepared user.
-#include "app/MainForm.h"
+// Window fixtures: a main window opened for a prepared user, its widgets by name, and what the
+// lists show.
+#include "app/MainWindow.h"
 #include "tests/support/ScriptedPrompts.h"
+#include "tests/support/TestFiles.h"
 
 #include <QStringList>
+#include <QTest>
+#include <QVector>
 #include <memory>
 
-namespace fixtures {
-// Copies the empty ledger template to `dir`/`name` and returns its path.
-QString freshLedger(const QString& dir, const QString& name = QStringLiteral("db.zendb"));
+class QAbstractItemModel;
 
+namespace fixtures {
 // A main window opened without the login dialog, for `user` (created with password "pw" when missing).
-struct MainWindow {
+struct OpenWindow {
     ScriptedPrompts prompts;
     QStringList restarts; // parameter texts of new instances started
-    std::unique_ptr<TfrmMain> window;
+    std::unique_ptr<MainWindow> window;
 };
-std::unique_ptr<MainWindow> openMain(const QString& ledger, const QString& user);
+std::unique_ptr<OpenWindow> openMain(const QString& ledger, const QString& user);
 
-// Whole-file bytes (empty when unreadable), writing them, and a folder's file names (hidden included).
-QByteArray bytesOf(const QString& path);
-void writeBytes(const QString& path, const QByteArray& bytes);
-QStringList listing(const QString& dir);
+// The texts a list shows, row by row, from its first visible-or-hidden column on (column 0, the
+// empty one every list has, is left out).
+QVector<QStringList> shownRows(const QAbstractItemModel* model);
 } // namespace fixtures
+
+// The child of `parent` named `name`; fails the test when there is none.
+template <typename T> T* child(const QObject* parent, const QString& name)
+{
+    T* found = parent ? parent->findChild<T*>(name) : nullptr;
+    if (!found)
+        qFatal("no %s named %s", T::staticMetaObject.className(), qPrintable(name));
+    return found;
+}

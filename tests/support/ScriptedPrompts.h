@@ -1,7 +1,7 @@
 #pragma once
 // Prompts answered by a script: each call is recorded, and answered from the queue of its kind.
 // A call with no answer queued is recorded as unexpected and answered No / Cancel.
-#include "app/Prompts.h"
+#include "ui/Prompts.h"
 
 #include <QDialog>
 #include <QList>

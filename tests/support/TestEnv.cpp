@@ -4,6 +4,9 @@
 #include <QLocale>
 #include <QStyleFactory>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
+#include <QWindow>
 
 namespace {
 QTemporaryDir* g_home = nullptr;
@@ -24,4 +27,12 @@ void testenv::init()
 QString testenv::dataHome()
 {
     return g_home ? g_home->path() : QString();
+}
+
+void testenv::windowMouse(QWidget* window, bool press, Qt::MouseButton button, QPoint at)
+{
+    if (press)
+        QTest::mousePress(window->windowHandle(), button, {}, at);
+    else
+        QTest::mouseRelease(window->windowHandle(), button, {}, at);
 }

@@ -1,0 +1,184 @@
+#include "app/LoginDialog.h"
+
+#include "core/Text.h"
+#include "store/Ledger.h"
+#include "store/Provision.h"
+#include "ui/ErrorReport.h"
+#include "ui/FormKit.h"
+#include "ui/Prompts.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRandomGenerator>
+
+QString findStoredName(const QStringList& names, const QString& name)
+{
+    const QString wanted = lowerAscii(name);
+    for (const QString& stored : names) {
+        const QString trimmed = trimBlanks(stored);
+        if (!trimmed.isEmpty() && lowerAscii(trimmed) == wanted)
+            return trimmed;
+    }
+    return QString();
+}
+
+LoginDialog::LoginDialog(Prompts& prompts, const QStringList& arguments, QWidget* parent)
+    : QDialog(parent, kFixedDialogFlags), m_prompts(prompts)
+{
+    setObjectName(QStringLiteral("frmLogin"));
+    setWindowTitle(QStringLiteral("Zendrel - 登陆"));
+    setFont(windowFont());
+    setFixedSize(367, 205);
+
+    addBevel(this, QRect(8, 8, 350, 180));
+    auto label = [this](const QString& name, const QString& text, int x, int y) {
+        addLabel(this, name, text, x, y);
+    };
+    const QString example = QString::number(QRandomGenerator::global()->bounded(1000, 10000));
+    label(QStringLiteral("lblStep1"), QStringLiteral("1. 请自行输入一个新的用户名称，如：云舟。"), 18, 20);
+    label(QStringLiteral("lblStep2"), QStringLiteral("2. 请自行输入一个新的用户密码，如：%1。").arg(example),
+          18, 39);
+    label(QStringLiteral("lblStep3"), QStringLiteral("3. 然后，请您用鼠标左键单击登陆按钮即可。"), 18, 59);
+    label(QStringLiteral("lblUsername"), QStringLiteral("用户名称："), 18, 125);
+    label(QStringLiteral("lblPassword"), QStringLiteral("用户密码："), 18, 156);
+
+    m_name = new QComboBox(this);
+    m_name->setObjectName(QStringLiteral("cboUsername"));
+    m_name->setEditable(true);
+    m_name->setCompleter(nullptr);
+    m_name->setInsertPolicy(QComboBox::NoInsert);
+    m_name->setGeometry(82, 121, 265, 21);
+    m_password = new QLineEdit(this);
+    m_password->setObjectName(QStringLiteral("edtPassword"));
+    m_password->setEchoMode(QLineEdit::Password);
+    m_password->setGeometry(82, 152, 265, 21);
+    m_submit =
+        addButton(this, QStringLiteral("btnSubmit"), QStringLiteral("登陆(&S)"), QRect(273, 20, 74, 23));
+    auto* cancel =
+        addButton(this, QStringLiteral("btnCancel"), QStringLiteral("取消(&C)"), QRect(273, 49, 74, 23));
+    setTabOrder(m_name, m_password);
+    setTabOrder(m_password, m_submit);
+    setTabOrder(m_submit, cancel);
+
+    connect(m_name, &QComboBox::editTextChanged, this, [this] { updateSubmitButton(); });
+    connect(m_password, &QLineEdit::textChanged, this, [this] { updateSubmitButton(); });
+    connect(m_submit, &QPushButton::clicked, this, guardedSlot([this] { submit(); }));
+    connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
+    m_name->installEventFilter(this);
+    if (m_name->lineEdit())
+        m_name->lineEdit()->installEventFilter(this);
+    m_password->installEventFilter(this);
+
+    RestoreOutcome restore;
+    m_ledgerPath = provisionLedger(arguments, &restore);
+    if (restore.state != RestoreOutcome::State::None)
+        m_prompts.message(this,
+                          restore.state == RestoreOutcome::State::Restored ? Prompts::Icon::Information
+                                                                           : Prompts::Icon::Warning,
+                          QStringLiteral("恢复"), restore.text);
+    m_ledger = std::make_unique<Ledger>(m_ledgerPath);
+    m_name->addItems(m_ledger->userNames());
+    if (m_name->count() > 0)
+        m_name->setCurrentIndex(0);
+    updateSubmitButton();
+}
+
+LoginDialog::~LoginDialog() = default;
+
+void LoginDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // With a name in the box the password is what is left to type.
+    if (!trimBlanks(m_name->currentText()).isEmpty())
+        m_password->setFocus();
+    else
+        m_name->setFocus();
+    activateWindow();
+    raise();
+}
+
+void LoginDialog::updateSubmitButton()
+{
+    m_submit->setEnabled(!trimBlanks(m_name->currentText()).isEmpty() &&
+                         !trimBlanks(m_password->text()).isEmpty());
+}
+
+bool LoginDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (watched == m_password) {
+                guarded([this] { submit(); });
+                return true;
+            }
+            if (watched == m_name || watched == m_name->lineEdit()) {
+                m_password->setFocus();
+                return true;
+            }
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void LoginDialog::submit()
+{
+    if (!m_submit->isEnabled())
+        return;
+    bool accepted = false;
+    {
+        BusyGuard busy(m_submit);
+        m_userName = trimBlanks(m_name->currentText());
+        const QString stored = findStoredName(m_ledger->userNames(), m_userName);
+        if (!stored.isEmpty())
+            m_userName = stored;
+        const QString name = m_userName;
+        const QString password = trimBlanks(m_password->text());
+        if (m_ledger->userExists(name)) {
+            if (m_ledger->checkPassword(name, password)) {
+                m_ledger->replaceUser(name, password);
+                accepted = true;
+            } else {
+                m_prompts.message(this, Prompts::Icon::Error, QStringLiteral("错误"),
+                                  QStringLiteral("错误：无效的密码。"));
+            }
+        } else {
+            const QString text = QStringLiteral("您想要创建一个新的用户名称和一个新的用户密码吗？\r\n\r\n") +
+                                 QStringLiteral("- 用户名称：%1").arg(name) + QStringLiteral("\r\n") +
+                                 QStringLiteral("- 用户密码：%1").arg(password);
+            if (m_prompts.question(this, QStringLiteral("确认"), text)) {
+                m_ledger->addUser(name, password);
+                accepted = true;
+            }
+        }
+    }
+    m_submit->setFocus();
+    // Otherwise the dialog stays open with the typed texts.
+    if (accepted)
+        accept();
+}
+
+void LoginDialog::reject()
+{
+    // The cancel button, Escape and the close box all cancel.
+    m_userName.clear();
+    QDialog::reject();
+}
+
+LoginResult runLogin(Prompts& prompts)
+{
+    LoginResult result;
+    QStringList arguments = QApplication::arguments();
+    if (!arguments.isEmpty())
+        arguments.removeFirst();
+    LoginDialog dialog(prompts, arguments);
+    if (prompts.exec(&dialog) == QDialog::Accepted) {
+        result.ledgerPath = dialog.ledgerPath();
+        result.userName = dialog.userName();
+    }
+    return result;
+}

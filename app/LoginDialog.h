@@ -1,0 +1,51 @@
+#pragma once
+// The login dialog: provisions the ledger and decides the user of the run; a new name creates an
+// account.
+#include "app/MainWindow.h"
+
+#include <QDialog>
+#include <memory>
+
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class Ledger;
+class Prompts;
+
+// The stored spelling of `name` among `names`: the first that equals it when trimmed and with A-Z
+// lowered; empty when none does.
+QString findStoredName(const QStringList& names, const QString& name);
+
+class LoginDialog : public QDialog {
+    Q_OBJECT
+public:
+    // Provisions the ledger (with the program's arguments) and lists its users.
+    LoginDialog(Prompts& prompts, const QStringList& arguments, QWidget* parent = nullptr);
+    ~LoginDialog() override;
+
+    const QString& ledgerPath() const { return m_ledgerPath; }
+    // The user logged in or created; empty when cancelled.
+    const QString& userName() const { return m_userName; }
+
+    // Logs in, or asks and creates a new account; the dialog closes when either succeeds.
+    void submit();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void reject() override;
+
+private:
+    void updateSubmitButton();
+
+    Prompts& m_prompts;
+    QString m_ledgerPath;
+    QString m_userName;
+    std::unique_ptr<Ledger> m_ledger;
+    QComboBox* m_name = nullptr;
+    QLineEdit* m_password = nullptr;
+    QPushButton* m_submit = nullptr;
+};
+
+// Shows the login dialog; the ledger path and the user name, the name empty when cancelled.
+LoginResult runLogin(Prompts& prompts);

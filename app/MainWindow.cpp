@@ -1,0 +1,304 @@
+#include "app/MainWindow.h"
+
+#include "app/LoginDialog.h"
+#include "booking/EntryPage.h"
+#include "browse/TransactionsPage.h"
+#include "core/Process.h"
+#include "core/Text.h"
+#include "frame/WindowFrame.h"
+#include "store/Ledger.h"
+#include "ui/ErrorReport.h"
+#include "ui/FormKit.h"
+#include "ui/Prompts.h"
+#include "ui/Session.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileInfo>
+#include <QFrame>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadioButton>
+#include <QScreen>
+
+namespace {
+
+QFrame* makePanel(const QString& name, QWidget* parent, const QRect& geometry)
+{
+    auto* panel = new QFrame(parent);
+    panel->setObjectName(name);
+    panel->setGeometry(geometry);
+    return panel;
+}
+
+QLabel* makeImage(const QString& name, QFrame* panel)
+{
+    auto* image = new QLabel(panel);
+    image->setObjectName(name);
+    image->setGeometry(panel->rect());
+    return image;
+}
+
+// The menu button's two pictures, 38 x 13: raised and pressed.
+QPixmap menuPicture(bool up)
+{
+    QPixmap pm(38, 13);
+    pm.fill(Qt::white);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor face = up ? QColor(236, 240, 246) : QColor(206, 214, 228);
+    p.setPen(up ? QColor(150, 160, 176) : QColor(96, 108, 130));
+    p.setBrush(face);
+    p.drawRoundedRect(QRectF(0.5, 0.5, 37, 12), 2, 2);
+    QFont f(QStringLiteral("Tahoma"));
+    f.setPixelSize(10);
+    p.setFont(f);
+    p.setPen(QColor(40, 48, 64));
+    const int shift = up ? 0 : 1;
+    p.drawText(QRect(3 + shift, shift, 24, 13), Qt::AlignCenter, QStringLiteral("菜单"));
+    QPainterPath arrow;
+    arrow.moveTo(28 + shift, 5 + shift);
+    arrow.lineTo(34 + shift, 5 + shift);
+    arrow.lineTo(31 + shift, 8.5 + shift);
+    arrow.closeSubpath();
+    p.fillPath(arrow, QColor(40, 48, 64));
+    return pm;
+}
+
+} // namespace
+
+MainWindow::MainWindow(MainWindowSeams seams, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_seams(std::move(seams)),
+      m_prompts(*m_seams.prompts)
+{
+    setObjectName(QStringLiteral("frmMain"));
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setFont(windowFont());
+    setFixedSize(700, 525);
+    QApplication::setApplicationName(QStringLiteral("Zendrel"));
+    setWindowTitle(QStringLiteral("Zendrel"));
+    setWindowIcon(QApplication::windowIcon());
+    buildFrame();
+    buildPageBar();
+    buildMenu();
+
+    const LoginResult login = m_seams.login ? m_seams.login() : runLogin(m_prompts);
+    if (login.userName.isEmpty() || !QFileInfo(login.ledgerPath).isFile())
+        return;
+    startSession(login);
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::buildFrame()
+{
+    auto* top = makePanel(QStringLiteral("pnlTop"), this, QRect(0, 0, 700, 36));
+    m_top = makeImage(QStringLiteral("imgTop"), top);
+    auto* left = makePanel(QStringLiteral("pnlLeft"), this, QRect(0, 36, 2, 483));
+    m_left = makeImage(QStringLiteral("imgLeft"), left);
+    auto* right = makePanel(QStringLiteral("pnlRight"), this, QRect(698, 36, 2, 483));
+    m_right = makeImage(QStringLiteral("imgRight"), right);
+    auto* bottom = makePanel(QStringLiteral("pnlBottom"), this, QRect(0, 519, 700, 6));
+    m_bottom = makeImage(QStringLiteral("imgBottom"), bottom);
+    m_center = makePanel(QStringLiteral("pnlCenter"), this, QRect(2, 36, 696, 483));
+}
+
+void MainWindow::buildPageBar()
+{
+    m_bar = makePanel(QStringLiteral("pnlControl"), m_center, QRect(0, 0, 696, 38));
+    m_bar->setAutoFillBackground(true);
+    QPalette white = m_bar->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    m_bar->setPalette(white);
+    makePanel(QStringLiteral("shpTop2"), m_bar, QRect(0, 36, 696, 1))
+        ->setStyleSheet(QStringLiteral("background: #c0c0c0;"));
+    makePanel(QStringLiteral("shpTop3"), m_bar, QRect(0, 37, 696, 1))
+        ->setStyleSheet(QStringLiteral("background: #ffffff;"));
+
+    QFont bold = font();
+    bold.setBold(true);
+    auto makeChoice = [&](const QString& name, const QString& text, int x) {
+        auto* radio = new QRadioButton(text, m_bar);
+        radio->setObjectName(name);
+        radio->setFont(bold);
+        radio->setGeometry(x, 10, 80, 17);
+        connect(radio, &QRadioButton::clicked, this, [this] { showChosenPage(); });
+        return radio;
+    };
+    m_expenseChoice = makeChoice(QStringLiteral("rdoExpense"), QStringLiteral("支出记帐"), 12);
+    m_incomeChoice = makeChoice(QStringLiteral("rdoIncome"), QStringLiteral("收入记帐"), 101);
+    m_transactionsChoice = makeChoice(QStringLiteral("rdoTransactions"), QStringLiteral("收支目录"), 192);
+
+    m_menuButton = new QLabel(m_bar);
+    m_menuButton->setObjectName(QStringLiteral("imgMenu"));
+    m_menuButton->setGeometry(644, 12, 38, 13);
+    m_menuButton->setCursor(Qt::PointingHandCursor);
+    m_menuButton->setToolTip(QStringLiteral("菜单"));
+    m_menuButton->installEventFilter(this);
+    m_menuUp = menuPicture(true);
+    m_menuDown = menuPicture(false);
+}
+
+void MainWindow::buildMenu()
+{
+    m_menu = new QMenu(this);
+    m_menu->setObjectName(QStringLiteral("mnuMenu"));
+    auto add = [this](const QString& name, const QString& text, void (MainWindow::*command)()) {
+        QAction* action = m_menu->addAction(text);
+        action->setObjectName(name);
+        connect(action, &QAction::triggered, this, guardedSlot([this, command] { (this->*command)(); }));
+        return action;
+    };
+    QAction* switchUser =
+        add(QStringLiteral("mnuMenu_SwitchUser"), QStringLiteral("切换用户"), &MainWindow::switchUser);
+    QFont bold = m_menu->font();
+    bold.setBold(true);
+    switchUser->setFont(bold);
+    m_menu->setDefaultAction(switchUser);
+    m_menu->addSeparator();
+    add(QStringLiteral("mnuMenu_SetPwd"), QStringLiteral("修改密码"), &MainWindow::changePassword);
+    add(QStringLiteral("mnuMenu_DeleteUser"), QString(), &MainWindow::deleteUser);
+    m_menu->addSeparator();
+    add(QStringLiteral("mnuMenu_Backup"), QStringLiteral("备份数据"), &MainWindow::backupLedger);
+    add(QStringLiteral("mnuMenu_Restore"), QStringLiteral("从备份中恢复数据"), &MainWindow::restoreLedger);
+    m_menu->addSeparator();
+    QAction* exit = m_menu->addAction(QStringLiteral("退出"));
+    exit->setObjectName(QStringLiteral("mnuMenu_Exit"));
+    connect(exit, &QAction::triggered, this, &QWidget::close);
+}
+
+void MainWindow::startSession(const LoginResult& login)
+{
+    m_session =
+        std::make_unique<Session>(std::make_unique<Ledger>(login.ledgerPath), login.userName, m_prompts);
+    const QString& user = m_session->user();
+    setWindowTitle(QStringLiteral("%1 - 用户名称：%2").arg(QStringLiteral("Zendrel"), user));
+    m_menu->findChild<QAction*>(QStringLiteral("mnuMenu_DeleteUser"))
+        ->setText(QStringLiteral("删除 %1").arg(user));
+
+    m_expensePage = new EntryPage(*m_session, RecordType::Expense, m_center);
+    m_incomePage = new EntryPage(*m_session, RecordType::Income, m_center);
+    m_transactionsPage = new TransactionsPage(*m_session, m_center);
+    for (QWidget* page : {static_cast<QWidget*>(m_expensePage), static_cast<QWidget*>(m_incomePage),
+                          static_cast<QWidget*>(m_transactionsPage)})
+        page->setGeometry(0, 38, 696, 445);
+    connect(m_expensePage, &EntryPage::commandStatesChanged, this, &MainWindow::updateCommandStates);
+    connect(m_incomePage, &EntryPage::commandStatesChanged, this, &MainWindow::updateCommandStates);
+    connect(m_transactionsPage, &TransactionsPage::commandStatesChanged, this,
+            &MainWindow::updateCommandStates);
+
+    m_expenseChoice->setChecked(true);
+    showChosenPage();
+    const QDate today = QDate::currentDate();
+    m_expensePage->setDate(today);
+    m_incomePage->setDate(today);
+    m_transactionsPage->initDates(today);
+    m_expensePage->loadCategories();
+    m_incomePage->loadCategories();
+    updateCommandStates();
+    showMenuPicture(true);
+    m_frame = std::make_unique<WindowFrame>(m_left, m_top, m_right, m_bottom, m_center);
+    makeButtonsFlat(this);
+    // Typing starts on the expense page's first input.
+    m_expensePage->focusFirstInput();
+
+    if (const QScreen* screen = QApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+void MainWindow::updateCommandStates()
+{
+    if (!m_session)
+        return;
+    m_expensePage->updateCommandStates();
+    m_incomePage->updateCommandStates();
+    m_transactionsPage->updateCommandStates();
+}
+
+void MainWindow::showChosenPage()
+{
+    if (!m_session)
+        return;
+    m_expensePage->setVisible(m_expenseChoice->isChecked());
+    m_incomePage->setVisible(m_incomeChoice->isChecked());
+    m_transactionsPage->setVisible(m_transactionsChoice->isChecked());
+}
+
+void MainWindow::showMenuPicture(bool up)
+{
+    m_menuButton->setPixmap(up ? m_menuUp : m_menuDown);
+}
+
+void MainWindow::restart(const QString& parameters)
+{
+    if (m_seams.startInstance)
+        m_seams.startInstance(parameters);
+    else
+        startProgram(QApplication::applicationFilePath(), parameters);
+    close();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_menuButton) {
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
+            if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+                showMenuPicture(false);
+            return true;
+        }
+        if (event->type() == QEvent::MouseButtonRelease) {
+            if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+                showMenuPicture(true);
+                m_menu->popup(QCursor::pos());
+            }
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void MainWindow::switchUser()
+{
+    if (!m_prompts.question(this, QStringLiteral("确认"), QStringLiteral("您真的想要切换用户吗？")))
+        return;
+    restart(QString());
+}
+
+void MainWindow::changePassword()
+{
+    QString value;
+    for (;;) {
+        const auto entered =
+            m_prompts.input(this, QStringLiteral("修改密码"),
+                            QStringLiteral("请输入一个新的密码：") + QString(10, QLatin1Char(' ')), value);
+        if (!entered) {
+            value.clear();
+            break;
+        }
+        value = trimBlanks(*entered);
+        if (!value.isEmpty())
+            break;
+    }
+    if (value.isEmpty())
+        return;
+    {
+        BusyGuard busy;
+        m_session->ledger().replaceUser(m_session->user(), value);
+    }
+    m_prompts.message(this, Prompts::Icon::Information, QStringLiteral("修改密码"), QStringLiteral("成功！"));
+}
+
+void MainWindow::deleteUser()
+{
+    const QString& user = m_session->user();
+    if (!m_prompts.question(this, QStringLiteral("确认"), QStringLiteral("您真的想要删除 %1 吗？").arg(user)))
+        return;
+    {
+        BusyGuard busy;
+        m_session->ledger().deleteUser(user);
+    }
+    restart(QString());
+}

@@ -1,0 +1,86 @@
+#pragma once
+// The main window: the painted frame, the page bar with the expense, income and transactions
+// pages, the menu button and its menu with the account and ledger commands.
+#include <QPixmap>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class EntryPage;
+class QLabel;
+class QMenu;
+class QRadioButton;
+class Prompts;
+class Session;
+class TransactionsPage;
+class WindowFrame;
+
+struct LoginResult {
+    QString ledgerPath;
+    QString userName; // empty when the login was cancelled
+};
+
+// What the window is given from outside, so tests can stand in for the person and the system.
+struct MainWindowSeams {
+    Prompts* prompts = nullptr;
+    // Runs the login; empty: the login dialog over the provisioned ledger.
+    std::function<LoginResult()> login;
+    // Starts a new instance of the program with the given parameter text; empty: the program itself.
+    std::function<void(const QString& parameters)> startInstance;
+};
+
+class MainWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit MainWindow(MainWindowSeams seams, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // False when the login was cancelled or the ledger is missing: the window is not to be shown.
+    bool loggedIn() const { return m_session != nullptr; }
+    Session* session() const { return m_session.get(); }
+    WindowFrame* frame() const { return m_frame.get(); }
+
+    // Recomputes the enabled state of every page's commands.
+    void updateCommandStates();
+
+    // The menu's commands.
+    void switchUser();
+    void changePassword();
+    void deleteUser();
+    void backupLedger();
+    void restoreLedger();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildFrame();
+    void buildPageBar();
+    void buildMenu();
+    void startSession(const LoginResult& login);
+    void showChosenPage();
+    void showMenuPicture(bool up);
+    // Starts a new instance with `parameters` and closes this window.
+    void restart(const QString& parameters);
+
+    MainWindowSeams m_seams;
+    Prompts& m_prompts;
+    std::unique_ptr<Session> m_session;
+    std::unique_ptr<WindowFrame> m_frame;
+    QLabel* m_top = nullptr;
+    QLabel* m_left = nullptr;
+    QLabel* m_right = nullptr;
+    QLabel* m_bottom = nullptr;
+    QWidget* m_center = nullptr;
+    QWidget* m_bar = nullptr;
+    QRadioButton* m_expenseChoice = nullptr;
+    QRadioButton* m_incomeChoice = nullptr;
+    QRadioButton* m_transactionsChoice = nullptr;
+    QLabel* m_menuButton = nullptr;
+    QMenu* m_menu = nullptr;
+    EntryPage* m_expensePage = nullptr;
+    EntryPage* m_incomePage = nullptr;
+    TransactionsPage* m_transactionsPage = nullptr;
+    QPixmap m_menuUp;
+    QPixmap m_menuDown;
+};

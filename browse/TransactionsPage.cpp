@@ -1,0 +1,515 @@
+#include "browse/TransactionsPage.h"
+
+#include "booking/RecordDialog.h"
+#include "browse/CategoryDetailDialog.h"
+#include "core/Dates.h"
+#include "output/ReportCommands.h"
+#include "store/Ledger.h"
+#include "ui/ErrorReport.h"
+#include "ui/FormKit.h"
+#include "ui/Prompts.h"
+#include "ui/ReportView.h"
+#include "ui/Session.h"
+
+#include <QAction>
+#include <QCursor>
+#include <QDateEdit>
+#include <QFrame>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSplitter>
+#include <QTabBar>
+#include <QVBoxLayout>
+
+namespace {
+
+const QColor kDayTint(224, 255, 224);
+const QColor kActiveRow(0, 0, 128);
+
+QString amountIf(bool shown, Money amount)
+{
+    return shown ? amount.toString() : QString();
+}
+
+TableModel<DateTotal>* totalsModel(const QString& firstCaption, bool months, QObject* parent)
+{
+    return new TableModel<DateTotal>(
+        {{QString(), 0},
+         {firstCaption, 220},
+         {QStringLiteral("收入"), 210, Qt::AlignRight},
+         {QStringLiteral("支出"), 210, Qt::AlignRight}},
+        [months](const DateTotal& t, int column) {
+            switch (column) {
+            case 1: return months ? formatYearMonth(t.date) : formatYmd(t.date);
+            case 2: return t.income.toString();
+            case 3: return t.expense.toString();
+            default: return QString();
+            }
+        },
+        parent);
+}
+
+TableModel<CategoryTotal>* rankingModel(RecordType type, QObject* parent)
+{
+    return new TableModel<CategoryTotal>(
+        {{QString(), 0},
+         {QStringLiteral("类别"), 80},
+         {QStringLiteral("项目"), 320},
+         {QStringLiteral("数量"), 80, Qt::AlignRight},
+         {typeText(type), 80, Qt::AlignRight},
+         {QStringLiteral("0 - 100%"), 80, Qt::AlignRight}},
+        [](const CategoryTotal& t, int column) {
+            switch (column) {
+            case 1: return typeText(t.type);
+            case 2: return t.category;
+            case 3: return QString::number(t.count);
+            case 4: return t.sum.toString();
+            case 5: return formatShare(t.shareHundredths);
+            default: return QString();
+            }
+        },
+        parent);
+}
+
+QString recordCell(const Record& r, int column)
+{
+    switch (column) {
+    case 1: return QString::number(r.id);
+    case 2: return formatYmd(r.date);
+    case 3: return r.category;
+    case 4: return amountIf(r.type == RecordType::Income, r.amount);
+    case 5: return amountIf(r.type == RecordType::Expense, r.amount);
+    case 6: return r.note;
+    default: return QString();
+    }
+}
+
+} // namespace
+
+TransactionsPage::TransactionsPage(Session& session, QWidget* parent) : QWidget(parent), m_session(session)
+{
+    setObjectName(QStringLiteral("pnlTransactions"));
+    buildLayout();
+    connectCommands();
+    connect(this, &TransactionsPage::commandStatesChanged, this, &TransactionsPage::updateCommandStates);
+    // The lists always show the session's period, whoever set it.
+    connect(&m_session, &Session::periodChanged, this, [this] {
+        showPeriod(m_session.period());
+        Q_EMIT commandStatesChanged();
+    });
+    showTotals(Money(), Money());
+    updateCommandStates();
+}
+
+void TransactionsPage::buildLayout()
+{
+    QFont bold = font();
+    bold.setBold(true);
+    auto button = [](QWidget* parent, const QString& name, const QString& text, int x, int y) {
+        return addButton(parent, name, text, QRect(x, y, 74, 23), false);
+    };
+    auto picker = [this](const QString& name, int x) {
+        auto* d = new QDateEdit(this);
+        d->setObjectName(name);
+        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        d->setCalendarPopup(true);
+        d->setGeometry(x, 10, 155, 21);
+        d->setFocusPolicy(Qt::ClickFocus);
+        return d;
+    };
+    auto totalLabel = [&](QWidget* parent, const QString& name) {
+        auto* l = new QLabel(parent);
+        l->setObjectName(name);
+        makeTotalLabel(l);
+        l->setGeometry(12, 375, 430, 16);
+        return l;
+    };
+    auto action = [](QMenu* menu, const QString& name, const QString& text) {
+        QAction* a = menu->addAction(text);
+        a->setObjectName(name);
+        return a;
+    };
+
+    m_from = picker(QStringLiteral("dtpTransDate1"), 12);
+    auto* dash = new QLabel(QStringLiteral("-"), this);
+    dash->setObjectName(QStringLiteral("lblTransTo"));
+    dash->move(175, 14);
+    m_to = picker(QStringLiteral("dtpTransDate2"), 187);
+    m_search = button(this, QStringLiteral("btnTransSearch"), QStringLiteral("查看(&S)"), 348, 9);
+
+    auto radio = [&](const QString& name, const QString& text, int x) {
+        auto* r = new QRadioButton(text, this);
+        r->setObjectName(name);
+        r->setFont(bold);
+        r->setStyleSheet(QStringLiteral("color: #800000;"));
+        r->setGeometry(x, 12, 104, 17);
+        return r;
+    };
+    m_showRecords = radio(QStringLiteral("rdoTransTransactions"), QStringLiteral("收支记录明细"), 472);
+    m_showRankings = radio(QStringLiteral("rdoTransCategories"), QStringLiteral("收支项目排行"), 588);
+
+    // Record details: totals area with its tab strip above the record list, a splitter between.
+    m_recordsPage = new QFrame(this);
+    m_recordsPage->setObjectName(QStringLiteral("pnlTransTransactions"));
+    m_recordsPage->setGeometry(0, 40, 696, 405);
+    auto* split = new QSplitter(Qt::Vertical, m_recordsPage);
+    split->setObjectName(QStringLiteral("splTrans"));
+    split->setGeometry(12, 0, 672, 362);
+    split->setHandleWidth(2);
+    split->setChildrenCollapsible(false);
+    auto* top = new QWidget(split);
+    auto* topLayout = new QVBoxLayout(top);
+    topLayout->setContentsMargins(0, 0, 0, 0);
+    topLayout->setSpacing(0);
+    auto* totals = new QWidget(top);
+    totals->setObjectName(QStringLiteral("pnlTotals"));
+    auto* totalsLayout = new QVBoxLayout(totals);
+    totalsLayout->setContentsMargins(0, 0, 0, 0);
+    m_dayModel = totalsModel(QStringLiteral("日期"), false, this);
+    m_monthModel = totalsModel(QStringLiteral("年-月"), true, this);
+    m_days = new ReportView(QStringLiteral("lvwDayTotal"), m_dayModel, totals);
+    m_months = new ReportView(QStringLiteral("lvwMonthTotal"), m_monthModel, totals);
+    totalsLayout->addWidget(m_days);
+    totalsLayout->addWidget(m_months);
+    m_totalsTabs = new QTabBar(top);
+    m_totalsTabs->setObjectName(QStringLiteral("TabSet1"));
+    m_totalsTabs->setShape(QTabBar::RoundedSouth);
+    m_totalsTabs->setFixedHeight(19);
+    m_totalsTabs->setDrawBase(false);
+    m_totalsTabs->setFocusPolicy(Qt::NoFocus);
+    m_totalsTabs->addTab(QStringLiteral("按天统计"));
+    m_totalsTabs->addTab(QStringLiteral("按月统计"));
+    m_totalsTabs->setCurrentIndex(0);
+    topLayout->addWidget(totals, 1);
+    topLayout->addWidget(m_totalsTabs);
+    m_recordModel = new TableModel<Record>({{QString(), 0},
+                                            {QString(), 0, Qt::AlignLeft, true},
+                                            {QStringLiteral("日期"), 80},
+                                            {QStringLiteral("项目"), 180},
+                                            {QStringLiteral("收入"), 80, Qt::AlignRight},
+                                            {QStringLiteral("支出"), 80, Qt::AlignRight},
+                                            {QStringLiteral("备注"), 220}},
+                                           recordCell, this);
+    m_records = new ReportView(QStringLiteral("lvwTrans"), m_recordModel, split);
+    split->addWidget(top);
+    split->addWidget(m_records);
+    split->setSizes({160, 200});
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 0);
+    m_recordsTotal = totalLabel(m_recordsPage, QStringLiteral("lblTransTotal"));
+    m_delete = button(m_recordsPage, QStringLiteral("btnTransDelete"), QStringLiteral("删除(&D)"), 450, 370);
+    m_edit = button(m_recordsPage, QStringLiteral("btnTransEdit"), QStringLiteral("编辑(&E)"), 530, 370);
+    m_more = button(m_recordsPage, QStringLiteral("btnTransMore"), QStringLiteral("更多(&M)..."), 610, 370);
+    m_moreMenu = new QMenu(this);
+    m_moreMenu->setObjectName(QStringLiteral("mnuTransMenu"));
+    action(m_moreMenu, QStringLiteral("btnTransMore_ToXls"), QStringLiteral("导出为Excel文件(*.xlsx)"));
+    action(m_moreMenu, QStringLiteral("btnTransMore_ToHtml"), QStringLiteral("导出为网页文件(*.html)"));
+    m_moreMenu->addSeparator();
+    action(m_moreMenu, QStringLiteral("btnTransMore_Print"), QStringLiteral("打印"));
+
+    // Category ranking: income above, expense below, an 8-pixel splitter between.
+    m_rankingsPage = new QFrame(this);
+    m_rankingsPage->setObjectName(QStringLiteral("pnlTransCategories"));
+    m_rankingsPage->setGeometry(0, 40, 696, 405);
+    auto* rankSplit = new QSplitter(Qt::Vertical, m_rankingsPage);
+    rankSplit->setObjectName(QStringLiteral("splCates"));
+    rankSplit->setGeometry(12, 0, 672, 362);
+    rankSplit->setHandleWidth(8);
+    rankSplit->setChildrenCollapsible(false);
+    m_incomeModel = rankingModel(RecordType::Income, this);
+    m_expenseModel = rankingModel(RecordType::Expense, this);
+    m_incomeRanking = new ReportView(QStringLiteral("lvwInCates"), m_incomeModel, rankSplit);
+    m_expenseRanking = new ReportView(QStringLiteral("lvwOutCates"), m_expenseModel, rankSplit);
+    rankSplit->addWidget(m_incomeRanking);
+    rankSplit->addWidget(m_expenseRanking);
+    rankSplit->setSizes({154, 200});
+    rankSplit->setStretchFactor(0, 1);
+    rankSplit->setStretchFactor(1, 0);
+    m_rankingsTotal = totalLabel(m_rankingsPage, QStringLiteral("lblCatesTotal"));
+    m_details = button(m_rankingsPage, QStringLiteral("btnMoreInfo"), QStringLiteral("详情(&M)"), 450, 370);
+    m_rankingsExport =
+        button(m_rankingsPage, QStringLiteral("btnCatesExport"), QStringLiteral("导出(&E)..."), 530, 370);
+    m_rankingsPrint =
+        button(m_rankingsPage, QStringLiteral("btnCatesPrint"), QStringLiteral("打印(&P)"), 610, 370);
+    m_exportMenu = new QMenu(this);
+    m_exportMenu->setObjectName(QStringLiteral("mnuCatesExport"));
+    action(m_exportMenu, QStringLiteral("mnuCatesExport_ToXls"), QStringLiteral("导出为Excel文件(*.xlsx)"));
+    action(m_exportMenu, QStringLiteral("mnuCatesExport_ToHtml"), QStringLiteral("导出为网页文件(*.html)"));
+
+    for (ReportView* v : {m_days, m_months, m_records, m_incomeRanking, m_expenseRanking})
+        v->setSelectionShownWithoutFocus(false);
+    m_rankingPalette = m_incomeRanking->palette();
+}
+
+void TransactionsPage::connectCommands()
+{
+    m_recordModel->setRowBackground(
+        [this](int row) { return m_highlight.covers(m_recordModel->row(row).date) ? kDayTint : QColor(); });
+
+    connect(m_from, &QDateEdit::dateChanged, this, [this] { checkDates(); });
+    connect(m_to, &QDateEdit::dateChanged, this, [this] { checkDates(); });
+    connect(m_showRecords, &QRadioButton::clicked, this, [this] { showSubPage(); });
+    connect(m_showRankings, &QRadioButton::clicked, this, [this] { showSubPage(); });
+    connect(m_totalsTabs, &QTabBar::tabBarClicked, this, [this](int index) {
+        m_totalsTabs->setCurrentIndex(index);
+        showTotalsTab();
+    });
+
+    connect(m_search, &QPushButton::clicked, this, guardedSlot([this] { search(); }));
+    connect(m_days, &ReportView::rowSelectionChanged, this, guardedSlot([this] { highlightFrom(m_days); }));
+    connect(m_months, &ReportView::rowSelectionChanged, this,
+            guardedSlot([this] { highlightFrom(m_months); }));
+    connect(m_records, &ReportView::rowSelectionChanged, this, [this] { recordSelectionChanged(); });
+    connect(m_records, &ReportView::keyReleased, this, [this](int key) {
+        if (key == Qt::Key_Delete && m_records->hasSelection())
+            guarded([this] { deleteRecord(); });
+    });
+    connect(m_edit, &QPushButton::clicked, this, guardedSlot([this] { editRecord(); }));
+    connect(m_delete, &QPushButton::clicked, this, guardedSlot([this] { deleteRecord(); }));
+    connect(m_more, &QPushButton::clicked, this, [this] { openMenu(m_moreMenu); });
+
+    for (ReportView* list : {m_incomeRanking, m_expenseRanking}) {
+        connect(list, &ReportView::focusEntered, this, [this, list] { setActiveRanking(list); });
+        connect(list, &ReportView::rowSelectionChanged, this, [this, list] { setActiveRanking(list); });
+        connect(list, &QAbstractItemView::doubleClicked, this, guardedSlot([this, list] {
+                    if (list->hasSelection())
+                        showCategoryDetails();
+                }));
+    }
+    connect(m_details, &QPushButton::clicked, this, guardedSlot([this] { showCategoryDetails(); }));
+    connect(m_rankingsExport, &QPushButton::clicked, this, [this] { openMenu(m_exportMenu); });
+    connect(m_rankingsPrint, &QPushButton::clicked, this, guardedSlot([this] {
+                {
+                    BusyGuard busy(m_rankingsPrint);
+                    printRankings(m_session, commandsParent());
+                }
+                m_rankingsPrint->setFocus();
+            }));
+
+    const auto onAction = [this](QMenu* menu, const char* name, auto command) {
+        QAction* a = menu->findChild<QAction*>(QLatin1String(name));
+        connect(a, &QAction::triggered, this, guardedSlot(command));
+    };
+    onAction(m_moreMenu, "btnTransMore_ToXls",
+             [this] { exportTransactions(m_session, commandsParent(), ExportFormat::Xlsx); });
+    onAction(m_moreMenu, "btnTransMore_ToHtml",
+             [this] { exportTransactions(m_session, commandsParent(), ExportFormat::Html); });
+    onAction(m_moreMenu, "btnTransMore_Print", [this] {
+        BusyGuard busy;
+        printTransactions(m_session, commandsParent());
+    });
+    onAction(m_exportMenu, "mnuCatesExport_ToXls",
+             [this] { exportRankings(m_session, commandsParent(), ExportFormat::Xlsx); });
+    onAction(m_exportMenu, "mnuCatesExport_ToHtml",
+             [this] { exportRankings(m_session, commandsParent(), ExportFormat::Html); });
+}
+
+QWidget* TransactionsPage::commandsParent()
+{
+    return window();
+}
+
+void TransactionsPage::initDates(const QDate& today)
+{
+    m_from->setDate(today.addDays(1 - today.day()));
+    m_to->setDate(today);
+    checkDates();
+    m_showRecords->setChecked(true);
+    showSubPage();
+    showTotalsTab();
+}
+
+void TransactionsPage::updateCommandStates()
+{
+    m_more->setEnabled(m_recordModel->rowCount() > 0);
+    m_edit->setEnabled(m_records->hasSelection());
+    m_delete->setEnabled(m_records->hasSelection());
+    m_details->setEnabled(m_activeRanking != nullptr);
+    const bool ranked = m_incomeModel->rowCount() > 0 || m_expenseModel->rowCount() > 0;
+    m_rankingsExport->setEnabled(ranked);
+    m_rankingsPrint->setEnabled(ranked);
+}
+
+void TransactionsPage::showTotals(Money income, Money expense)
+{
+    const QString text = QStringLiteral("收入合计：%1    支出合计：%2    结余合计：%3")
+                             .arg(income.toString(), expense.toString(), (income - expense).toString());
+    m_recordsTotal->setText(text);
+    m_rankingsTotal->setText(text);
+}
+
+void TransactionsPage::checkDates()
+{
+    // Dates carry no time of day here; only their order decides whether a search can run.
+    m_search->setEnabled(m_from->date() <= m_to->date());
+}
+
+void TransactionsPage::showTotalsTab()
+{
+    m_days->setVisible(m_totalsTabs->currentIndex() == 0);
+    m_months->setVisible(m_totalsTabs->currentIndex() == 1);
+}
+
+void TransactionsPage::showSubPage()
+{
+    m_recordsPage->setVisible(m_showRecords->isChecked());
+    m_rankingsPage->setVisible(m_showRankings->isChecked());
+}
+
+void TransactionsPage::showPeriod(const PeriodSummary& period)
+{
+    m_dayModel->setRows(period.days);
+    m_monthModel->setRows(period.months);
+    m_recordModel->setRows(period.records);
+    m_expenseModel->setRows(period.expenseRanking);
+    m_incomeModel->setRows(period.incomeRanking);
+    showTotals(period.income, period.expense);
+}
+
+void TransactionsPage::search()
+{
+    if (!m_search->isEnabled())
+        return;
+    BusyGuard busy(m_search);
+    m_highlight = PeriodKey();
+    // Emptied first: when the query fails, no list, total or label shows the old period.
+    PeriodSummary empty;
+    empty.from = m_from->date();
+    empty.to = m_to->date();
+    m_session.setPeriod(empty);
+    m_session.setPeriod(m_session.ledger().queryPeriod(m_session.user(), empty.from, empty.to));
+    busy.release();
+    m_search->setFocus();
+    Q_EMIT commandStatesChanged();
+}
+
+void TransactionsPage::highlightFrom(ReportView* totals)
+{
+    const int selected = totals->selectedRow();
+    if (selected < 0)
+        m_highlight = PeriodKey();
+    else if (totals == m_days)
+        m_highlight = PeriodKey::day(m_dayModel->row(selected).date);
+    else
+        m_highlight = PeriodKey::month(m_monthModel->row(selected).date);
+    m_recordModel->refreshBackgrounds();
+    m_records->viewport()->update();
+    if (m_highlight.isEmpty())
+        return;
+    const QVector<Record>& rows = m_recordModel->rows();
+    for (int i = 0; i < rows.size(); ++i) {
+        if (m_highlight.covers(rows[i].date)) {
+            m_selecting = true;
+            m_records->clearSelectedRow();
+            m_records->scrollTo(m_recordModel->index(i, 2), QAbstractItemView::PositionAtTop);
+            m_selecting = false;
+            return;
+        }
+    }
+}
+
+void TransactionsPage::recordSelectionChanged()
+{
+    if (!m_selecting)
+        Q_EMIT commandStatesChanged();
+}
+
+void TransactionsPage::openMenu(QMenu* menu)
+{
+    menu->popup(QCursor::pos());
+}
+
+void TransactionsPage::editRecord()
+{
+    const int selected = m_records->selectedRow();
+    if (selected < 0)
+        return;
+    if (!m_session.prompts().question(window(), QStringLiteral("确认"),
+                                      QStringLiteral("您真的想要编辑它吗？")))
+        return;
+    const Record old = m_recordModel->row(selected);
+    RecordDialog dialog(window());
+    // The record keeps its type; a bad date stops the command before the dialog opens.
+    dialog.setRecord(old);
+    if (m_session.prompts().exec(&dialog) != QDialog::Accepted)
+        return;
+    {
+        BusyGuard busy(m_edit);
+        try {
+            m_session.ledger().replaceRecord(m_session.user(), old.id, dialog.record());
+        } catch (const AppError& e) {
+            throw AppError(QStringLiteral("记录未能修改。\n%1").arg(e.message()));
+        }
+    }
+    m_edit->setFocus();
+    Q_EMIT commandStatesChanged();
+    search();
+}
+
+void TransactionsPage::deleteRecord()
+{
+    const int selected = m_records->selectedRow();
+    if (selected < 0)
+        return;
+    if (!m_session.prompts().question(window(), QStringLiteral("确认"),
+                                      QStringLiteral("您真的想要删除它吗？")))
+        return;
+    const qint64 id = m_recordModel->row(selected).id;
+    {
+        BusyGuard busy(m_delete);
+        try {
+            m_session.ledger().deleteRecord(m_session.user(), id);
+        } catch (const AppError& e) {
+            throw AppError(QStringLiteral("记录未能删除。\n%1").arg(e.message()));
+        }
+    }
+    m_delete->setFocus();
+    Q_EMIT commandStatesChanged();
+    search();
+}
+
+void TransactionsPage::setActiveRanking(ReportView* list)
+{
+    m_activeRanking = list->hasSelection() ? list : nullptr;
+    markActiveRanking();
+    Q_EMIT commandStatesChanged();
+}
+
+void TransactionsPage::markActiveRanking()
+{
+    // The active list keeps its selected row navy with white text, also without the focus; the
+    // other list shows its selection only while it has the focus.
+    for (ReportView* list : {m_incomeRanking, m_expenseRanking}) {
+        QPalette p = m_rankingPalette;
+        if (list == m_activeRanking) {
+            for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {
+                p.setColor(g, QPalette::Highlight, kActiveRow);
+                p.setColor(g, QPalette::HighlightedText, Qt::white);
+            }
+        }
+        list->setPalette(p);
+        list->viewport()->update();
+    }
+}
+
+void TransactionsPage::showCategoryDetails()
+{
+    ReportView* list = m_activeRanking;
+    if (!list || !list->hasSelection())
+        return;
+    {
+        // Whatever happens below, the button and the pointer come back.
+        BusyGuard busy(m_details);
+        const auto* model = list == m_incomeRanking ? m_incomeModel : m_expenseModel;
+        const CategoryTotal line = model->row(list->selectedRow());
+        // The range the pickers show now, which may differ from the one the ranking was searched with.
+        const QVector<Record> records = m_session.ledger().categoryRecords(
+            m_session.user(), m_from->date(), m_to->date(), line.type, line.category);
+        CategoryDetailDialog dialog(line, records, window());
+        m_session.prompts().exec(&dialog);
+    }
+    m_details->setFocus();
+    Q_EMIT commandStatesChanged();
+}

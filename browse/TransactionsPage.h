@@ -1,0 +1,97 @@
+#pragma once
+// The transactions page: a period search with day and month totals, the record list with editing
+// and deleting of stored records, the category rankings with their details, printing and export.
+#include "browse/PeriodKey.h"
+#include "core/Records.h"
+#include "ui/ReportModel.h"
+
+#include <QPalette>
+#include <QWidget>
+
+class QAction;
+class QDateEdit;
+class QFrame;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QRadioButton;
+class QTabBar;
+class ReportView;
+class Session;
+
+class TransactionsPage : public QWidget {
+    Q_OBJECT
+public:
+    TransactionsPage(Session& session, QWidget* parent);
+
+    // The first day of today's month to today; the record list shown.
+    void initDates(const QDate& today);
+    // More enabled while the record list has rows; Edit and Delete while a record is selected;
+    // Details while a ranking list is active; Export and Print of the rankings while either has rows.
+    void updateCommandStates();
+
+    // The period search over the two dates; does nothing while the search button is disabled.
+    void search();
+    // Edit and delete of the selected stored record, each after a question; then a new search.
+    void editRecord();
+    void deleteRecord();
+    // The records of the active ranking list's selected category.
+    void showCategoryDetails();
+
+Q_SIGNALS:
+    void commandStatesChanged();
+
+private:
+    void buildLayout();
+    void connectCommands();
+    void showTotals(Money income, Money expense);
+    void checkDates();
+    void showTotalsTab();
+    void showSubPage();
+    void showPeriod(const PeriodSummary& period);
+    // A day or month row chosen: highlight key, tint, and the first matching record scrolled to the top.
+    void highlightFrom(ReportView* totals);
+    void recordSelectionChanged();
+    // The ranking list the detail command works on: `list` when it has a selected row, else none.
+    void setActiveRanking(ReportView* list);
+    void markActiveRanking();
+    void openMenu(QMenu* menu);
+    QWidget* commandsParent();
+
+    Session& m_session;
+    PeriodKey m_highlight;
+    ReportView* m_activeRanking = nullptr;
+    // True while the page itself changes the record list's selection (commands are not recomputed then).
+    bool m_selecting = false;
+    QPalette m_rankingPalette;
+
+    TableModel<DateTotal>* m_dayModel = nullptr;
+    TableModel<DateTotal>* m_monthModel = nullptr;
+    TableModel<Record>* m_recordModel = nullptr;
+    TableModel<CategoryTotal>* m_incomeModel = nullptr;
+    TableModel<CategoryTotal>* m_expenseModel = nullptr;
+
+    QDateEdit* m_from = nullptr;
+    QDateEdit* m_to = nullptr;
+    QPushButton* m_search = nullptr;
+    QRadioButton* m_showRecords = nullptr;
+    QRadioButton* m_showRankings = nullptr;
+    QFrame* m_recordsPage = nullptr;
+    QFrame* m_rankingsPage = nullptr;
+    QTabBar* m_totalsTabs = nullptr;
+    ReportView* m_days = nullptr;
+    ReportView* m_months = nullptr;
+    ReportView* m_records = nullptr;
+    ReportView* m_incomeRanking = nullptr;
+    ReportView* m_expenseRanking = nullptr;
+    QLabel* m_recordsTotal = nullptr;
+    QLabel* m_rankingsTotal = nullptr;
+    QPushButton* m_delete = nullptr;
+    QPushButton* m_edit = nullptr;
+    QPushButton* m_more = nullptr;
+    QPushButton* m_details = nullptr;
+    QPushButton* m_rankingsExport = nullptr;
+    QPushButton* m_rankingsPrint = nullptr;
+    QMenu* m_moreMenu = nullptr;
+    QMenu* m_exportMenu = nullptr;
+};

@@ -1,0 +1,16 @@
+#pragma once
+// Text rules shared by every layer: trimming, the letter case the program folds, and the codec of
+// the ledger's stored fields.
+#include <QByteArray>
+#include <QString>
+
+// Removes leading and trailing characters up to U+0020 (blanks and control characters).
+QString trimBlanks(const QString& text);
+
+// Lowers A-Z only; every other character stays as it is.
+QString lowerAscii(const QString& text);
+
+// How a free text stands in the ledger: Base64 (one line) of its GB18030 bytes. GB18030 gives
+// exactly the GBK bytes for what GBK can hold and keeps every other character too.
+QByteArray encodeField(const QString& text);
+QString decodeField(const QByteArray& field);

@@ -1,0 +1,275 @@
+#include "frame/WindowFrame.h"
+
+#include "core/Errors.h"
+#include "frame/FrameLayout.h"
+
+#include <QEvent>
+#include <QFontMetrics>
+#include <QImage>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QWidget>
+#include <QWindow>
+
+namespace {
+
+const QRgb kMagenta = qRgb(255, 0, 255);
+const QRgb kWhite = qRgb(255, 255, 255);
+// Tooltips of the caption buttons stay while the pointer rests on them.
+const int kTooltipMs = 24 * 60 * 60 * 1000;
+
+QImage frameBitmap(const QString& name)
+{
+    QImage image(QStringLiteral(":/") + name);
+    if (image.isNull())
+        throw AppError(QStringLiteral("程序资源 %1 缺失或已损坏。").arg(name));
+    return image;
+}
+
+// The picture with every pixel of `key` made see-through.
+QImage withTransparent(const QImage& picture, QRgb key)
+{
+    QImage image = picture.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (line[x] == (key | 0xff000000u))
+                line[x] = 0;
+        }
+    }
+    return image;
+}
+
+// The label's picture as an image to paint into, the size of the label.
+QImage canvasOf(const QLabel* image)
+{
+    QImage canvas = image->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+    if (canvas.size() != image->size()) {
+        canvas = QImage(image->size(), QImage::Format_ARGB32);
+        canvas.fill(Qt::transparent);
+    }
+    return canvas;
+}
+
+bool isPress(const QEvent* event)
+{
+    return event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick;
+}
+
+} // namespace
+
+void fitImageToParent(QLabel* image)
+{
+    if (!image || !image->parentWidget())
+        return;
+    image->resize(image->parentWidget()->contentsRect().size());
+    QPixmap picture(image->size());
+    picture.fill(Qt::transparent);
+    image->setPixmap(picture);
+}
+
+WindowFrame::WindowFrame(QLabel* left, QLabel* top, QLabel* right, QLabel* bottom, QWidget* center)
+    : m_startSystemMove([](QWindow* window) { return window->startSystemMove(); })
+{
+    if (!left || !top || !right || !bottom || !center)
+        return;
+    QWidget* window = center->parentWidget();
+    QWidget* pnlLeft = left->parentWidget();
+    QWidget* pnlTop = top->parentWidget();
+    QWidget* pnlRight = right->parentWidget();
+    QWidget* pnlBottom = bottom->parentWidget();
+    if (!window || !pnlLeft || !pnlTop || !pnlRight || !pnlBottom)
+        return;
+    const bool bordered = !window->isWindow() || !(window->windowFlags() & Qt::FramelessWindowHint);
+    const int w = window->width();
+    const int h = window->height();
+    if (bordered || !frame::fits(w, h))
+        return;
+    const QImage form = frameBitmap(QStringLiteral("RES_FORM"));
+    const QImage icon = frameBitmap(QStringLiteral("RES_ICON"));
+    m_window = window;
+    m_top = top;
+
+    // The panels round the centre, at the sizes the frame's pieces are cut for.
+    const int sides = h - frame::kTopHeight - frame::kBottomHeight;
+    pnlTop->setGeometry(0, 0, w, frame::kTopHeight);
+    pnlLeft->setGeometry(0, frame::kTopHeight, frame::kSideWidth, sides);
+    pnlRight->setGeometry(w - frame::kSideWidth, frame::kTopHeight, frame::kSideWidth, sides);
+    pnlBottom->setGeometry(0, h - frame::kBottomHeight, w, frame::kBottomHeight);
+    center->setGeometry(frame::kSideWidth, frame::kTopHeight, w - 2 * frame::kSideWidth, sides);
+    for (QLabel* image : {left, top, right, bottom})
+        fitImageToParent(image);
+
+    center->setAutoFillBackground(true);
+    QPalette palette = center->palette();
+    palette.setColor(QPalette::Window, QColor(240, 240, 240));
+    center->setPalette(palette);
+
+    top->installEventFilter(this);
+
+    QImage canvases[4] = {canvasOf(top), canvasOf(left), canvasOf(right), canvasOf(bottom)};
+    {
+        QPainter painters[4];
+        for (int i = 0; i < 4; ++i) {
+            painters[i].begin(&canvases[i]);
+            painters[i].setCompositionMode(QPainter::CompositionMode_Source);
+            painters[i].setRenderHint(QPainter::SmoothPixmapTransform, false);
+        }
+        for (const frame::Piece& piece : frame::pieces(w, h)) {
+            if (piece.target.isEmpty() || piece.source.isEmpty())
+                continue;
+            // Each piece is cut out first, so stretching never reaches into the guide lines beside it.
+            painters[static_cast<int>(piece.image)].drawImage(piece.target, form.copy(piece.source));
+        }
+    }
+    top->setPixmap(QPixmap::fromImage(canvases[0]));
+    left->setPixmap(QPixmap::fromImage(canvases[1]));
+    right->setPixmap(QPixmap::fromImage(canvases[2]));
+    bottom->setPixmap(QPixmap::fromImage(canvases[3]));
+
+    m_icon = new QLabel(pnlTop);
+    m_icon->setObjectName(QStringLiteral("imgSkinIcon"));
+    m_icon->setPixmap(QPixmap::fromImage(withTransparent(icon, kWhite)));
+    m_icon->setGeometry(10, (frame::kTopHeight - icon.height()) / 2, icon.width(), icon.height());
+    m_icon->show();
+    m_icon->raise();
+
+    m_title = new QLabel(pnlTop);
+    m_title->setObjectName(QStringLiteral("lblSkinTitle"));
+    m_title->setTextFormat(Qt::PlainText);
+    QFont bold = window->font();
+    bold.setBold(true);
+    m_title->setFont(bold);
+    QPalette white = m_title->palette();
+    white.setColor(QPalette::WindowText, Qt::white);
+    m_title->setPalette(white);
+    const QString caption = window->windowTitle();
+    // A long caption ends in "…" before the caption buttons instead of running under them.
+    const int titleLeft = m_icon->x() + m_icon->width() + 5;
+    const int room = w - 30 - 21 - 6 - titleLeft;
+    const QFontMetrics metrics(bold);
+    const QString shown = metrics.horizontalAdvance(caption) > room
+                              ? metrics.elidedText(caption, Qt::ElideRight, room)
+                              : caption;
+    m_title->setText(shown);
+    if (shown != caption)
+        m_title->setToolTip(caption);
+    m_title->adjustSize();
+    m_title->move(titleLeft, (frame::kTopHeight - m_title->height()) / 2);
+    m_title->show();
+    m_title->raise();
+
+    m_close =
+        makeButton(pnlTop, QStringLiteral("close"), QStringLiteral("Close"), w - frame::kButtonSize - 10);
+    m_minimize = makeButton(pnlTop, QStringLiteral("minimize"), QStringLiteral("Minimize"),
+                            m_close->x() - frame::kButtonSize - 1);
+
+    window->setMask(QRegion(0, 0, w, h));
+    window->update();
+}
+
+QLabel* WindowFrame::makeButton(QWidget* bar, const QString& name, const QString& tip, int left)
+{
+    auto* button = new QLabel(bar);
+    button->setObjectName(name == QLatin1String("close") ? QStringLiteral("imgSkinClose")
+                                                         : QStringLiteral("imgSkinMinimize"));
+    button->setToolTip(tip);
+    button->setToolTipDuration(kTooltipMs);
+    button->setGeometry(left, (frame::kTopHeight - frame::kButtonSize) / 2, frame::kButtonSize,
+                        frame::kButtonSize);
+    button->installEventFilter(this);
+    button->show();
+    button->raise();
+    drawButton(button, name, QStringLiteral("up"));
+    return button;
+}
+
+WindowFrame::~WindowFrame()
+{
+    if (m_top)
+        m_top->removeEventFilter(this);
+    delete m_icon.data();
+    delete m_title.data();
+    delete m_minimize.data();
+    delete m_close.data();
+}
+
+void WindowFrame::drawButton(QLabel* button, const QString& name, const QString& state)
+{
+    if (!button)
+        return;
+    const QImage cells = frameBitmap(QStringLiteral("RES_TITLE"));
+    QImage canvas = canvasOf(button);
+    const QRect cell = frame::buttonCell(name, state);
+    if (!cell.isEmpty()) {
+        QPainter painter(&canvas);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(QPoint(0, 0), cells, cell);
+    }
+    button->setPixmap(QPixmap::fromImage(withTransparent(canvas, kMagenta)));
+}
+
+bool WindowFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseMove && watched == m_top && m_dragging && m_window) {
+        m_window->move(static_cast<QMouseEvent*>(event)->globalPosition().toPoint() - m_dragOffset);
+        return true;
+    }
+    const bool press = isPress(event);
+    const bool release = event->type() == QEvent::MouseButtonRelease;
+    if (!press && !release)
+        return QObject::eventFilter(watched, event);
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    if (watched == m_top) {
+        if (press)
+            titlePressed(*mouse);
+        else if (m_dragging && mouse->button() == Qt::LeftButton)
+            m_dragging = false;
+        return true;
+    }
+    if (watched == m_minimize || watched == m_close) {
+        auto* button = static_cast<QLabel*>(watched);
+        if (press)
+            buttonPressed(button, mouse->button());
+        else
+            buttonReleased(button, mouse->button());
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void WindowFrame::titlePressed(const QMouseEvent& event)
+{
+    if (event.button() != Qt::LeftButton || event.position().y() >= frame::kDragRows || !m_window)
+        return;
+    QWindow* handle = m_window->windowHandle();
+    if (!handle)
+        return;
+    if (!m_startSystemMove(handle)) {
+        m_dragging = true;
+        m_dragOffset = event.globalPosition().toPoint() - m_window->pos();
+    }
+}
+
+void WindowFrame::buttonPressed(QLabel* button, Qt::MouseButton mouseButton)
+{
+    if (mouseButton == Qt::LeftButton)
+        drawButton(button, button == m_close ? QStringLiteral("close") : QStringLiteral("minimize"),
+                   QStringLiteral("down"));
+}
+
+void WindowFrame::buttonReleased(QLabel* button, Qt::MouseButton mouseButton)
+{
+    if (mouseButton != Qt::LeftButton)
+        return;
+    const bool close = button == m_close;
+    drawButton(button, close ? QStringLiteral("close") : QStringLiteral("minimize"), QStringLiteral("up"));
+    if (QWidget* window = button->window()) {
+        if (close)
+            window->close();
+        else
+            window->showMinimized();
+    }
+}

@@ -1,0 +1,50 @@
+#pragma once
+// The ledger: accounts, category lists and records of every user in one SQLite file. Each operation
+// opens the file, does its work (in one transaction where it writes several rows) and closes it.
+#include "core/Records.h"
+#include "store/Sqlite.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+class Ledger {
+public:
+    explicit Ledger(const QString& path);
+    const QString& path() const { return m_path; }
+
+    // Accounts. Passwords are kept only as salted slow hashes; names compare exactly.
+    void addUser(const QString& name, const QString& password);
+    void deleteUser(const QString& name);
+    bool userExists(const QString& name);
+    bool checkPassword(const QString& name, const QString& password);
+    // Deletes and re-adds the account in one transaction: the user moves to the top of the name
+    // list and gets the given password; a failure leaves the old account as it was.
+    void replaceUser(const QString& name, const QString& password);
+    // The most recently added first.
+    QStringList userNames();
+
+    // A user's category list of one type: one category per line, CR LF between lines.
+    QString categories(const QString& user, RecordType type);
+    // Replaces that list; the user's other list stays as stored.
+    void saveCategories(const QString& user, RecordType type, const QString& text);
+
+    // Stores the records in their order: all of them or none. Each must have a valid date and an
+    // amount a record may hold.
+    void insertRecords(const QString& user, const QVector<Record>& records);
+    // Deletes the record only when it belongs to `user`.
+    void deleteRecord(const QString& user, qint64 id);
+    // Replaces a stored record by a new row in one transaction; the old one stays when that fails,
+    // and a record deleted meanwhile is not brought back.
+    void replaceRecord(const QString& user, qint64 id, const Record& record);
+
+    // Totals, day and month totals, the record list and both rankings of a period (ends included).
+    PeriodSummary queryPeriod(const QString& user, const QDate& from, const QDate& to);
+    // The records of one category and type in a period, oldest first.
+    QVector<Record> categoryRecords(const QString& user, const QDate& from, const QDate& to, RecordType type,
+                                    const QString& category);
+
+private:
+    SqlDb open() const;
+    QString m_path;
+};

@@ -1,0 +1,178 @@
+#include "app/LoginDialog.h"
+#include "store/Ledger.h"
+#include "store/Provision.h"
+#include "tests/support/Fixtures.h"
+#include "tests/support/TestEnv.h"
+#include "ui/ErrorReport.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+class TestLoginDialog : public QObject {
+    Q_OBJECT
+    ScriptedPrompts* m_prompts = nullptr;
+
+    std::unique_ptr<LoginDialog> openDialog()
+    {
+        auto dialog = std::make_unique<LoginDialog>(*m_prompts, QStringList{});
+        dialog->show();
+        return dialog;
+    }
+    static QComboBox* nameBox(const LoginDialog& d)
+    {
+        return child<QComboBox>(&d, QStringLiteral("cboUsername"));
+    }
+    static QLineEdit* passwordBox(const LoginDialog& d)
+    {
+        return child<QLineEdit>(&d, QStringLiteral("edtPassword"));
+    }
+    static QPushButton* submitButton(const LoginDialog& d)
+    {
+        return child<QPushButton>(&d, QStringLiteral("btnSubmit"));
+    }
+    static void type(LoginDialog& d, const QString& name, const QString& password)
+    {
+        nameBox(d)->setEditText(name);
+        passwordBox(d)->setText(password);
+    }
+
+private Q_SLOTS:
+    void initTestCase() { testenv::init(); }
+    void init()
+    {
+        QFile::remove(ledgerPath());
+        delete m_prompts;
+        m_prompts = new ScriptedPrompts;
+        setErrorPrompts(m_prompts);
+    }
+
+    void findUserName_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("found");
+        const QStringList names{QStringLiteral("anna"), QStringLiteral("Bob"), QStringLiteral("云舟")};
+        QTest::newRow("same") << names << QStringLiteral("anna") << QStringLiteral("anna");
+        QTest::newRow("capitals") << names << QStringLiteral("ANNA") << QStringLiteral("anna");
+        QTest::newRow("stored capitals") << names << QStringLiteral("bob") << QStringLiteral("Bob");
+        QTest::newRow("chinese exact") << names << QStringLiteral("云舟") << QStringLiteral("云舟");
+        QTest::newRow("non-ascii not folded")
+            << QStringList{QStringLiteral("ÄNNA")} << QStringLiteral("änna") << QString();
+        QTest::newRow("none") << names << QStringLiteral("carl") << QString();
+        QTest::newRow("empty list") << QStringList() << QStringLiteral("anna") << QString();
+    }
+    void findUserName()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(QString, typed);
+        QFETCH(QString, found);
+        QCOMPARE(findStoredName(names, typed), found);
+    }
+
+    void submitButton_needsNameAndPasswordNotBlank()
+    {
+        auto d = openDialog();
+        QVERIFY(!submitButton(*d)->isEnabled());
+        type(*d, QStringLiteral("  "), QStringLiteral("pw"));
+        QVERIFY(!submitButton(*d)->isEnabled());
+        type(*d, QStringLiteral("a"), QStringLiteral(" \t"));
+        QVERIFY(!submitButton(*d)->isEnabled());
+        QTest::keyClick(passwordBox(*d), Qt::Key_Return);
+        QVERIFY(m_prompts->calls.isEmpty());
+        type(*d, QStringLiteral("a"), QStringLiteral("p"));
+        QVERIFY(submitButton(*d)->isEnabled());
+    }
+
+    void newUser_yesCreatesTrimmedAccount()
+    {
+        auto d = openDialog();
+        QCOMPARE(d->windowTitle(), QStringLiteral("Zendrel - 登陆"));
+        QCOMPARE(nameBox(*d)->count(), 0);
+        type(*d, QStringLiteral("  云舟 "), QStringLiteral(" 1234 "));
+        m_prompts->questionAnswers << true;
+        QTest::keyClick(passwordBox(*d), Qt::Key_Return);
+        QCOMPARE(d->result(), int(QDialog::Accepted));
+        QCOMPARE(d->userName(), QStringLiteral("云舟"));
+        const auto q = m_prompts->callsOf(ScriptedPrompts::Kind::Question);
+        QCOMPARE(q.size(), 1);
+        QCOMPARE(q[0].caption, QStringLiteral("确认"));
+        QCOMPARE(q[0].text, QStringLiteral("您想要创建一个新的用户名称和一个新的用户密码吗？\r\n\r\n- "
+                                           "用户名称：云舟\r\n- 用户密码：1234"));
+        QVERIFY(Ledger(ledgerPath()).checkPassword(QStringLiteral("云舟"), QStringLiteral("1234")));
+    }
+
+    void newUser_noStoresNothing()
+    {
+        auto d = openDialog();
+        type(*d, QStringLiteral("anna"), QStringLiteral("pw"));
+        m_prompts->questionAnswers << false;
+        submitButton(*d)->click();
+        QVERIFY(d->isVisible());
+        QVERIFY(submitButton(*d)->isEnabled());
+        QCOMPARE(Ledger(ledgerPath()).userNames(), QStringList());
+    }
+
+    void existingUser_capitalsGiveStoredSpellingAndMoveFirst()
+    {
+        const QString ledger = provisionLedger({});
+        Ledger(ledger).addUser(QStringLiteral("anna"), QStringLiteral("Pw"));
+        Ledger(ledger).addUser(QStringLiteral("bob"), QStringLiteral("x"));
+        auto d = openDialog();
+        QCOMPARE(nameBox(*d)->currentText(), QStringLiteral("bob"));
+        type(*d, QStringLiteral(" ANNA "), QStringLiteral("Pw"));
+        submitButton(*d)->click();
+        QCOMPARE(d->result(), int(QDialog::Accepted));
+        QCOMPARE(d->userName(), QStringLiteral("anna"));
+        QCOMPARE(Ledger(ledger).userNames(), (QStringList{QStringLiteral("anna"), QStringLiteral("bob")}));
+        QVERIFY(Ledger(ledger).checkPassword(QStringLiteral("anna"), QStringLiteral("Pw")));
+    }
+
+    void wrongPassword_errorAndOrderUnchanged()
+    {
+        const QString ledger = provisionLedger({});
+        Ledger(ledger).addUser(QStringLiteral("anna"), QStringLiteral("Pw"));
+        Ledger(ledger).addUser(QStringLiteral("bob"), QStringLiteral("x"));
+        auto d = openDialog();
+        type(*d, QStringLiteral("anna"), QStringLiteral("pw"));
+        submitButton(*d)->click();
+        QVERIFY(d->isVisible());
+        const auto msgs = m_prompts->callsOf(ScriptedPrompts::Kind::Message);
+        QCOMPARE(msgs.size(), 1);
+        QCOMPARE(msgs[0].caption, QStringLiteral("错误"));
+        QCOMPARE(msgs[0].text, QStringLiteral("错误：无效的密码。"));
+        QCOMPARE(msgs[0].icon, Prompts::Icon::Error);
+        QCOMPARE(passwordBox(*d)->text(), QStringLiteral("pw"));
+        QCOMPARE(Ledger(ledger).userNames(), (QStringList{QStringLiteral("bob"), QStringLiteral("anna")}));
+    }
+
+    void enterInNameMovesToPassword_escapeCancels()
+    {
+        auto d = openDialog();
+        QApplication::setActiveWindow(d.get());
+        QVERIFY(QTest::qWaitForWindowActive(d.get()));
+        nameBox(*d)->setFocus();
+        type(*d, QStringLiteral("anna"), QString());
+        QTest::keyClick(nameBox(*d)->lineEdit(), Qt::Key_Return);
+        QTRY_COMPARE(QApplication::focusWidget(), passwordBox(*d));
+        QTest::keyClick(passwordBox(*d), Qt::Key_Escape);
+        QCOMPARE(d->result(), int(QDialog::Rejected));
+        QCOMPARE(d->userName(), QString());
+    }
+
+    void loginUser_throughPrompts()
+    {
+        m_prompts->dialogHandlers << [](QDialog* dialog) {
+            child<QPushButton>(dialog, QStringLiteral("btnCancel"))->click();
+            return dialog->result();
+        };
+        const LoginResult cancelled = runLogin(*m_prompts);
+        QCOMPARE(cancelled.userName, QString());
+        QCOMPARE(cancelled.ledgerPath, QString());
+    }
+};
+
+QTEST_MAIN(TestLoginDialog)
+#include "tst_logindialog.moc"

@@ -1,0 +1,259 @@
+#include "app/MainWindow.h"
+#include "booking/EntryPage.h"
+#include "browse/TransactionsPage.h"
+#include "frame/WindowFrame.h"
+#include "store/Ledger.h"
+#include "tests/support/Fixtures.h"
+#include "tests/support/TestEnv.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFile>
+#include <QFrame>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWindow>
+
+namespace {
+
+QAction* menuItem(const MainWindow& w, const char* name)
+{
+    return child<QAction>(child<QMenu>(&w, QStringLiteral("mnuMenu")), QLatin1String(name));
+}
+
+
+} // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    QString m_ledger;
+
+private Q_SLOTS:
+    void initTestCase() { testenv::init(); }
+    void init() { m_ledger = fixtures::freshLedger(m_dir.path()); }
+
+    void stateAfterCreation()
+    {
+        Ledger(m_ledger).saveCategories(QStringLiteral("anna"), RecordType::Expense,
+                                        QStringLiteral("饭\r\n车"));
+        auto m = fixtures::openMain(m_ledger, QStringLiteral("anna"));
+        MainWindow& w = *m->window;
+        QVERIFY(w.loggedIn());
+        QCOMPARE(w.windowTitle(), QStringLiteral("Zendrel - 用户名称：anna"));
+        QCOMPARE(w.size(), QSize(700, 525));
+        QVERIFY(w.windowFlags() & Qt::FramelessWindowHint);
+        QCOMPARE(menuItem(w, "mnuMenu_DeleteUser")->text(), QStringLiteral("删除 anna"));
+        QVERIFY(child<QRadioButton>(&w, QStringLiteral("rdoExpense"))->isChecked());
+        QVERIFY(!child<EntryPage>(&w, QStringLiteral("pnlExpense"))->isHidden());
+        QVERIFY(child<EntryPage>(&w, QStringLiteral("pnlIncome"))->isHidden());
+        QVERIFY(child<TransactionsPage>(&w, QStringLiteral("pnlTransactions"))->isHidden());
+        for (const char* name : {"btnOutSave", "btnOutEdit", "btnOutDelete", "btnInSave", "btnInEdit",
+                                 "btnInDelete", "btnTransMore", "btnTransEdit", "btnTransDelete",
+                                 "btnMoreInfo", "btnCatesExport", "btnCatesPrint"})
+            QVERIFY2(!child<QPushButton>(&w, QLatin1String(name))->isEnabled(), name);
+        QVERIFY(child<QPushButton>(&w, QStringLiteral("btnTransSearch"))->isEnabled());
+        const QDate today = QDate::currentDate();
+        QCOMPARE(child<QDateEdit>(&w, QStringLiteral("dtpOutDate"))->date(), today);
+        QCOMPARE(child<QDateEdit>(&w, QStringLiteral("dtpInDate"))->date(), today);
+        QCOMPARE(child<QDateEdit>(&w, QStringLiteral("dtpTransDate1"))->date(),
+                 QDate(today.year(), today.month(), 1));
+        QCOMPARE(child<QDateEdit>(&w, QStringLiteral("dtpTransDate2"))->date(), today);
+        QCOMPARE(child<QLabel>(&w, QStringLiteral("lblOutTotal"))->text(), QStringLiteral("合计：0.00"));
+        QCOMPARE(child<QLabel>(&w, QStringLiteral("lblInTotal"))->text(), QStringLiteral("合计：0.00"));
+        const QString totals = child<QLabel>(&w, QStringLiteral("lblTransTotal"))->text();
+        QCOMPARE(totals, QStringLiteral("收入合计：0.00    支出合计：0.00    结余合计：0.00"));
+        QCOMPARE(child<QLabel>(&w, QStringLiteral("lblCatesTotal"))->text(), totals);
+        auto* outCategories = child<QComboBox>(&w, QStringLiteral("cboOutCate"));
+        QCOMPARE(outCategories->count(), 2);
+        QCOMPARE(outCategories->itemText(0), QStringLiteral("饭"));
+        QCOMPARE(child<QComboBox>(&w, QStringLiteral("cboInCate"))->count(), 0);
+        QVERIFY(child<QRadioButton>(&w, QStringLiteral("rdoTransTransactions"))->isChecked());
+        QVERIFY(!child<QFrame>(&w, QStringLiteral("pnlTransTransactions"))->isHidden());
+        QVERIFY(child<QFrame>(&w, QStringLiteral("pnlTransCategories"))->isHidden());
+        QVERIFY(!child<QLabel>(&w, QStringLiteral("imgMenu"))->pixmap().isNull());
+    }
+
+    void pageButtonsSwitchPages()
+    {
+        auto m = fixtures::openMain(m_ledger, QStringLiteral("anna"));
+        MainWindow& w = *m->window;
+        w.show();
+        QTest::mouseClick(child<QRadioButton>(&w, QStringLiteral("rdoTransactions")), Qt::LeftButton);
+        QVERIFY(child<TransactionsPage>(&w, QStringLiteral("pnlTransactions"))->isVisible());
+        QVERIFY(!child<EntryPage>(&w, QStringLiteral("pnlExpense"))->isVisible());
+        QTest::mouseClick(child<QRadioButton>(&w, QStringLiteral("rdoIncome")), Qt::LeftButton);
+        QVERIFY(child<EntryPage>(&w, QStringLiteral("pnlIncome"))->isVisible());
+        QVERIFY(!child<TransactionsPage>(&w, QStringLiteral("pnlTransactions"))->isVisible());
+    }
+
+    void menu_itemsInOrder()
+    {
+        auto m = fixtures::openMain(m_ledger, QStringLiteral("anna"));
+        auto* menu = child<QMenu>(m->window.get(), QStringLiteral("mnuMenu"));
+        QStringList texts;
+        for (QAction* a : menu->actions())
+            texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        QCOMPARE(
+            texts,
+            (QStringList{QStringLiteral("切换用户"), QStringLiteral("-"), QStringLiteral("修改密码"),
+                         QStringLiteral("删除 anna"), QStringLiteral("-"), QStringLiteral("备份数据"),
+                         QStringLiteral("从备份中恢复数据"), QStringLiteral("-"), QStringLiteral("退出")}));
+        QCOMPARE(menu->defaultAction(), menuItem(*m->window, "mnuMenu_SwitchUser"));
+    }
+
+    void menuButton_rightButtonDoesNothing()
+    {
+        auto m = fixtures::openMain(m_ledger, QStringLiteral("anna"));
+        MainWindow& w = *m->window;
+        w.show();
+        auto* button = child<QLabel>(&w, QStringLiteral("imgMenu"));
+        const QImage up = button->pixmap().toImage();
+        QTest::mousePress(button, Qt::RightButton);
+        QCOMPARE(button->pixmap().toImage(), up);
+        QTest::mouseRelease(button, Qt::RightButton);
+        QVERIFY(!child<QMenu>(&w, QStringLiteral("mnuMenu"))->isVisible());
+        QTest::mousePress(button, Qt::LeftButton);
+        QVERIFY(button->pixmap().toImage() != up);
+    }
+
+    void switchUser_yesRestartsNoStays()
+    {
+        auto m = fixtures::openMain(m_ledger, QStringLiteral("anna"));
+        m->window->show();
+        m->prompts.questionAnswers << false << true;
+        menuItem(*m->window, "mnuMenu_SwitchUser")->trigger();
+        QVERIFY(m->restarts.isEmpty());
+        QVERIFY(m->window->isVisible());
+        menuItem(*m->window, "mnuMenu_SwitchUser")->trigger();
+        QCOMPARE(m->restarts, QStringList{QString()});
+        QVERIFY(!m->window->isVisible());
+        QCOMPARE(m->prompts.callsOf(ScriptedPrompts::Kind::Question)[0].text,
+                 QStringLiteral("您真的想要切换用户吗？"));
+    }
+
+    void setPassword_asksAgainWhileBlank()
+    {
+        auto m = fixtures::openMain(m_ledger, QStringLiteral("anna"));
+        m->prompts.inputAnswers << QStringLiteral("  ") << QStringLiteral(" new ");
+        menuItem(*m->window, "mnuMenu_SetPwd")->trigger();
+        const auto inputs = m->prompts.callsOf(ScriptedPrompts::Kind::Input);
+        QCOMPARE(inputs.size(), 2);
+        QCOMPARE(inputs[0].caption, QStringLiteral("修改密码"));
+        QCOMPARE(inputs[0].text, QStringLiteral("请输入一个新的密码：          "));
+        QVERIFY(Ledger(m_ledger).checkPassword(QStringLiteral("anna"), QStringLiteral("new")));
+        QCOMPARE(m->prompts.messages(), QStringList{QStringLiteral("成功！")});
+        QCOMPARE(m->prompts.callsOf(ScriptedPrompts::Kind::Message)[0].caption, QStringLiteral("修改密码"));
+    }
+
+    void setPassword_cancelChangesNothing()
+    {
+        auto m = fixtures::openMain(m_ledger, QStringLiteral("anna"));
+        m->prompts.inputAnswers << std::nullopt;
+        menuItem(*m->window, "mnuMenu_SetPwd")->trigger();
+        QVERIFY(Ledger(m_ledger).checkPassword(QStringLiteral("anna"), QStringLiteral("pw")));
+        QVERIFY(m->prompts.messages().isEmpty());
+    }
+
+    void deleteUser_asksThenRestarts()
+    {
+        Ledger db(m_ledger);
+        auto m = fixtures::openMain(m_ledger, QStringLiteral("anna"));
+        m->prompts.questionAnswers << false;
+        menuItem(*m->window, "mnuMenu_DeleteUser")->trigger();
+        QVERIFY(db.userExists(QStringLiteral("anna")));
+        QCOMPARE(m->prompts.callsOf(ScriptedPrompts::Kind::Question)[0].text,
+                 QStringLiteral("您真的想要删除 anna 吗？"));
+        m->prompts.questionAnswers << true;
+        menuItem(*m->window, "mnuMenu_DeleteUser")->trigger();
+        QVERIFY(!db.userExists(QStringLiteral("anna")));
+        QCOMPARE(m->restarts.size(), 1);
+    }
+
+    void errorInHandler_isShownAndProgramGoesOn()
+    {
+        auto m = fixtures::openMain(m_ledger, QStringLiteral("anna"));
+        // The ledger disappears behind the program's back.
+        QFile::remove(m_ledger);
+        m->prompts.inputAnswers << QStringLiteral("new");
+        menuItem(*m->window, "mnuMenu_SetPwd")->trigger();
+        const auto msgs = m->prompts.callsOf(ScriptedPrompts::Kind::Message);
+        QCOMPARE(msgs.size(), 1);
+        QCOMPARE(msgs[0].icon, Prompts::Icon::Error);
+        QVERIFY2(msgs[0].text.contains(QStringLiteral("db.zendb")), qPrintable(msgs[0].text));
+        QVERIFY(!QApplication::overrideCursor());
+        // The window still answers.
+        m->prompts.questionAnswers << false;
+        menuItem(*m->window, "mnuMenu_SwitchUser")->trigger();
+        QCOMPARE(m->prompts.callsOf(ScriptedPrompts::Kind::Question).size(), 1);
+    }
+
+    void missingLedger_windowNotShown()
+    {
+        ScriptedPrompts prompts;
+        MainWindowSeams seams;
+        seams.prompts = &prompts;
+        seams.login = [this] {
+            return LoginResult{m_dir.filePath(QStringLiteral("gone.zendb")), QStringLiteral("a")};
+        };
+        MainWindow w(seams);
+        QVERIFY(!w.loggedIn());
+        seams.login = [this] { return LoginResult{m_ledger, QString()}; };
+        MainWindow cancelled(seams);
+        QVERIFY(!cancelled.loggedIn());
+    }
+
+    void mainWindowWearsTheFrame_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::newRow("plain name") << "anna";
+        QTest::newRow("name with markup") << "<b>x</b>";
+    }
+
+    void mainWindowWearsTheFrame()
+    {
+        QFETCH(QString, user);
+        QTemporaryDir dir;
+        auto m = fixtures::openMain(fixtures::freshLedger(dir.path()), user);
+        MainWindow& w = *m->window;
+        QVERIFY(w.frame());
+        QVERIFY(w.windowFlags() & Qt::FramelessWindowHint);
+        WindowFrame& skin = *w.frame();
+        QCOMPARE(skin.title()->text(), QStringLiteral("Zendrel - 用户名称：") + user);
+        QCOMPARE(skin.title()->parentWidget(), child<QFrame>(&w, QStringLiteral("pnlTop")));
+        QCOMPARE(skin.icon()->pos(), QPoint(10, 11));
+        QCOMPARE(skin.closeButton()->pos(), QPoint(670, 8));
+        QCOMPARE(skin.minimizeButton()->pos(), QPoint(649, 8));
+        QCOMPARE(child<QFrame>(&w, QStringLiteral("pnlCenter"))->geometry(), QRect(2, 36, 696, 483));
+        QCOMPARE(w.mask(), QRegion(0, 0, 700, 525));
+
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        // Screenshots for looking at the frame, when asked for.
+        const QString shots = qEnvironmentVariable("ZENDREL_SCREENSHOTS");
+        const QImage shot = w.grab().toImage();
+        if (!shots.isEmpty())
+            shot.save(QDir(shots).filePath(QStringLiteral("main-window.png")));
+        // A dark bar above the light page bar.
+        QVERIFY(qGray(shot.pixel(300, 20)) < 90);
+        QVERIFY(qGray(shot.pixel(300, 40)) > 200);
+
+        const QPoint close = skin.closeButton()->mapTo(&w, QPoint(10, 10));
+        testenv::windowMouse(&w, true, Qt::LeftButton, close);
+        if (!shots.isEmpty())
+            w.grab().save(QDir(shots).filePath(QStringLiteral("main-window-close-pressed.png")));
+        QVERIFY(w.isVisible());
+        testenv::windowMouse(&w, false, Qt::LeftButton, close);
+        QVERIFY(!w.isVisible());
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"

@@ -1,0 +1,694 @@
+#include "browse/TransactionsPage.h"
+#include "core/Dates.h"
+#include "store/Ledger.h"
+#include "tests/support/Fixtures.h"
+#include "tests/support/TestEnv.h"
+#include "ui/ReportView.h"
+#include "ui/Session.h"
+
+#include <QApplication>
+#include <QDateEdit>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+using Rows = QVector<QStringList>;
+
+namespace {
+const QString E = QStringLiteral("支出");
+const QString I = QStringLiteral("收入");
+const QString anna = QStringLiteral("anna");
+const QColor kTint(224, 255, 224);
+const QColor kNavy(0, 0, 128);
+
+QStringList row(std::initializer_list<QString> cells)
+{
+    return QStringList(cells);
+}
+
+Record booked(const QString& date, RecordType type, const QString& category, qint64 cents,
+              const QString& note = QString())
+{
+    return {0, parseYmd(date), type, category, Money::fromCents(cents), note};
+}
+
+// anna's ledger, ids in this order:
+//   1-40   2010-01-01 .. 2010-01-20, per day 饭 d.00 ("第d天") and 菜 0.50
+//   41     2010-01-05 收入 工资 1000.00
+//   42     2010-01-15 收入 奖金 300.00
+//   43-57  2010-02-01 .. 2010-02-15, 菜 1.00
+//   58     2010-03-07 车 5.00, the only record of its day and month
+// The record list (2010-01-01 .. 2010-03-31) then has 58 rows: January 0-41 (2010-01-05 at 8-10,
+// 2010-01-15 at 29-31), February 42-56, March 57. bob books on the same days.
+void fillLedger(const QString& file)
+{
+    const RecordType out = RecordType::Expense;
+    const RecordType in = RecordType::Income;
+    QVector<Record> a, b;
+    for (int d = 1; d <= 20; ++d) {
+        const QString date = QStringLiteral("2010-01-%1").arg(d, 2, 10, QLatin1Char('0'));
+        a << booked(date, out, QStringLiteral("饭"), d * 100, QStringLiteral("第%1天").arg(d));
+        a << booked(date, out, QStringLiteral("菜"), 50);
+        b << booked(date, out, QStringLiteral("饭"), 9900, QStringLiteral("bob"));
+    }
+    a << booked(QStringLiteral("2010-01-05"), in, QStringLiteral("工资"), 100000);
+    a << booked(QStringLiteral("2010-01-15"), in, QStringLiteral("奖金"), 30000);
+    for (int d = 1; d <= 15; ++d)
+        a << booked(QStringLiteral("2010-02-%1").arg(d, 2, 10, QLatin1Char('0')), out, QStringLiteral("菜"),
+                    100);
+    a << booked(QStringLiteral("2010-03-07"), out, QStringLiteral("车"), 500);
+    b << booked(QStringLiteral("2010-03-07"), in, QStringLiteral("车"), 800);
+    Ledger db(file);
+    db.insertRecords(anna, a);
+    db.insertRecords(QStringLiteral("bob"), b);
+}
+
+// The controls of the transactions page, found by their names.
+struct PageUi {
+    TransactionsPage* page;
+    QDateEdit* from;
+    QDateEdit* to;
+    QPushButton* search;
+    QRadioButton* showRecords;
+    QRadioButton* showRankings;
+    QTabBar* totalsTabs;
+    ReportView* days;
+    ReportView* months;
+    ReportView* records;
+    ReportView* incomeRanking;
+    ReportView* expenseRanking;
+    QLabel* recordsTotal;
+    QLabel* rankingsTotal;
+    QPushButton* deleteButton;
+    QPushButton* editButton;
+    QPushButton* moreButton;
+    QPushButton* detailsButton;
+    QPushButton* exportButton;
+    QMenu* moreMenu;
+
+    explicit PageUi(TransactionsPage* p)
+        : page(p), from(child<QDateEdit>(p, QStringLiteral("dtpTransDate1"))),
+          to(child<QDateEdit>(p, QStringLiteral("dtpTransDate2"))),
+          search(child<QPushButton>(p, QStringLiteral("btnTransSearch"))),
+          showRecords(child<QRadioButton>(p, QStringLiteral("rdoTransTransactions"))),
+          showRankings(child<QRadioButton>(p, QStringLiteral("rdoTransCategories"))),
+          totalsTabs(child<QTabBar>(p, QStringLiteral("TabSet1"))),
+          days(child<ReportView>(p, QStringLiteral("lvwDayTotal"))),
+          months(child<ReportView>(p, QStringLiteral("lvwMonthTotal"))),
+          records(child<ReportView>(p, QStringLiteral("lvwTrans"))),
+          incomeRanking(child<ReportView>(p, QStringLiteral("lvwInCates"))),
+          expenseRanking(child<ReportView>(p, QStringLiteral("lvwOutCates"))),
+          recordsTotal(child<QLabel>(p, QStringLiteral("lblTransTotal"))),
+          rankingsTotal(child<QLabel>(p, QStringLiteral("lblCatesTotal"))),
+          deleteButton(child<QPushButton>(p, QStringLiteral("btnTransDelete"))),
+          editButton(child<QPushButton>(p, QStringLiteral("btnTransEdit"))),
+          moreButton(child<QPushButton>(p, QStringLiteral("btnTransMore"))),
+          detailsButton(child<QPushButton>(p, QStringLiteral("btnMoreInfo"))),
+          exportButton(child<QPushButton>(p, QStringLiteral("btnCatesExport"))),
+          moreMenu(child<QMenu>(p, QStringLiteral("mnuTransMenu")))
+    {
+    }
+
+    // Clicks a tab of the totals strip.
+    void chooseTab(int index) const
+    {
+        QTest::mouseClick(totalsTabs, Qt::LeftButton, {}, totalsTabs->tabRect(index).center());
+    }
+};
+
+Rows shown(ReportView* v)
+{
+    return fixtures::shownRows(v->model());
+}
+
+int rowCount(ReportView* v)
+{
+    return v->reportModel()->rowCount();
+}
+
+QColor background(ReportView* v, int r)
+{
+    return v->reportModel()->data(v->reportModel()->index(r, 2), Qt::BackgroundRole).value<QColor>();
+}
+
+// The rows of the record list painted with the tint.
+QList<int> tintedRows(ReportView* v)
+{
+    QList<int> rows;
+    for (int r = 0; r < rowCount(v); ++r)
+        if (background(v, r) == kTint)
+            rows << r;
+    return rows;
+}
+
+// Fusion paints a selection a shade off the palette colour.
+bool near(const QColor& a, const QColor& b)
+{
+    return qAbs(a.red() - b.red()) <= 3 && qAbs(a.green() - b.green()) <= 3 && qAbs(a.blue() - b.blue()) <= 3;
+}
+
+int topRow(ReportView* v)
+{
+    return v->indexAt(QPoint(4, 4)).row();
+}
+
+QPoint cellPoint(ReportView* v, int r)
+{
+    v->scrollTo(v->reportModel()->index(r, 2));
+    const QRect rect = v->visualRect(v->reportModel()->index(r, 2));
+    return QPoint(rect.right() - 3, rect.center().y());
+}
+
+// The colour a row is painted with, away from its text.
+QColor paintedAt(ReportView* v, int r)
+{
+    return v->viewport()->grab().toImage().pixelColor(cellPoint(v, r));
+}
+
+void click(ReportView* v, int r)
+{
+    QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, cellPoint(v, r));
+}
+
+QString amountColumnCaption(QDialog* f)
+{
+    return child<ReportView>(f, QStringLiteral("lvwRecs"))->model()->headerData(3, Qt::Horizontal).toString();
+}
+
+// The records of anna as the ledger has them, for "nothing changed" checks.
+QVector<Record> stored(const QString& file)
+{
+    return Ledger(file).queryPeriod(anna, QDate(2000, 1, 1), QDate(2099, 12, 31)).records;
+}
+
+QDateEdit* dateOf(QDialog* d)
+{
+    return child<QDateEdit>(d, QStringLiteral("dtpDate"));
+}
+
+QLineEdit* editOf(QDialog* d, const char* name)
+{
+    return child<QLineEdit>(d, QLatin1String(name));
+}
+
+QPushButton* buttonOf(QDialog* d, const char* name)
+{
+    return child<QPushButton>(d, QLatin1String(name));
+}
+} // namespace
+
+class TestTransactionsPage : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    QString m_ledger;
+    std::unique_ptr<fixtures::OpenWindow> m;
+    std::unique_ptr<PageUi> p;
+
+    // The main window on the transactions page, searched over January to March 2010.
+    void openAndSearch()
+    {
+        m = fixtures::openMain(m_ledger, anna);
+        MainWindow& w = *m->window;
+        w.show();
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        child<QRadioButton>(&w, QStringLiteral("rdoTransactions"))->click();
+        p = std::make_unique<PageUi>(child<TransactionsPage>(&w, QStringLiteral("pnlTransactions")));
+        p->from->setDate(QDate(2010, 1, 1));
+        p->to->setDate(QDate(2010, 3, 31));
+        QTest::mouseClick(p->search, Qt::LeftButton);
+        QCOMPARE(rowCount(p->records), 58);
+    }
+
+    void showCategories()
+    {
+        p->showRankings->click();
+        QVERIFY(p->incomeRanking->isVisible());
+    }
+
+private Q_SLOTS:
+    void initTestCase() { testenv::init(); }
+    void init()
+    {
+        m_ledger = fixtures::freshLedger(m_dir.path());
+        fillLedger(m_ledger);
+    }
+    void cleanup()
+    {
+        if (!m)
+            return;
+        QVERIFY2(m->prompts.unexpected.isEmpty(), qPrintable(m->prompts.unexpected.join(QLatin1Char('\n'))));
+        QVERIFY(!QApplication::overrideCursor());
+        p.reset();
+        m.reset();
+    }
+
+    void search_fillsEveryListAndTheTotals()
+    {
+        openAndSearch();
+        const Session& session = *m->window->session();
+        QCOMPARE(session.period().from, QDate(2010, 1, 1));
+        QCOMPARE(session.period().to, QDate(2010, 3, 31));
+        QCOMPARE(session.period().income.toString(), QStringLiteral("1300.00"));
+        QCOMPARE(session.period().expense.toString(), QStringLiteral("240.00"));
+        const QString summary = QStringLiteral("收入合计：1300.00    支出合计：240.00    结余合计：1060.00");
+        QCOMPARE(p->recordsTotal->text(), summary);
+        QCOMPARE(p->rankingsTotal->text(), summary);
+        QCOMPARE(rowCount(p->days), 36);
+        QCOMPARE(shown(p->days)[4], row({"2010-01-05", "1000.00", "5.50"}));
+        QCOMPARE(shown(p->months),
+                 (Rows{row({"2010-01", "1300.00", "220.00"}), row({"2010-02", "0.00", "15.00"}),
+                       row({"2010-03", "0.00", "5.00"})}));
+        QCOMPARE(shown(p->records)[8], row({"41", "2010-01-05", "工资", "1000.00", "", ""}));
+        QCOMPARE(shown(p->records)[9], row({"9", "2010-01-05", "饭", "", "5.00", "第5天"}));
+        QCOMPARE(shown(p->expenseRanking), (Rows{row({"支出", "饭", "20", "210.00", "87.50%"}),
+                                                 row({"支出", "菜", "35", "25.00", "10.42%"}),
+                                                 row({"支出", "车", "1", "5.00", "2.08%"})}));
+        QCOMPARE(shown(p->incomeRanking), (Rows{row({"收入", "工资", "1", "1000.00", "76.92%"}),
+                                                row({"收入", "奖金", "1", "300.00", "23.08%"})}));
+        // The id column is there but not shown.
+        QVERIFY(p->records->isColumnHidden(1));
+        QVERIFY(p->search->isEnabled());
+        QCOMPARE(QApplication::focusWidget(), p->search);
+        QVERIFY(p->moreButton->isEnabled());
+        QVERIFY(!p->editButton->isEnabled());
+        QVERIFY(p->exportButton->isEnabled());
+        QVERIFY(!p->detailsButton->isEnabled());
+
+        // Dates in the wrong order: no search, from the button or from a refresh.
+        p->from->setDate(QDate(2010, 4, 1));
+        QVERIFY(!p->search->isEnabled());
+        p->page->search();
+        QCOMPARE(rowCount(p->records), 58);
+        QCOMPARE(session.period().from, QDate(2010, 1, 1));
+
+        // Expenses only: the balance is negative.
+        p->from->setDate(QDate(2010, 2, 1));
+        p->to->setDate(QDate(2010, 2, 28));
+        QTest::mouseClick(p->search, Qt::LeftButton);
+        QCOMPARE(p->recordsTotal->text(),
+                 QStringLiteral("收入合计：0.00    支出合计：15.00    结余合计：-15.00"));
+        QCOMPARE(rowCount(p->incomeRanking), 0);
+        QCOMPARE(session.period().from, QDate(2010, 2, 1));
+    }
+
+    void search_failure_leavesNothingStaleAndRestoresTheButton()
+    {
+        openAndSearch();
+        click(p->days, 3);
+        QFile::remove(m_ledger);
+        QTest::mouseClick(p->search, Qt::LeftButton);
+        const QStringList msgs = m->prompts.messages();
+        QCOMPARE(msgs.size(), 1);
+        QVERIFY2(msgs[0].contains(QStringLiteral("db.zendb")), qPrintable(msgs[0]));
+        QVERIFY(p->search->isEnabled());
+        for (ReportView* v : {p->days, p->months, p->records, p->incomeRanking, p->expenseRanking})
+            QCOMPARE(rowCount(v), 0);
+        QVERIFY(m->window->session()->period().income.isZero());
+        QCOMPARE(p->recordsTotal->text(),
+                 QStringLiteral("收入合计：0.00    支出合计：0.00    结余合计：0.00"));
+        QVERIFY(!p->moreButton->isEnabled());
+    }
+
+    void totalsRow_tintsAndScrollsToItsFirstRecord_data()
+    {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<int>("totalsRow");
+        QTest::addColumn<QList<int>>("tinted");
+        QTest::newRow("day") << 0 << 14 << QList<int>{29, 30, 31};
+        QList<int> february;
+        for (int r = 42; r <= 56; ++r)
+            february << r;
+        QTest::newRow("month") << 1 << 1 << february;
+    }
+
+    void totalsRow_tintsAndScrollsToItsFirstRecord()
+    {
+        QFETCH(int, tab);
+        QFETCH(int, totalsRow);
+        QFETCH(QList<int>, tinted);
+        openAndSearch();
+        ReportView* totals = tab == 0 ? p->days : p->months;
+        p->chooseTab(tab);
+        QVERIFY(totals->isVisible());
+        // A record chosen first loses its selection; the buttons are not recomputed by that.
+        click(p->records, 2);
+        QVERIFY(p->editButton->isEnabled());
+        QVERIFY(tintedRows(p->records).isEmpty());
+
+        click(totals, totalsRow);
+        QCOMPARE(tintedRows(p->records), tinted);
+        QCOMPARE(topRow(p->records), tinted.first());
+        QVERIFY(!p->records->hasSelection());
+        QVERIFY(p->editButton->isEnabled());
+        QCOMPARE(paintedAt(p->records, tinted.first()), kTint);
+        // With no record selected the commands do nothing, and ask nothing.
+        QTest::mouseClick(p->deleteButton, Qt::LeftButton);
+        QVERIFY(m->prompts.calls.isEmpty());
+
+        // The other tab changes nothing of it.
+        p->chooseTab(1 - tab);
+        QCOMPARE(tintedRows(p->records), tinted);
+
+        // Unselected again: no tint.
+        totals->clearSelectedRow();
+        QVERIFY(tintedRows(p->records).isEmpty());
+    }
+
+    void newSearch_clearsTintAndEverySelection()
+    {
+        openAndSearch();
+        click(p->days, 14);
+        p->chooseTab(1);
+        click(p->months, 0);
+        showCategories();
+        click(p->incomeRanking, 0);
+        QVERIFY(p->detailsButton->isEnabled());
+        p->showRecords->click();
+        click(p->records, 5);
+        QVERIFY(!tintedRows(p->records).isEmpty());
+
+        QTest::mouseClick(p->search, Qt::LeftButton);
+        QVERIFY(tintedRows(p->records).isEmpty());
+        for (ReportView* v : {p->days, p->months, p->records, p->incomeRanking, p->expenseRanking})
+            QVERIFY2(!v->hasSelection(), qPrintable(v->objectName()));
+        QVERIFY(!p->editButton->isEnabled());
+        QVERIFY(!p->deleteButton->isEnabled());
+        // No ranking row is chosen any more, so there are no details to show.
+        QVERIFY(!p->detailsButton->isEnabled());
+    }
+
+    void edit_keepsTypeAndRefreshes_data()
+    {
+        QTest::addColumn<int>("selectRow");
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QString>("note");
+        QTest::addColumn<int>("newRow"); // where the edited record is listed afterwards, -1: not at all
+        QTest::addColumn<QStringList>("cells");
+        QTest::addColumn<QString>("summary");
+
+        // A new id: the record moves behind the other expense of its day.
+        QTest::newRow("expense, new amount")
+            << 9 << QDate(2010, 1, 5) << "7"
+            << "第5天" << 10 << row({"2010-01-05", "饭", "", "7.00", "第5天"})
+            << "收入合计：1300.00    支出合计：242.00    结余合计：1058.00";
+        QTest::newRow("income, new note")
+            << 8 << QDate(2010, 1, 5) << "1000.00"
+            << "  一月  " << 8 << row({"2010-01-05", "工资", "1000.00", "", "一月"})
+            << "收入合计：1300.00    支出合计：240.00    结余合计：1060.00";
+        QTest::newRow("moved to another day in the period")
+            << 9 << QDate(2010, 3, 7) << "5.00"
+            << "" << 57 << row({"2010-03-07", "饭", "", "5.00", ""})
+            << "收入合计：1300.00    支出合计：240.00    结余合计：1060.00";
+        QTest::newRow("moved out of the period")
+            << 8 << QDate(2011, 1, 5) << "1000.00"
+            << "年初" << -1 << QStringList() << "收入合计：300.00    支出合计：240.00    结余合计：60.00";
+    }
+
+    void edit_keepsTypeAndRefreshes()
+    {
+        QFETCH(int, selectRow);
+        QFETCH(QDate, date);
+        QFETCH(QString, amount);
+        QFETCH(QString, note);
+        QFETCH(int, newRow);
+        QFETCH(QStringList, cells);
+        QFETCH(QString, summary);
+        openAndSearch();
+        const QStringList before = shown(p->records)[selectRow];
+        const QString type = before.value(3).isEmpty() ? E : I;
+        p->records->selectRow(selectRow);
+        m->prompts.questionAnswers << true;
+        m->prompts.dialogHandlers << [&](QDialog* d) {
+            // Filled from the row.
+            if (dateOf(d)->date() != parseYmd(before.value(1)) ||
+                editOf(d, "edtCate")->text() != before.value(2) ||
+                editOf(d, "edtNotes")->text() != before.value(5))
+                return int(QDialog::Rejected);
+            dateOf(d)->setDate(date);
+            editOf(d, "edtAmount")->setText(amount);
+            editOf(d, "edtNotes")->setText(note);
+            QTest::mouseClick(buttonOf(d, "btnSave"), Qt::LeftButton);
+            return d->result();
+        };
+        QTest::mouseClick(p->editButton, Qt::LeftButton);
+        const auto questions = m->prompts.callsOf(ScriptedPrompts::Kind::Question);
+        QCOMPARE(questions.size(), 1);
+        QCOMPARE(questions[0].caption, QStringLiteral("确认"));
+        QCOMPARE(questions[0].text, QStringLiteral("您真的想要编辑它吗？"));
+        QCOMPARE(m->prompts.callsOf(ScriptedPrompts::Kind::Dialog).value(0).caption, QStringLiteral("编辑"));
+
+        QCOMPARE(rowCount(p->records), newRow < 0 ? 57 : 58);
+        if (newRow >= 0)
+            QCOMPARE(shown(p->records)[newRow].mid(1), cells);
+        for (const QStringList& r : shown(p->records))
+            QVERIFY(r.value(0) != before.value(0));
+        QCOMPARE(p->recordsTotal->text(), summary);
+        QVERIFY(!p->records->hasSelection());
+        QVERIFY(!p->editButton->isEnabled());
+        QCOMPARE(QApplication::focusWidget(), p->search);
+        // Exactly one row of the record, with its old type.
+        const QVector<Record> all = stored(m_ledger);
+        QCOMPARE(all.size(), 58);
+        int found = 0;
+        for (const Record& r : all)
+            if (r.date == date && r.category == before.value(2) && typeText(r.type) == type &&
+                r.amount == *Money::parse(amount) && r.note == note.trimmed())
+                ++found;
+        QCOMPARE(found, 1);
+    }
+
+    void noAndCancel_changeNothing_data()
+    {
+        QTest::addColumn<bool>("edit");
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("edit: No") << true << false;
+        QTest::newRow("edit: Yes, then Cancel") << true << true;
+        QTest::newRow("delete: No") << false << false;
+    }
+
+    void noAndCancel_changeNothing()
+    {
+        QFETCH(bool, edit);
+        QFETCH(bool, yes);
+        openAndSearch();
+        const QVector<Record> before = stored(m_ledger);
+        const Rows listed = shown(p->records);
+        click(p->records, 9);
+        m->prompts.questionAnswers << yes;
+        if (yes) {
+            m->prompts.dialogHandlers << [](QDialog* d) {
+                editOf(d, "edtAmount")->setText(QStringLiteral("99"));
+                QTest::mouseClick(buttonOf(d, "btnCancel"), Qt::LeftButton);
+                return d->result();
+            };
+        }
+        QTest::mouseClick(edit ? p->editButton : p->deleteButton, Qt::LeftButton);
+        QCOMPARE(m->prompts.callsOf(ScriptedPrompts::Kind::Question).size(), 1);
+        QCOMPARE(stored(m_ledger), before);
+        QCOMPARE(shown(p->records), listed);
+        QCOMPARE(p->records->selectedRow(), 9);
+        QVERIFY(p->editButton->isEnabled());
+    }
+
+    void delete_onlyRecordOfDayAndMonth()
+    {
+        openAndSearch();
+        click(p->records, 57);
+        m->prompts.questionAnswers << true;
+        QTest::mouseClick(p->deleteButton, Qt::LeftButton);
+        QCOMPARE(m->prompts.callsOf(ScriptedPrompts::Kind::Question).value(0).text,
+                 QStringLiteral("您真的想要删除它吗？"));
+        QCOMPARE(rowCount(p->records), 57);
+        QCOMPARE(rowCount(p->days), 35);
+        QCOMPARE(shown(p->days).last().value(0), QStringLiteral("2010-02-15"));
+        QCOMPARE(rowCount(p->months), 2);
+        QCOMPARE(rowCount(p->expenseRanking), 2);
+        QCOMPARE(p->rankingsTotal->text(),
+                 QStringLiteral("收入合计：1300.00    支出合计：235.00    结余合计：1065.00"));
+        QCOMPARE(stored(m_ledger).size(), 57);
+        // bob's record of that day stays.
+        QCOMPARE(Ledger(m_ledger)
+                     .categoryRecords(QStringLiteral("bob"), QDate(2010, 3, 7), QDate(2010, 3, 7),
+                                      RecordType::Income, QStringLiteral("车"))
+                     .size(),
+                 1);
+    }
+
+    void deleteKey_asksLikeTheButton_data()
+    {
+        QTest::addColumn<bool>("selected");
+        QTest::addColumn<bool>("yes");
+        QTest::addColumn<int>("questions");
+        QTest::addColumn<int>("rowsAfter");
+        QTest::newRow("nothing selected") << false << false << 0 << 58;
+        QTest::newRow("No") << true << false << 1 << 58;
+        QTest::newRow("Yes") << true << true << 1 << 57;
+    }
+
+    void deleteKey_asksLikeTheButton()
+    {
+        QFETCH(bool, selected);
+        QFETCH(bool, yes);
+        QFETCH(int, questions);
+        QFETCH(int, rowsAfter);
+        openAndSearch();
+        if (selected)
+            click(p->records, 3);
+        else
+            p->records->setFocus();
+        if (questions)
+            m->prompts.questionAnswers << yes;
+        QTest::keyClick(p->records, Qt::Key_Delete);
+        QCOMPARE(m->prompts.callsOf(ScriptedPrompts::Kind::Question).size(), questions);
+        QCOMPARE(rowCount(p->records), rowsAfter);
+        QCOMPARE(stored(m_ledger).size(), rowsAfter);
+        if (yes)
+            QCOMPARE(QApplication::focusWidget(), p->search);
+    }
+
+    // Another window deleted the record meanwhile: the edit says so and does not bring it back.
+    void edit_ofVanishedRecord_failsClearly()
+    {
+        openAndSearch();
+        click(p->records, 9);
+        Ledger(m_ledger).deleteRecord(anna, 9);
+        m->prompts.questionAnswers << true;
+        m->prompts.dialogHandlers << [](QDialog* d) {
+            editOf(d, "edtAmount")->setText(QStringLiteral("7"));
+            QTest::mouseClick(buttonOf(d, "btnSave"), Qt::LeftButton);
+            return d->result();
+        };
+        QTest::mouseClick(p->editButton, Qt::LeftButton);
+        const auto msgs = m->prompts.callsOf(ScriptedPrompts::Kind::Message);
+        QCOMPARE(msgs.size(), 1);
+        QCOMPARE(msgs[0].icon, Prompts::Icon::Error);
+        QVERIFY2(msgs[0].text.contains(QStringLiteral("记录未能修改")) &&
+                     msgs[0].text.contains(QStringLiteral("已不存在")),
+                 qPrintable(msgs[0].text));
+        QCOMPARE(stored(m_ledger).size(), 57);
+        QVERIFY(p->editButton->isEnabled());
+    }
+
+    void delete_failure_restoresButtonAndSaysWhatFailed()
+    {
+        openAndSearch();
+        click(p->records, 9);
+        QFile::remove(m_ledger);
+        m->prompts.questionAnswers << true;
+        QTest::mouseClick(p->deleteButton, Qt::LeftButton);
+        const QStringList msgs = m->prompts.messages();
+        QCOMPARE(msgs.size(), 1);
+        QVERIFY2(msgs[0].contains(QStringLiteral("记录未能删除")) &&
+                     msgs[0].contains(QStringLiteral("db.zendb")),
+                 qPrintable(msgs[0]));
+        QVERIFY(p->deleteButton->isEnabled());
+        QCOMPARE(rowCount(p->records), 58);
+    }
+
+    void rankings_activeListMarkedAndDetailButton()
+    {
+        openAndSearch();
+        showCategories();
+        const QColor base = paintedAt(p->incomeRanking, 1);
+        click(p->incomeRanking, 0);
+        QVERIFY(p->detailsButton->isEnabled());
+        // Marked navy, also once the focus is elsewhere.
+        QVERIFY(near(paintedAt(p->incomeRanking, 0), kNavy));
+        p->detailsButton->setFocus();
+        QVERIFY(near(paintedAt(p->incomeRanking, 0), kNavy));
+        QCOMPARE(paintedAt(p->incomeRanking, 1), base);
+
+        // Into the other list where nothing is selected: no active list, no details, and the income
+        // row is no longer shown as selected.
+        QTest::mouseClick(p->expenseRanking->viewport(), Qt::LeftButton, {},
+                          QPoint(20, p->expenseRanking->viewport()->height() - 4));
+        QVERIFY(!p->detailsButton->isEnabled());
+        QVERIFY(p->incomeRanking->hasSelection());
+        QCOMPARE(paintedAt(p->incomeRanking, 0), base);
+        p->page->showCategoryDetails();
+        QVERIFY(m->prompts.calls.isEmpty());
+
+        // A row of the other list takes over.
+        click(p->expenseRanking, 1);
+        QVERIFY(p->detailsButton->isEnabled());
+        QVERIFY(near(paintedAt(p->expenseRanking, 1), kNavy));
+        QCOMPARE(paintedAt(p->incomeRanking, 0), base);
+    }
+
+    void details_listTheCategoryInThePickersRange_data()
+    {
+        QTest::addColumn<bool>("doubleClick");
+        QTest::newRow("detail button") << false;
+        QTest::newRow("double click") << true;
+    }
+
+    void details_listTheCategoryInThePickersRange()
+    {
+        QFETCH(bool, doubleClick);
+        openAndSearch();
+        showCategories();
+        // The pickers changed after the search: the details follow them, the ranking does not.
+        p->from->setDate(QDate(2010, 1, 18));
+        click(p->expenseRanking, 0);
+        QString caption, amountCaption;
+        Rows rows;
+        QSize size;
+        m->prompts.dialogHandlers << [&](QDialog* d) {
+            caption = d->windowTitle();
+            amountCaption = amountColumnCaption(d);
+            rows = shown(child<ReportView>(d, QStringLiteral("lvwRecs")));
+            size = d->size();
+            return int(QDialog::Rejected);
+        };
+        if (doubleClick)
+            QTest::mouseDClick(p->expenseRanking->viewport(), Qt::LeftButton, {},
+                               cellPoint(p->expenseRanking, 0));
+        else
+            QTest::mouseClick(p->detailsButton, Qt::LeftButton);
+        QCOMPARE(m->prompts.callsOf(ScriptedPrompts::Kind::Dialog).size(), 1);
+        QCOMPARE(caption, QStringLiteral("数量：20  合计：210.00"));
+        QCOMPARE(amountCaption, E);
+        QCOMPARE(size, QSize(631, 453));
+        QCOMPARE(rows, (Rows{row({"2010-01-18", "饭", "18.00", "第18天"}),
+                             row({"2010-01-19", "饭", "19.00", "第19天"}),
+                             row({"2010-01-20", "饭", "20.00", "第20天"})}));
+        QVERIFY(p->detailsButton->isEnabled());
+        QCOMPARE(QApplication::focusWidget(), p->detailsButton);
+        QCOMPARE(rowCount(p->expenseRanking), 3);
+
+        // An income row: the amount column says so.
+        click(p->incomeRanking, 1);
+        m->prompts.dialogHandlers << [&](QDialog* d) {
+            caption = d->windowTitle();
+            amountCaption = amountColumnCaption(d);
+            rows = shown(child<ReportView>(d, QStringLiteral("lvwRecs")));
+            return int(QDialog::Rejected);
+        };
+        p->from->setDate(QDate(2010, 1, 1));
+        QTest::mouseClick(p->detailsButton, Qt::LeftButton);
+        QCOMPARE(caption, QStringLiteral("数量：1  合计：300.00"));
+        QCOMPARE(amountCaption, I);
+        QCOMPARE(rows, (Rows{row({"2010-01-15", "奖金", "300.00", ""})}));
+    }
+
+    void moreButton_opensTheMenuAtThePointer()
+    {
+        openAndSearch();
+        QCursor::setPos(m->window->mapToGlobal(QPoint(300, 300)));
+        QTest::mouseClick(p->moreButton, Qt::LeftButton);
+        QVERIFY(p->moreMenu->isVisible());
+        QCOMPARE(p->moreMenu->pos(), QCursor::pos());
+        p->moreMenu->close();
+    }
+};
+
+QTEST_MAIN(TestTransactionsPage)
+#include "tst_transactionspage.moc"

@@ -1,0 +1,136 @@
+#include "core/Dates.h"
+#include "core/Errors.h"
+#include "core/Files.h"
+#include "core/Paths.h"
+#include "core/Process.h"
+#include "core/Text.h"
+#include "tests/support/TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QObject>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestCore : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { testenv::init(); }
+
+    void encodeField_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("empty") << QString() << QString();
+        QTest::newRow("ascii") << QStringLiteral("food") << QStringLiteral("Zm9vZA==");
+        // GBK bytes of 云舟: D4 C6 D6 DB
+        QTest::newRow("gbk") << QStringLiteral("云舟") << QStringLiteral("1MbW2w==");
+        QTest::newRow("crlf inside") << QStringLiteral("a\r\nb") << QStringLiteral("YQ0KYg==");
+        // 60 bytes: more than one 76-character line of Base64, still one line.
+        QTest::newRow("long") << QString(60, QLatin1Char('x'))
+                              << QString::fromLatin1(QByteArray(60, 'x').toBase64());
+    }
+    void encodeField()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        const QByteArray encoded = ::encodeField(text);
+        QCOMPARE(QString::fromLatin1(encoded), expected);
+        QVERIFY(!encoded.contains('\n') && !encoded.contains('\r'));
+        QCOMPARE(decodeField(encoded), text);
+    }
+
+    void encodeField_outsideGbkRoundTrips()
+    {
+        // An emoji and a rare CJK extension-B character are not in GBK but are kept by GB18030.
+        const QString text = QStringLiteral("备注 😀 𠀋");
+        QCOMPARE(decodeField(::encodeField(text)), text);
+    }
+
+    void parseYmd_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QDate>("expected");
+        QTest::newRow("plain") << QStringLiteral("2009-08-17") << QDate(2009, 8, 17);
+        QTest::newRow("leap day") << QStringLiteral("2012-02-29") << QDate(2012, 2, 29);
+        QTest::newRow("no leap day") << QStringLiteral("2009-02-29") << QDate();
+        QTest::newRow("30 feb") << QStringLiteral("2009-02-30") << QDate();
+        QTest::newRow("dotted") << QStringLiteral("17.08.2009") << QDate();
+        QTest::newRow("trailing text") << QStringLiteral("2009-08-17x") << QDate();
+        QTest::newRow("empty") << QString() << QDate();
+        QTest::newRow("month 13") << QStringLiteral("2009-13-01") << QDate();
+        QTest::newRow("trailing line feed") << QStringLiteral("2024-1-5\n") << QDate();
+        QTest::newRow("short parts") << QStringLiteral("2024-1-5") << QDate(2024, 1, 5);
+    }
+    void parseYmd()
+    {
+        QFETCH(QString, text);
+        QFETCH(QDate, expected);
+        if (expected.isValid()) {
+            QCOMPARE(::parseYmd(text), expected);
+        } else {
+            QVERIFY_THROWS_EXCEPTION(ConversionError, ::parseYmd(text));
+        }
+    }
+
+    void parseDate_otherOrder()
+    {
+        QCOMPARE(parseDate(QStringLiteral("17.08.2009"), QStringLiteral("dd.mm.yyyy"), QLatin1Char('.')),
+                 QDate(2009, 8, 17));
+        QCOMPARE(formatYmd(QDate(2009, 8, 7)), QStringLiteral("2009-08-07"));
+        QCOMPARE(formatYearMonth(QDate(2009, 8, 7)), QStringLiteral("2009-08"));
+    }
+
+    void trim_removesControlsAndBlanksOnly()
+    {
+        QCOMPARE(trimBlanks(QStringLiteral(" \t\r\n 饭 钱 \x01")), QStringLiteral("饭 钱"));
+        QCOMPARE(lowerAscii(QStringLiteral("FoodÄ云")), QStringLiteral("foodÄ云"));
+    }
+
+    void installedFiles_areBesideTheProgram()
+    {
+        QCOMPARE(installedFile(QStringLiteral("db.zendb")),
+                 QDir(programDir()).filePath(QStringLiteral("db.zendb")));
+    }
+
+    void dataDir_createsOnceOwnerOnly()
+    {
+        const QString first = dataDir(QStringLiteral("ZendrelTest"));
+        QVERIFY(QFileInfo(first).isDir());
+        QVERIFY(first.startsWith(testenv::dataHome()));
+        QCOMPARE(dataDir(QStringLiteral("ZendrelTest")), first);
+        QCOMPARE(QFileInfo(first).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
+                 QFileDevice::Permissions());
+        QCoreApplication::setApplicationName(QStringLiteral("TitleName"));
+        QVERIFY(dataDir(QString()).endsWith(QStringLiteral("TitleName")));
+    }
+
+    void writeAndReadFile()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("a.txt"));
+        writeFileAtomically(path, QByteArray("one\r\ntwo"));
+        QCOMPARE(readFile(path), QByteArray("one\r\ntwo"));
+        QVERIFY_THROWS_EXCEPTION(FileError, readFile(dir.filePath(QStringLiteral("missing"))));
+        QVERIFY_THROWS_EXCEPTION(FileError,
+                                 writeFileAtomically(dir.filePath(QStringLiteral("no/such/dir/x")), "x"));
+        QVERIFY(hasExtension(QStringLiteral("a/b.ZenDB"), QStringLiteral(".zendb")));
+        QVERIFY(!hasExtension(QStringLiteral("a.zendb/b"), QStringLiteral(".zendb")));
+        QCOMPARE(withExtension(QStringLiteral("b.bak"), QStringLiteral(".zendb")),
+                 QStringLiteral("b.bak.zendb"));
+    }
+
+    void startProgram_stripsQuotesAndFallsBackToCurrentDir()
+    {
+        QTemporaryDir dir;
+        const QString marker = dir.filePath(QStringLiteral("made by child"));
+        QVERIFY(startProgram(QStringLiteral("\"/usr/bin/touch\""), QStringLiteral("\"%1\"").arg(marker),
+                             QStringLiteral("/no/such/dir")));
+        QTRY_VERIFY(QFileInfo::exists(marker));
+        QVERIFY(!startProgram(QStringLiteral("/no/such/program"), QString()));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCore)
+#include "tst_core.moc"

@@ -1,0 +1,34 @@
+#include "tests/support/TestFiles.h"
+
+#include "core/Paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+QString fixtures::freshLedger(const QString& dir, const QString& name)
+{
+    const QString path = QDir(dir).filePath(name);
+    QFile::remove(path);
+    if (!QFile::copy(installedFile(QStringLiteral("db.zendb")), path))
+        qFatal("no ledger template beside the tests");
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return path;
+}
+QByteArray fixtures::bytesOf(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void fixtures::writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(bytes), qint64(bytes.size()));
+}
+
+QStringList fixtures::listing(const QString& dir)
+{
+    return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}

@@ -1,0 +1,70 @@
+#include "ui/FormKit.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+
+QFont windowFont()
+{
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(11);
+    return font;
+}
+
+QLabel* addLabel(QWidget* parent, const QString& name, const QString& text, int x, int y)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->move(x, y);
+    label->adjustSize();
+    return label;
+}
+
+QPushButton* addButton(QWidget* parent, const QString& name, const QString& text, const QRect& geometry,
+                       bool tabStop)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(name);
+    button->setGeometry(geometry);
+    button->setAutoDefault(false);
+    if (!tabStop)
+        button->setFocusPolicy(Qt::ClickFocus);
+    return button;
+}
+
+QFrame* addBevel(QWidget* parent, const QRect& geometry)
+{
+    auto* bevel = new QFrame(parent);
+    bevel->setObjectName(QStringLiteral("bvlRect"));
+    bevel->setFrameShape(QFrame::StyledPanel);
+    bevel->setFrameShadow(QFrame::Sunken);
+    bevel->setGeometry(geometry);
+    return bevel;
+}
+
+void makeTotalLabel(QLabel* label)
+{
+    QFont bold = label->font();
+    bold.setBold(true);
+    label->setFont(bold);
+    label->setStyleSheet(QStringLiteral("color: #800000;"));
+}
+
+void makeButtonsFlat(QWidget* window)
+{
+    if (!window || !window->isWindow())
+        return;
+    // A flat two-dimensional button: a thin border and no bevel, still visibly a button.
+    static const QString flat = QStringLiteral(
+        "QPushButton { border: 1px solid #8c8c8c; border-radius: 0; background: #f7f7f7; padding: 2px 4px; }"
+        "QPushButton:hover { background: #e5eefb; border-color: #5b7fb5; }"
+        "QPushButton:pressed { background: #d4dcea; }"
+        "QPushButton:focus { border-color: #3c64a0; }"
+        "QPushButton:disabled { color: #9a9a9a; border-color: #c4c4c4; background: #f2f2f2; }");
+    const auto buttons = window->findChildren<QPushButton*>();
+    for (QPushButton* button : buttons) {
+        button->setProperty("flat2d", true);
+        button->setStyleSheet(flat);
+        button->update();
+    }
+}
