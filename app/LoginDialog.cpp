@@ -9,6 +9,9 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -80,6 +83,10 @@ LoginDialog::LoginDialog(Prompts& prompts, const QStringList& arguments, QWidget
                           restore.state == RestoreOutcome::State::Restored ? Prompts::Icon::Information
                                                                            : Prompts::Icon::Warning,
                           QStringLiteral("恢复"), restore.text);
+    if (!settleLedger()) {
+        m_abandoned = true;
+        return;
+    }
     m_ledger = std::make_unique<Ledger>(m_ledgerPath);
     m_name->addItems(m_ledger->userNames());
     if (m_name->count() > 0)
@@ -88,6 +95,38 @@ LoginDialog::LoginDialog(Prompts& prompts, const QStringList& arguments, QWidget
 }
 
 LoginDialog::~LoginDialog() = default;
+
+bool LoginDialog::settleLedger()
+{
+    const LedgerHealth health = inspectLedger(m_ledgerPath);
+    if (health.state == LedgerHealth::State::ReadOnly) {
+        m_prompts.message(this, Prompts::Icon::Warning, QStringLiteral("Zendrel"),
+                          Ledger(m_ledgerPath).readOnlyMessage());
+        return true;
+    }
+    if (health.state == LedgerHealth::State::Healthy)
+        return true;
+    const QString backup = newestGoodBackup();
+    QString text =
+        health.reason +
+        QStringLiteral("\n\n可以用一个新的空账本重新开始；损坏的文件会改名保存在原来的文件夹里，不会删除。");
+    QStringList options{QStringLiteral("使用新的空账本")};
+    if (!backup.isEmpty()) {
+        const QString when = QFileInfo(backup).lastModified().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+        text += QStringLiteral("\n\n也可以使用最新的自动备份（%1）：\n%2")
+                    .arg(when, QDir::toNativeSeparators(backup));
+        options << QStringLiteral("使用自动备份");
+    }
+    options << QStringLiteral("退出");
+    const int choice =
+        m_prompts.choose(this, Prompts::Icon::Warning, QStringLiteral("账本已损坏"), text, options);
+    if (choice < 0 || choice == options.size() - 1)
+        return false;
+    const QString kept = replaceDamagedLedger(m_ledgerPath, choice == 1 ? backup : QString());
+    m_prompts.message(this, Prompts::Icon::Information, QStringLiteral("Zendrel"),
+                      QStringLiteral("损坏的账本已另存为：\n%1").arg(QDir::toNativeSeparators(kept)));
+    return true;
+}
 
 void LoginDialog::showEvent(QShowEvent* event)
 {
@@ -140,7 +179,9 @@ void LoginDialog::submit()
         const QString password = trimBlanks(m_password->text());
         if (m_ledger->userExists(name)) {
             if (m_ledger->checkPassword(name, password)) {
-                m_ledger->replaceUser(name, password);
+                // A ledger that can only be looked at opens without moving the account to the top.
+                if (!m_ledger->isReadOnly())
+                    m_ledger->replaceUser(name, password);
                 accepted = true;
             } else {
                 m_prompts.message(this, Prompts::Icon::Error, QStringLiteral("错误"),
@@ -176,7 +217,7 @@ LoginResult runLogin(Prompts& prompts)
     if (!arguments.isEmpty())
         arguments.removeFirst();
     LoginDialog dialog(prompts, arguments);
-    if (prompts.exec(&dialog) == QDialog::Accepted) {
+    if (!dialog.abandoned() && prompts.exec(&dialog) == QDialog::Accepted) {
         result.ledgerPath = dialog.ledgerPath();
         result.userName = dialog.userName();
     }

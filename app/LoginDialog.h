@@ -27,6 +27,9 @@ public:
     // The user logged in or created; empty when cancelled.
     const QString& userName() const { return m_userName; }
 
+    // True when the ledger was found damaged and the user chose to stop: nothing to log in to.
+    bool abandoned() const { return m_abandoned; }
+
     // Logs in, or asks and creates a new account; the dialog closes when either succeeds.
     void submit();
 
@@ -37,11 +40,15 @@ protected:
 
 private:
     void updateSubmitButton();
+    // Offers a way forward for a damaged ledger and says when the ledger can only be looked at.
+    // False when the user chose to stop.
+    bool settleLedger();
 
     Prompts& m_prompts;
     QString m_ledgerPath;
     QString m_userName;
     std::unique_ptr<Ledger> m_ledger;
+    bool m_abandoned = false;
     QComboBox* m_name = nullptr;
     QLineEdit* m_password = nullptr;
     QPushButton* m_submit = nullptr;

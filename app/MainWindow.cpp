@@ -6,6 +6,7 @@
 #include "core/Process.h"
 #include "core/Text.h"
 #include "frame/WindowFrame.h"
+#include "store/Backup.h"
 #include "store/Ledger.h"
 #include "ui/ErrorReport.h"
 #include "ui/FormKit.h"
@@ -298,6 +299,9 @@ void MainWindow::deleteUser()
         return;
     {
         BusyGuard busy;
+        // The account goes with its records and lists; a copy of the ledger is kept first.
+        if (!m_session->ledger().isReadOnly())
+            keepLedgerCopy(m_session->ledger().path(), QStringLiteral("delete"));
         m_session->ledger().deleteUser(user);
     }
     restart(QString());

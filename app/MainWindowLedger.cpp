@@ -45,7 +45,10 @@ void MainWindow::restoreLedger()
     const QString name = m_prompts.openFileName(this, kLedgerFilter);
     if (name.isEmpty())
         return;
-    if (!QFileInfo(name).isFile() || !hasLedgerExtension(name))
+    // Nothing there at all: nothing to say. Anything else named like a ledger (a folder, a device, a
+    // link to nothing) is refused below with the reason.
+    const QFileInfo chosen(name);
+    if (!hasLedgerExtension(name) || (!chosen.exists() && !chosen.isSymLink()))
         return;
     QString problem;
     {

@@ -1,17 +1,19 @@
 #include "store/Backup.h"
 
 #include "core/Files.h"
+#include "core/Records.h"
 #include "store/LedgerFormat.h"
-#include "store/Provision.h"
 #include "store/Sqlite.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
-#include <QTemporaryFile>
 #include <QUrl>
 #include <QtEndian>
 
@@ -29,6 +31,13 @@ namespace {
 
 constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 const char* const kSideFiles[] = {"-journal", "-wal", "-shm"};
+// Our temporary names: ".<target>.zendrel-tmp-XXXXXX" beside a target, "zendrel-candidate-XXXXXX" for
+// the private copy of a file being checked. Only these are ever cleared away by another start.
+const QString kScratchTag = QStringLiteral(".zendrel-tmp-");
+const QString kCandidatePrefix = QStringLiteral("zendrel-candidate-");
+const QString kInUse = QStringLiteral("in-use.lock");
+// The most one stored text may hold; a larger one is no note or category anyone typed.
+constexpr qint64 kMaxValueBytes = 4 * 1024 * 1024;
 
 QString label(const QString& path)
 {
@@ -38,47 +47,85 @@ QString label(const QString& path)
 // A copy by SQLite that failed; the code tells a ledger SQLite cannot read from a busy or full disk.
 class CopyError : public DbError {
 public:
-    CopyError(const QString& message, int code) : DbError(message), m_code(code) {}
+    CopyError(const QString& message, int code) : DbError(message, code) {}
     bool unreadable() const
     {
-        const int primary = m_code & 0xff;
+        const int primary = code() & 0xff;
         return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
     }
+};
+
+// A lock that says "in use" for as long as this program is alive; another start takes it over only
+// from a program that is gone.
+std::unique_ptr<QLockFile> holdLock(const QString& path)
+{
+    auto lock = std::make_unique<QLockFile>(path);
+    lock->setStaleLockTime(0);
+    return lock->tryLock(0) ? std::move(lock) : nullptr;
+}
+
+void removeWithSideFiles(const QString& path)
+{
+    QFile::remove(path);
+    for (const char* side : kSideFiles)
+        QFile::remove(path + QLatin1String(side));
+}
+
+// An empty, owner-only file in the folder of `target`, to be renamed over it once complete; removed
+// with any journal SQLite left beside it unless kept.
+class Scratch {
+public:
+    explicit Scratch(const QString& target)
+    {
+        const QFileInfo info(target);
+        const QString stem = info.absolutePath() + QStringLiteral("/.") + info.fileName() + kScratchTag;
+        static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+        for (int attempt = 0; attempt < 100 && m_path.isEmpty(); ++attempt) {
+            QString name = stem;
+            for (int i = 0; i < 6; ++i)
+                name += QLatin1Char(letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)]);
+            // The lock comes first: a temporary file without a live lock is a leftover.
+            auto lock = holdLock(name + QStringLiteral(".lock"));
+            QFile file(name);
+            if (!lock) {
+                if (QFileInfo(name + QStringLiteral(".lock")).exists())
+                    continue; // a name another start holds
+                // The folder itself is the trouble: say what the system says about writing there.
+                file.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+                throw FileError(QStringLiteral("无法在文件夹 %1 中写入文件：%2")
+                                    .arg(label(info.absolutePath()), file.errorString()));
+            }
+            if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+                if (file.exists())
+                    continue;
+                throw FileError(QStringLiteral("无法在文件夹 %1 中写入文件：%2")
+                                    .arg(label(info.absolutePath()), file.errorString()));
+            }
+            file.close();
+            QFile::setPermissions(name, kOwnerOnly);
+            m_path = name;
+            m_lock = std::move(lock);
+        }
+        if (m_path.isEmpty())
+            throw FileError(QStringLiteral("无法在文件夹 %1 中写入文件。").arg(label(info.absolutePath())));
+    }
+    ~Scratch()
+    {
+        if (!m_keep)
+            removeWithSideFiles(m_path);
+    }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+
+    const QString& path() const { return m_path; }
+    // The file has been renamed into place; nothing is left to remove.
+    void keep() { m_keep = true; }
 
 private:
-    int m_code;
+    QString m_path;
+    std::unique_ptr<QLockFile> m_lock;
+    bool m_keep = false;
 };
-
-// A temporary file that is removed (with the journal SQLite may have left beside it) unless kept.
-struct TempPath {
-    QString path;
-    bool keep = false;
-    explicit TempPath(QString p) : path(std::move(p)) {}
-    ~TempPath()
-    {
-        if (keep)
-            return;
-        QFile::remove(path);
-        for (const char* side : kSideFiles)
-            QFile::remove(path + QLatin1String(side));
-    }
-    TempPath(const TempPath&) = delete;
-    TempPath& operator=(const TempPath&) = delete;
-};
-
-// An empty, owner-only file in the folder of `target`, to be renamed over it once complete.
-QString makeTempBeside(const QString& target)
-{
-    const QFileInfo info(target);
-    QTemporaryFile file(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
-                        QStringLiteral(".XXXXXX"));
-    file.setAutoRemove(false);
-    if (!file.open())
-        throw FileError(QStringLiteral("无法在文件夹 %1 中写入文件：%2")
-                            .arg(label(info.absolutePath()), file.errorString()));
-    QFile::setPermissions(file.fileName(), kOwnerOnly);
-    return file.fileName();
-}
 
 std::filesystem::path fsPath(const QString& path)
 {
@@ -126,7 +173,7 @@ public:
             throw CopyError(QStringLiteral("无法打开 %1：%2").arg(label(path), reason), rc);
         }
         sqlite3_extended_result_codes(m_db, 1);
-        sqlite3_busy_timeout(m_db, 5000);
+        sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
     }
     // An open connection, named in messages as `shownPath`.
     Source(const SqlDb& db, const QString& shownPath) : m_path(shownPath), m_db(db.handle()), m_owned(false)
@@ -161,9 +208,9 @@ void copyInto(const Source& source, const QString& target)
     sqlite3_backup_finish(backup);
     if (rc != SQLITE_DONE) {
         const int primary = rc & 0xff;
-        QString reason = QString::fromUtf8(sqlite3_errstr(rc));
-        if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
-            reason = QStringLiteral("账本正被另一个程序使用，请稍后再试（%1）").arg(reason);
+        const QString reason = primary == SQLITE_BUSY || primary == SQLITE_LOCKED
+                                   ? busyLedgerMessage()
+                                   : QString::fromUtf8(sqlite3_errstr(rc));
         throw CopyError(QStringLiteral("%1：%2").arg(label(source.path()), reason), rc);
     }
     // The copy takes over the source's journal mode; at rest a ledger is one file.
@@ -173,10 +220,10 @@ void copyInto(const Source& source, const QString& target)
 // Writes a copy of `source` to `target` through a temporary file renamed into place.
 void writeCopy(const Source& source, const QString& target)
 {
-    TempPath temp(makeTempBeside(target));
-    copyInto(source, temp.path);
-    replaceFile(temp.path, target);
-    temp.keep = true;
+    Scratch temp(target);
+    copyInto(source, temp.path());
+    replaceFile(temp.path(), target);
+    temp.keep();
     syncFolder(QFileInfo(target).absolutePath());
 }
 
@@ -224,21 +271,59 @@ QString headerProblem(const QString& path)
     return QString();
 }
 
+struct TableShape {
+    const char* table;
+    QStringList columns;
+};
+
+const TableShape kTables[] = {
+    {"users", {QStringLiteral("name"), QStringLiteral("pwd")}},
+    {"cates", {QStringLiteral("user"), QStringLiteral("out"), QStringLiteral("in")}},
+    {"data",
+     {QStringLiteral("id"), QStringLiteral("user"), QStringLiteral("date"), QStringLiteral("type"),
+      QStringLiteral("cate"), QStringLiteral("amount"), QStringLiteral("notes")}},
+};
+
+// Objects of our schema and SQLite's own; everything else in a backup is left out of a restore.
+bool ourObject(const QString& name)
+{
+    static const QSet<QString> ours = {QStringLiteral("users"), QStringLiteral("cates"),
+                                       QStringLiteral("data"), QStringLiteral("data_user_date")};
+    return ours.contains(name.toLower()) || name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive);
+}
+
+QString kindName(const QString& type)
+{
+    if (type == QLatin1String("trigger"))
+        return QStringLiteral("触发器");
+    if (type == QLatin1String("view"))
+        return QStringLiteral("视图");
+    if (type == QLatin1String("index"))
+        return QStringLiteral("索引");
+    return QStringLiteral("数据表");
+}
+
 // A private copy of a file that may be a ledger, with any journal or WAL file that lies beside it,
-// recovered by SQLite inside a folder of our own and then checked.
+// recovered by SQLite inside a folder of our own and then checked, rows included.
 class Candidate {
-    QTemporaryDir m_dir; // declared first: outlives the connection to the copy inside it
+    QTemporaryDir m_dir; // declared first: outlives the lock and the connection inside it
+    std::unique_ptr<QLockFile> m_inUse;
 
 public:
     explicit Candidate(const QString& path);
     QString problem;
-    std::unique_ptr<SqlDb> db; // open on the private copy when `problem` is empty
+    QString copy;                                  // the private copy, valid while the candidate lives
+    QStringList leftOut;                           // what a restore would leave behind
+    QVector<QPair<QString, RecordType>> typeTexts; // stored type texts that are not the plain ones
+    std::unique_ptr<SqlDb> db;                     // open on the private copy when `problem` is empty
 
 private:
     void checkContent(const QString& file);
+    QString rowProblem(const QString& file);
 };
 
 Candidate::Candidate(const QString& path)
+    : m_dir(QDir::tempPath() + QLatin1Char('/') + kCandidatePrefix + QStringLiteral("XXXXXX"))
 {
     const QString file = label(path);
     problem = headerProblem(path);
@@ -248,7 +333,8 @@ Candidate::Candidate(const QString& path)
         problem = QStringLiteral("无法检查 %1：不能创建临时文件夹（%2）。").arg(file, m_dir.errorString());
         return;
     }
-    const QString copy = m_dir.filePath(QStringLiteral("candidate.zendb"));
+    m_inUse = holdLock(m_dir.filePath(kInUse));
+    copy = m_dir.filePath(QStringLiteral("candidate.zendb"));
     try {
         copyFileTo(path, copy);
         for (const char* side : {"-journal", "-wal"}) {
@@ -275,15 +361,11 @@ void Candidate::checkContent(const QString& file)
 {
     // Plays back a journal or WAL of the private copy and leaves it as one file.
     db->exec("PRAGMA journal_mode=DELETE");
-    const auto number = [this](const char* sql) {
-        SqlStmt stmt = db->prepare(sql);
-        return stmt.step() ? stmt.integer(0) : 0;
-    };
-    if (number("PRAGMA application_id") != kLedgerApplicationId) {
+    if (db->number("PRAGMA application_id") != kLedgerApplicationId) {
         problem = QStringLiteral("文件 %1 不是 Zendrel 的账本：它是另一个程序的数据库。").arg(file);
         return;
     }
-    const qint64 version = number("PRAGMA user_version");
+    const qint64 version = db->number("PRAGMA user_version");
     if (version > kLedgerUserVersion) {
         problem = QStringLiteral("文件 %1 是更新版本的 Zendrel 账本（格式版本 %2），这个版本无法读取它。")
                       .arg(file)
@@ -294,71 +376,256 @@ void Candidate::checkContent(const QString& file)
         problem = QStringLiteral("文件 %1 的账本格式版本 %2 无法识别。").arg(file).arg(version);
         return;
     }
-    const struct {
-        const char* table;
-        QStringList columns;
-    } tables[] = {
-        {"users", {QStringLiteral("name"), QStringLiteral("pwd")}},
-        {"cates", {QStringLiteral("user"), QStringLiteral("out"), QStringLiteral("in")}},
-        {"data",
-         {QStringLiteral("id"), QStringLiteral("user"), QStringLiteral("date"), QStringLiteral("type"),
-          QStringLiteral("cate"), QStringLiteral("amount"), QStringLiteral("notes")}},
-    };
-    for (const auto& t : tables) {
-        SqlStmt stmt = db->prepare("SELECT lower(name) FROM pragma_table_info(?1)");
-        stmt.bind(1, QString::fromLatin1(t.table));
-        QSet<QString> present;
-        while (stmt.step())
-            present.insert(stmt.text(0));
-        if (present.isEmpty()) {
-            problem =
-                QStringLiteral("文件 %1 不是完整的账本：缺少数据表 %2。").arg(file, QLatin1String(t.table));
+    for (const TableShape& t : kTables) {
+        const QString table = QLatin1String(t.table);
+        SqlStmt kind = db->prepare("SELECT type FROM sqlite_schema WHERE lower(name) = ?1");
+        kind.bind(1, table);
+        if (!kind.step()) {
+            problem = QStringLiteral("文件 %1 不是完整的账本：缺少数据表 %2。").arg(file, table);
             return;
         }
+        if (kind.text(0) != QLatin1String("table")) {
+            problem = QStringLiteral("文件 %1 不是完整的账本：%2 不是数据表，而是%3。")
+                          .arg(file, table, kindName(kind.text(0)));
+            return;
+        }
+        SqlStmt columns = db->prepare("SELECT lower(name) FROM pragma_table_info(?1)");
+        columns.bind(1, table);
+        QStringList present;
+        while (columns.step())
+            present << columns.text(0);
         for (const QString& column : t.columns) {
             if (!present.contains(column)) {
-                problem = QStringLiteral("文件 %1 不是完整的账本：数据表 %2 缺少列 %3。")
-                              .arg(file, QLatin1String(t.table), column);
+                problem =
+                    QStringLiteral("文件 %1 不是完整的账本：数据表 %2 缺少列 %3。").arg(file, table, column);
                 return;
             }
         }
+        for (const QString& column : present) {
+            if (!t.columns.contains(column))
+                leftOut << QStringLiteral("数据表 %1 的列 %2").arg(table, column);
+        }
     }
-    SqlStmt check = db->prepare("PRAGMA quick_check");
-    const QString verdict = check.step() ? check.text(0) : QString();
-    if (verdict != QLatin1String("ok"))
-        problem = QStringLiteral("文件 %1 已损坏，完整性检查没有通过（%2）。")
-                      .arg(file, verdict.simplified().left(200));
+    // Every page and every index against its table, not only the pages' structure.
+    {
+        SqlStmt check = db->prepare("PRAGMA integrity_check(20)");
+        QStringList verdicts;
+        while (check.step())
+            verdicts << check.text(0);
+        if (verdicts != QStringList{QStringLiteral("ok")}) {
+            problem = QStringLiteral("文件 %1 已损坏，完整性检查没有通过（%2）。")
+                          .arg(file, verdicts.join(QLatin1Char(' ')).simplified().left(200));
+            return;
+        }
+    }
+    problem = rowProblem(file);
+    if (!problem.isEmpty())
+        return;
+    SqlStmt objects = db->prepare("SELECT type, name FROM sqlite_schema ORDER BY type, name");
+    while (objects.step()) {
+        const QString name = objects.text(1);
+        if (!ourObject(name))
+            leftOut << kindName(objects.text(0)) + QLatin1Char(' ') + name;
+    }
 }
 
-// Keeps the ledger about to be replaced beside it and returns the copy's path.
-QString keepLedger(const QString& ledger)
+// Empty when every row holds what the ledger needs: texts where texts belong (in the stored
+// encoding), whole and unique record ids, valid dates, the two record types, positive amounts.
+QString Candidate::rowProblem(const QString& file)
+{
+    const auto count = [this](const char* sql) { return db->number(sql); };
+    const QString notFit = QStringLiteral("文件 %1 中的%2不符合账本的格式，无法恢复。");
+#define ZENDREL_FIELD(column) "(typeof(" column ") <> 'text' OR " column " GLOB '*[^A-Za-z0-9+/=]*')"
+#define ZENDREL_LONG(column) "length(CAST(" column " AS BLOB)) > 4194304"
+    if (count("SELECT count(*) FROM users WHERE " ZENDREL_FIELD(
+            "name") " OR name = '' OR typeof(pwd) <> 'text'"
+                    " OR " ZENDREL_LONG("name") " OR " ZENDREL_LONG("pwd")))
+        return notFit.arg(file, QStringLiteral("账户"));
+    if (count(
+            "SELECT count(*) FROM cates WHERE " ZENDREL_FIELD("user") " OR ([out] IS NOT NULL "
+                                                                      "AND " ZENDREL_FIELD("[out]") ") OR "
+                                                                                                    "([in] "
+                                                                                                    "IS NOT "
+                                                                                                    "NULL "
+                                                                                                    "AND"
+                                                                                                    " " ZENDREL_FIELD("[in]") ") OR " ZENDREL_LONG(
+                                                                                                        "[out"
+                                                                                                        "]") " OR " ZENDREL_LONG("[in]")))
+        return notFit.arg(file, QStringLiteral("项目列表"));
+    if (count("SELECT count(*) FROM data WHERE typeof(id) <> 'integer' OR " ZENDREL_FIELD(
+            "user") " OR " ZENDREL_FIELD("cate") " OR (notes IS NOT NULL AND " ZENDREL_FIELD("notes") ") OR "
+                                                                                                      "typeof"
+                                                                                                      "(date)"
+                                                                                                      " <> "
+                                                                                                      "'text'"
+                                                                                                      " OR "
+                                                                                                      "typeof"
+                                                                                                      "(amoun"
+                                                                                                      "t) "
+                                                                                                      "NOT "
+                                                                                                      "IN "
+                                                                                                      "('"
+                                                                                                      "intege"
+                                                                                                      "r', "
+                                                                                                      "'real'"
+                                                                                                      ") OR "
+                                                                                                      "NOT "
+                                                                                                      "(amoun"
+                                                                                                      "t > 0 "
+                                                                                                      "AND "
+                                                                                                      "amount"
+                                                                                                      " < "
+                                                                                                      "1e300)"
+                                                                                                      " OR"
+                                                                                                      " " ZENDREL_LONG("cate") " OR " ZENDREL_LONG(
+                                                                                                          "no"
+                                                                                                          "te"
+                                                                                                          "s")) ||
+        count("SELECT count(*) - count(DISTINCT id) FROM data"))
+        return notFit.arg(file, QStringLiteral("收支记录"));
+#undef ZENDREL_LONG
+#undef ZENDREL_FIELD
+    static const QRegularExpression ymd(
+        QRegularExpression::anchoredPattern(QStringLiteral("\\d{4}-\\d{2}-\\d{2}")));
+    SqlStmt dates = db->prepare("SELECT DISTINCT date FROM data");
+    while (dates.step()) {
+        const QString date = dates.text(0);
+        if (!ymd.match(date).hasMatch() || !QDate::fromString(date, QStringLiteral("yyyy-MM-dd")).isValid())
+            return notFit.arg(file, QStringLiteral("日期“%1”").arg(date.left(40)));
+    }
+    SqlStmt types = db->prepare("SELECT DISTINCT type FROM data");
+    while (types.step()) {
+        const QString text = types.text(0);
+        const auto type = types.type(0) == SQLITE_TEXT ? typeFromText(text) : std::nullopt;
+        if (!type)
+            return notFit.arg(file, QStringLiteral("类别“%1”").arg(text.left(40)));
+        if (text != typeText(*type))
+            typeTexts << qMakePair(text, *type);
+    }
+    return QString();
+}
+
+// What the folder holds under the ledger's name: the ledger readable by SQLite with our tables.
+bool readableLedger(const QString& ledger)
+{
+    if (!headerProblem(ledger).isEmpty())
+        return false;
+    try {
+        SqlDb db(ledger, SqlDb::Mode::ReadWrite);
+        return db.number("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND lower(name) IN "
+                         "('users', 'cates', 'data')") == 3;
+    } catch (const AppError&) {
+        return false;
+    }
+}
+
+QString stampNow()
+{
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-HHmmss"));
+}
+
+// A name beside the ledger that no file has yet.
+QString freeKeptPath(const QString& ledger, const QString& what)
 {
     const QDir folder = QFileInfo(ledger).absoluteDir();
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-HHmmss"));
-    QString kept = folder.filePath(keptLedgerName(ledger, stamp));
+    const QString stamp = stampNow();
+    QString kept = folder.filePath(keptLedgerName(ledger, stamp, what));
     for (int n = 2; QFileInfo::exists(kept); ++n)
-        kept = folder.filePath(keptLedgerName(ledger, stamp + QStringLiteral("-%1").arg(n)));
-    bool readable = headerProblem(ledger).isEmpty();
-    if (readable) {
-        try {
-            // Opening it normally first rolls back what a crash left unfinished: the copy holds its
-            // committed state.
-            writeCopy(Source(ledger), kept);
-        } catch (const CopyError& e) {
-            if (!e.unreadable())
-                throw;
-            readable = false;
-        }
-    }
-    if (!readable) {
-        // A ledger SQLite cannot read is kept as it lies, with its journal, so nothing of it is lost.
-        copyFileTo(ledger, kept);
-        for (const char* side : kSideFiles) {
-            if (QFileInfo::exists(ledger + QLatin1String(side)))
-                copyFileTo(ledger + QLatin1String(side), kept + QLatin1String(side));
-        }
+        kept = folder.filePath(keptLedgerName(ledger, stamp + QStringLiteral("-%1").arg(n), what));
+    return kept;
+}
+
+// Keeps a ledger SQLite cannot read as it lies, with its journal, so nothing of it is lost.
+QString keepAsItLies(const QString& ledger)
+{
+    const QString kept = freeKeptPath(ledger, QStringLiteral("restore"));
+    copyFileTo(ledger, kept);
+    for (const char* side : kSideFiles) {
+        if (QFileInfo::exists(ledger + QLatin1String(side)))
+            copyFileTo(ledger + QLatin1String(side), kept + QLatin1String(side));
     }
     return kept;
+}
+
+// Puts a fresh empty ledger where `ledger` is: our schema from the installed empty ledger.
+void placeEmptyLedger(const QString& ledger)
+{
+    if (!QFileInfo(ledgerTemplatePath()).isFile())
+        throw FileError(QStringLiteral("找不到空账本 %1。").arg(label(ledgerTemplatePath())));
+    Scratch fresh(ledger);
+    QFile::remove(fresh.path());
+    copyFileTo(ledgerTemplatePath(), fresh.path());
+    // A journal or WAL file under the ledger's name would be played back onto the new file.
+    for (const char* side : kSideFiles) {
+        const QString path = ledger + QLatin1String(side);
+        QFile file(path);
+        if (file.exists() && !file.remove())
+            throw FileError(QStringLiteral("无法删除 %1：%2").arg(label(path), file.errorString()));
+    }
+    replaceFile(fresh.path(), ledger);
+    fresh.keep();
+    syncFolder(QFileInfo(ledger).absolutePath());
+}
+
+QByteArray sqlName(const QString& name)
+{
+    QString quoted = name;
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return (QLatin1Char('"') + quoted + QLatin1Char('"')).toUtf8();
+}
+
+void attach(SqlDb& db, const QString& path, const char* as)
+{
+    QUrl url = QUrl::fromLocalFile(path);
+    url.setQuery(QStringLiteral("mode=ro"));
+    SqlStmt stmt = db.prepare((QByteArray("ATTACH DATABASE ?1 AS ") + as).constData());
+    stmt.bind(1, QString::fromUtf8(url.toEncoded()));
+    stmt.run();
+}
+
+// Replaces everything in the open ledger by our schema and the candidate's content, inside the
+// transaction the caller holds.
+void replaceContent(SqlDb& db, const Candidate& candidate)
+{
+    // Whatever the ledger held besides our schema goes too: a restore leaves only what we made.
+    QVector<QPair<QString, QString>> objects;
+    {
+        SqlStmt list = db.prepare("SELECT type, name FROM main.sqlite_schema WHERE name NOT LIKE 'sqlite_%' "
+                                  "ORDER BY CASE type WHEN 'trigger' THEN 0 WHEN 'view' THEN 1 "
+                                  "WHEN 'index' THEN 2 ELSE 3 END");
+        while (list.step())
+            objects << qMakePair(list.text(0), list.text(1));
+    }
+    for (const auto& o : objects) {
+        if (o.first == QLatin1String("index") &&
+            !db.number(("SELECT count(*) FROM main.sqlite_schema WHERE name = " +
+                        ("'" + o.second.toUtf8().replace("'", "''") + "'"))
+                           .constData()))
+            continue; // dropped with its table already
+        db.exec(("DROP " + o.first.toUpper().toUtf8() + " IF EXISTS main." + sqlName(o.second)).constData());
+    }
+    {
+        SqlStmt schema =
+            db.prepare("SELECT sql FROM t.sqlite_schema WHERE sql IS NOT NULL AND name NOT LIKE 'sqlite_%' "
+                       "ORDER BY CASE type WHEN 'table' THEN 0 ELSE 1 END, rowid");
+        QVector<QByteArray> statements;
+        while (schema.step())
+            statements << schema.bytes(0);
+        for (const QByteArray& sql : statements)
+            db.exec(sql.constData());
+    }
+    db.exec("INSERT INTO main.users (rowid, name, pwd) SELECT rowid, name, pwd FROM c.users ORDER BY rowid");
+    db.exec("INSERT INTO main.cates (rowid, user, [out], [in]) "
+            "SELECT rowid, user, coalesce([out], ''), coalesce([in], '') FROM c.cates ORDER BY rowid");
+    db.exec("INSERT INTO main.data (id, user, date, type, cate, amount, notes) "
+            "SELECT id, user, date, type, cate, CAST(amount AS REAL), coalesce(notes, '') FROM c.data ORDER "
+            "BY id");
+    for (const auto& t : candidate.typeTexts) {
+        SqlStmt fix = db.prepare("UPDATE main.data SET type = ?1 WHERE type = ?2");
+        fix.bind(1, typeText(t.second)).bind(2, t.first).run();
+    }
+    db.exec(QStringLiteral("PRAGMA main.application_id = %1").arg(kLedgerApplicationId).toUtf8().constData());
+    db.exec(QStringLiteral("PRAGMA main.user_version = %1").arg(kLedgerUserVersion).toUtf8().constData());
 }
 
 } // namespace
@@ -382,36 +649,84 @@ void backupLedgerFile(const QString& ledger, const QString& target)
     }
 }
 
-QString keptLedgerName(const QString& ledger, const QString& stamp)
+QString keptLedgerName(const QString& ledger, const QString& stamp, const QString& what)
 {
-    return QFileInfo(ledger).completeBaseName() + QStringLiteral("-before-restore-") + stamp +
-           QStringLiteral(".zendb");
+    return QFileInfo(ledger).completeBaseName() + QStringLiteral("-before-") + what + QLatin1Char('-') +
+           stamp + QStringLiteral(".zendb");
 }
 
-QString restoreLedgerFile(const QString& source, const QString& ledger)
+QString keepLedgerCopy(const QString& ledger, const QString& what)
+{
+    const QString kept = freeKeptPath(ledger, what);
+    writeCopy(Source(ledger), kept);
+    return kept;
+}
+
+RestoreResult restoreLedgerFile(const QString& source, const QString& ledger)
 {
     Candidate candidate(source);
     if (!candidate.problem.isEmpty())
         throw NotALedgerError(candidate.problem);
+    candidate.db.reset(); // read from here on through the ledger's connection
 
-    // The new content is complete beside the ledger before the old one is touched.
-    TempPath fresh(makeTempBeside(ledger));
-    copyInto(Source(*candidate.db, source), fresh.path);
-
-    QString kept;
-    if (QFileInfo::exists(ledger))
-        kept = keepLedger(ledger);
-
-    // A journal or WAL file under the ledger's name would be played back onto the restored file
-    // after the rename; the old ledger's state is kept by now, so they go first.
-    for (const char* side : kSideFiles) {
-        const QString path = ledger + QLatin1String(side);
-        QFile file(path);
-        if (file.exists() && !file.remove())
-            throw FileError(QStringLiteral("无法删除 %1：%2").arg(label(path), file.errorString()));
+    RestoreResult result;
+    result.leftOut = candidate.leftOut;
+    bool fresh = false;
+    if (!QFileInfo::exists(ledger)) {
+        placeEmptyLedger(ledger);
+        fresh = true;
+    } else if (!readableLedger(ledger)) {
+        result.kept = keepAsItLies(ledger);
+        placeEmptyLedger(ledger);
+        fresh = true;
     }
-    replaceFile(fresh.path, ledger);
-    fresh.keep = true;
-    syncFolder(QFileInfo(ledger).absolutePath());
-    return kept;
+    QFile::setPermissions(ledger, kOwnerOnly);
+
+    SqlDb db(ledger, SqlDb::Mode::ReadWrite);
+    db.exec("PRAGMA journal_mode=WAL");
+    attach(db, candidate.copy, "c");
+    attach(db, ledgerTemplatePath(), "t");
+    // From here no other connection can commit to the ledger until the new content is in.
+    SqlTransaction tx(db);
+    if (!fresh) {
+        // Another connection reads the last committed state: exactly what this restore replaces.
+        const QString kept = freeKeptPath(ledger, QStringLiteral("restore"));
+        writeCopy(Source(ledger), kept);
+        result.kept = kept;
+    }
+    replaceContent(db, candidate);
+    tx.commit();
+    db.exec("DETACH DATABASE c");
+    db.exec("DETACH DATABASE t");
+    return result;
+}
+
+void removeLeftovers(const QString& folder)
+{
+    static const QRegularExpression scratch(QRegularExpression::anchoredPattern(
+        QStringLiteral("\\..+") + QRegularExpression::escape(kScratchTag) +
+        QStringLiteral("[A-Za-z0-9]{6}")));
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!scratch.match(name).hasMatch())
+            continue;
+        const QString path = dir.filePath(name);
+        // A live lock means another start is using it right now.
+        if (auto lock = holdLock(path + QStringLiteral(".lock"))) {
+            removeWithSideFiles(path);
+            lock->unlock();
+        }
+    }
+    static const QRegularExpression candidate(QRegularExpression::anchoredPattern(
+        QRegularExpression::escape(kCandidatePrefix) + QStringLiteral("[A-Za-z0-9]{6}")));
+    const QDir temp(QDir::tempPath());
+    for (const QString& name : temp.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        if (!candidate.match(name).hasMatch())
+            continue;
+        QDir leftover(temp.filePath(name));
+        if (auto lock = holdLock(leftover.filePath(kInUse))) {
+            lock->unlock();
+            leftover.removeRecursively();
+        }
+    }
 }

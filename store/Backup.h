@@ -3,17 +3,20 @@
 #include "core/Errors.h"
 
 #include <QString>
+#include <QStringList>
 
-// A file that is not a ledger of this program, refused before anything changes.
+// A file that is not a ledger of this program, or whose rows do not fit one; refused before
+// anything changes.
 class NotALedgerError : public AppError {
 public:
     using AppError::AppError;
 };
 
-// Empty when `path` is a ledger of this program (our application id and format version, the three
-// tables with their columns, an intact file); otherwise what is wrong, in words a user reads.
-// The file itself is only read: the check works on a private copy, so a journal beside the file is
-// never played back onto it and nothing is created next to it.
+// Empty when `path` is a ledger of this program whose content can be restored (our application id
+// and a format version we know, the three tables with their columns, an intact file, rows of the
+// kinds the ledger holds); otherwise what is wrong, in words a user reads. The file itself is only
+// read: the check works on a private copy, so a journal beside the file is never played back onto it
+// and nothing is created next to it.
 QString ledgerProblem(const QString& path);
 
 // `fileName` as a backup name: kept when it ends in ".zendb" (any letter case), else with ".zendb" added.
@@ -24,13 +27,29 @@ QString withLedgerExtension(const QString& fileName);
 // renamed into place, so a failure (FileError or DbError, with the reason) leaves no file under that name.
 void backupLedgerFile(const QString& ledger, const QString& target);
 
-// The name under which the ledger replaced by a restore is kept beside it at `stamp`:
-// "db-before-restore-2026-12-11-153012.zendb" for "db.zendb".
-QString keptLedgerName(const QString& ledger, const QString& stamp);
+// The name under which a copy of the ledger is kept beside it before `what` ("restore", "delete") at
+// `stamp`: "db-before-restore-2026-12-11-153012.zendb" for "db.zendb".
+QString keptLedgerName(const QString& ledger, const QString& stamp,
+                       const QString& what = QStringLiteral("restore"));
 
-// Replaces `ledger` by the content of `source`. The source is checked first (NotALedgerError when it is
-// not a ledger); the ledger being replaced is kept beside it as a consistent copy of its committed state
-// (KeptLedgerName); a journal or WAL file the old ledger left is cleared before the new content is
-// renamed over it, so it can never be played back onto the restored file. Any failure leaves the
-// ledger as it was. Returns the path of the kept copy (empty when there was no ledger to replace).
-QString restoreLedgerFile(const QString& source, const QString& ledger);
+// Keeps a consistent copy of the ledger beside it before `what` is done to it; returns its path.
+QString keepLedgerCopy(const QString& ledger, const QString& what);
+
+struct RestoreResult {
+    QString kept;        // the copy of the replaced ledger, empty when there was none
+    QStringList leftOut; // what the backup held besides accounts, category lists and records
+};
+
+// Puts the accounts, category lists and records of `source` in place of the content of `ledger`.
+// Only content is copied, into our own schema: no trigger, view, index, table or column of the
+// source reaches the ledger. The source is checked first (NotALedgerError when it is not a ledger or
+// its rows do not fit). The replaced content is kept beside the ledger as a consistent copy. The
+// ledger stays locked for writing from the copy to the end, so a save of another window either lands
+// before (and is in the kept copy) or waits and lands in the restored ledger. Any failure leaves the
+// ledger as it was. A ledger SQLite cannot read is kept as it lies and replaced by a fresh one.
+RestoreResult restoreLedgerFile(const QString& source, const QString& ledger);
+
+// Removes what an interrupted restore or backup left: temporary copies beside the ledgers in
+// `folder` and candidate copies in the temporary folder, only files of our own temporary names,
+// and only when the program that made them is gone.
+void removeLeftovers(const QString& folder);

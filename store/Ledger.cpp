@@ -2,7 +2,11 @@
 
 #include "core/Dates.h"
 #include "core/Text.h"
+#include "store/LedgerFormat.h"
 #include "store/PeriodQuery.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 #include <sodium.h>
 
@@ -55,15 +59,87 @@ void insertRecord(SqlStmt& insert, const QByteArray& user, const Record& r)
 
 } // namespace
 
-Ledger::Ledger(const QString& path) : m_path(path) {}
+namespace {
+
+// Whether SQLite can write the file: the file itself, and its folder for the WAL and index files.
+bool writable(const QString& path)
+{
+    const QFileInfo file(path);
+    if (!file.exists())
+        return true; // opening reports a missing ledger with the file's name
+    return file.isWritable() && QFileInfo(file.absolutePath()).isWritable();
+}
+
+} // namespace
+
+Ledger::Ledger(const QString& path) : m_path(path), m_readOnly(!writable(path)) {}
+
+QString Ledger::readOnlyMessage() const
+{
+    return QStringLiteral(
+               "账本 %1 只能读取，不能写入（文件或它所在的文件夹是只读的）。现在只能查看，不能记账或修改。")
+        .arg(QDir::toNativeSeparators(m_path));
+}
+
+void Ledger::requireWritable() const
+{
+    if (m_readOnly)
+        throw AppError(readOnlyMessage());
+}
+
+void Ledger::verify() const
+{
+    const QString file = QDir::toNativeSeparators(m_path);
+    const auto damaged = [&file](const QString& why) {
+        return AppError(QStringLiteral("账本文件 %1 已损坏，或者不是 Zendrel 的账本：%2").arg(file, why));
+    };
+    try {
+        // Only read: a damaged file is kept exactly as it is.
+        SqlDb db = openForReading();
+        if (db.number("PRAGMA application_id") != kLedgerApplicationId)
+            throw damaged(QStringLiteral("它是另一个程序的文件。"));
+        if (db.number("PRAGMA user_version") > kLedgerUserVersion)
+            throw AppError(
+                QStringLiteral("账本文件 %1 是更新版本的 Zendrel 写的，这个版本无法读取它。").arg(file));
+        if (db.number("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND lower(name) IN "
+                      "('users', 'cates', 'data')") != 3)
+            throw damaged(QStringLiteral("缺少数据表。"));
+        SqlStmt check = db.prepare("PRAGMA quick_check(1)");
+        const QString verdict = check.step() ? check.text(0) : QString();
+        if (verdict != QLatin1String("ok"))
+            throw damaged(verdict.simplified().left(200));
+    } catch (const DbError& e) {
+        throw damaged(e.message());
+    }
+}
+
+SqlDb Ledger::openForReading() const
+{
+    // On a read-only folder a WAL ledger cannot get its index file, and nobody can change the ledger
+    // there anyway: it is read as it lies.
+    if (m_readOnly && !QFileInfo(QFileInfo(m_path).absolutePath()).isWritable())
+        return SqlDb(m_path, SqlDb::Mode::Immutable);
+    return SqlDb(m_path, SqlDb::Mode::ReadOnly);
+}
 
 SqlDb Ledger::open() const
 {
-    return SqlDb(m_path, SqlDb::Mode::ReadWrite);
+    if (m_readOnly)
+        return openForReading();
+    SqlDb db(m_path, SqlDb::Mode::ReadWrite);
+    bool wal = false;
+    {
+        SqlStmt mode = db.prepare("PRAGMA journal_mode");
+        wal = mode.step() && mode.text(0) == QLatin1String("wal");
+    }
+    if (!wal)
+        db.exec("PRAGMA journal_mode=WAL");
+    return db;
 }
 
 void Ledger::addUser(const QString& name, const QString& password)
 {
+    requireWritable();
     const QByteArray hash = hashPassword(password);
     SqlDb db = open();
     db.prepare("INSERT INTO users (name, pwd) VALUES (?, ?)").bind(1, encodeField(name)).bind(2, hash).run();
@@ -71,8 +147,15 @@ void Ledger::addUser(const QString& name, const QString& password)
 
 void Ledger::deleteUser(const QString& name)
 {
+    requireWritable();
+    const QByteArray user = encodeField(name);
     SqlDb db = open();
-    db.prepare("DELETE FROM users WHERE name = ?").bind(1, encodeField(name)).run();
+    SqlTransaction tx(db);
+    // Nothing of the account may pass to whoever creates the name again.
+    db.prepare("DELETE FROM data WHERE user = ?").bind(1, user).run();
+    db.prepare("DELETE FROM cates WHERE user = ?").bind(1, user).run();
+    db.prepare("DELETE FROM users WHERE name = ?").bind(1, user).run();
+    tx.commit();
 }
 
 bool Ledger::userExists(const QString& name)
@@ -95,6 +178,7 @@ bool Ledger::checkPassword(const QString& name, const QString& password)
 
 void Ledger::replaceUser(const QString& name, const QString& password)
 {
+    requireWritable();
     const QByteArray hash = hashPassword(password);
     SqlDb db = open();
     SqlTransaction tx(db);
@@ -127,6 +211,7 @@ QString Ledger::categories(const QString& user, RecordType type)
 
 void Ledger::saveCategories(const QString& user, RecordType type, const QString& text)
 {
+    requireWritable();
     SqlDb db = open();
     SqlTransaction tx(db);
     QByteArray out, in;
@@ -152,6 +237,7 @@ void Ledger::insertRecords(const QString& user, const QVector<Record>& records)
 {
     if (records.isEmpty())
         return;
+    requireWritable();
     const QByteArray encodedUser = encodeField(user);
     SqlDb db = open();
     SqlTransaction tx(db);
@@ -163,12 +249,14 @@ void Ledger::insertRecords(const QString& user, const QVector<Record>& records)
 
 void Ledger::deleteRecord(const QString& user, qint64 id)
 {
+    requireWritable();
     SqlDb db = open();
     db.prepare("DELETE FROM data WHERE id = ? AND user = ?").bind(1, id).bind(2, encodeField(user)).run();
 }
 
 void Ledger::replaceRecord(const QString& user, qint64 id, const Record& record)
 {
+    requireWritable();
     const QByteArray encodedUser = encodeField(user);
     SqlDb db = open();
     SqlTransaction tx(db);

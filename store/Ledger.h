@@ -1,6 +1,9 @@
 #pragma once
 // The ledger: accounts, category lists and records of every user in one SQLite file. Each operation
 // opens the file, does its work (in one transaction where it writes several rows) and closes it.
+// The file is kept in WAL mode, so a long search never keeps another window from saving; after the
+// last connection closes it is one file again. A ledger that cannot be written (a read-only file or
+// folder) is opened for looking only: every operation that would write refuses with the reason.
 #include "core/Records.h"
 #include "store/Sqlite.h"
 
@@ -12,9 +15,17 @@ class Ledger {
 public:
     explicit Ledger(const QString& path);
     const QString& path() const { return m_path; }
+    // True when the file or its folder cannot be written: the ledger can only be looked at.
+    bool isReadOnly() const { return m_readOnly; }
+    // The reason a write is refused on a read-only ledger, in words a user reads.
+    QString readOnlyMessage() const;
+    // Checks that the file is a readable ledger of this program: our id and a known format, our
+    // tables, intact pages. Throws AppError saying what is wrong.
+    void verify() const;
 
     // Accounts. Passwords are kept only as salted slow hashes; names compare exactly.
     void addUser(const QString& name, const QString& password);
+    // Deletes the account with its records and category lists, in one transaction.
     void deleteUser(const QString& name);
     bool userExists(const QString& name);
     bool checkPassword(const QString& name, const QString& password);
@@ -46,5 +57,8 @@ public:
 
 private:
     SqlDb open() const;
+    SqlDb openForReading() const;
+    void requireWritable() const;
     QString m_path;
+    bool m_readOnly = false;
 };

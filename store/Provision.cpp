@@ -3,7 +3,10 @@
 #include "core/Files.h"
 #include "core/Paths.h"
 #include "store/Backup.h"
+#include "store/Ledger.h"
+#include "store/LedgerFormat.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -51,11 +54,15 @@ RestoreOutcome restoreFrom(const QString& source, const QString& ledger)
     RestoreOutcome result;
     result.state = RestoreOutcome::State::Refused;
     try {
-        const QString kept = restoreLedgerFile(source, ledger);
+        const RestoreResult restored = restoreLedgerFile(source, ledger);
         result.state = RestoreOutcome::State::Restored;
         result.text = QStringLiteral("已从 %1 恢复数据。").arg(file);
-        if (!kept.isEmpty())
-            result.text += QStringLiteral("\n\n原来的账本另存为：\n%1").arg(QDir::toNativeSeparators(kept));
+        if (!restored.leftOut.isEmpty())
+            result.text += QStringLiteral("\n\n备份文件中的其他内容没有恢复：%1。")
+                               .arg(restored.leftOut.join(QStringLiteral("、")));
+        if (!restored.kept.isEmpty())
+            result.text +=
+                QStringLiteral("\n\n原来的账本另存为：\n%1").arg(QDir::toNativeSeparators(restored.kept));
     } catch (const NotALedgerError& e) {
         result.text = e.message() + QStringLiteral("\n\n没有恢复任何数据，原来的账本保持不变。");
     } catch (const AppError& e) {
@@ -71,11 +78,6 @@ QString ledgerPath()
     return QDir(dataDir(QStringLiteral("Zendrel"))).filePath(QStringLiteral("db.zendb"));
 }
 
-QString ledgerTemplatePath()
-{
-    return installedFile(QStringLiteral("db.zendb"));
-}
-
 bool hasLedgerExtension(const QString& fileName)
 {
     return hasExtension(fileName, QStringLiteral(".zendb"));
@@ -85,16 +87,70 @@ QString provisionLedger(const QStringList& arguments, RestoreOutcome* outcome)
 {
     RestoreOutcome result;
     const QString path = ledgerPath();
+    removeLeftovers(QFileInfo(path).absolutePath());
     makeWritable(path);
-    if (!arguments.isEmpty()) {
-        const QString source = arguments.first();
-        if (QFileInfo(source).isFile() && hasLedgerExtension(source))
-            result = restoreFrom(source, path);
-    }
+    if (!arguments.isEmpty() && hasLedgerExtension(arguments.first()))
+        result = restoreFrom(arguments.first(), path);
     if (outcome)
         *outcome = result;
     if (!QFileInfo::exists(path))
         copyReplacing(ledgerTemplatePath(), path);
     makeWritable(path);
     return path;
+}
+
+LedgerHealth inspectLedger(const QString& path)
+{
+    LedgerHealth health;
+    Ledger ledger(path);
+    try {
+        ledger.verify();
+    } catch (const AppError& e) {
+        health.state = LedgerHealth::State::Damaged;
+        health.reason = e.message();
+        return health;
+    }
+    if (ledger.isReadOnly())
+        health.state = LedgerHealth::State::ReadOnly;
+    return health;
+}
+
+QString backupsFolder()
+{
+    return QDir(dataDir(QStringLiteral("Zendrel"))).filePath(QStringLiteral("backups"));
+}
+
+QString newestGoodBackup()
+{
+    const QDir folder(backupsFolder());
+    const QFileInfoList files = folder.entryInfoList({QStringLiteral("*.zendb")}, QDir::Files, QDir::Time);
+    for (const QFileInfo& file : files) {
+        if (ledgerProblem(file.absoluteFilePath()).isEmpty())
+            return file.absoluteFilePath();
+    }
+    return QString();
+}
+
+QString replaceDamagedLedger(const QString& path, const QString& backup)
+{
+    const QDir folder = QFileInfo(path).absoluteDir();
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-HHmmss"));
+    QString kept = folder.filePath(QFileInfo(path).completeBaseName() + QStringLiteral("-damaged-") + stamp +
+                                   QStringLiteral(".zendb"));
+    for (int n = 2; QFileInfo::exists(kept); ++n)
+        kept = folder.filePath(QFileInfo(path).completeBaseName() +
+                               QStringLiteral("-damaged-%1-%2.zendb").arg(stamp).arg(n));
+    if (QFileInfo::exists(path) && !QFile::rename(path, kept))
+        throw FileError(QStringLiteral("无法把损坏的账本 %1 改名保存。").arg(QDir::toNativeSeparators(path)));
+    // Its journal and WAL belong to the damaged file: they go with it, never onto the new ledger.
+    for (const char* side : {"-journal", "-wal", "-shm"}) {
+        const QString sidePath = path + QLatin1String(side);
+        if (QFileInfo::exists(sidePath) && !QFile::rename(sidePath, kept + QLatin1String(side)))
+            QFile::remove(sidePath);
+    }
+    if (!copyReplacing(ledgerTemplatePath(), path))
+        throw FileError(QStringLiteral("无法创建新的账本 %1。").arg(QDir::toNativeSeparators(path)));
+    if (!backup.isEmpty())
+        restoreLedgerFile(backup, path);
+    return kept;
 }

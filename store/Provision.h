@@ -5,8 +5,6 @@
 
 // <data location>/Zendrel/db.zendb
 QString ledgerPath();
-// The empty ledger installed beside the program.
-QString ledgerTemplatePath();
 // Whether `fileName` ends in ".zendb" in any letter case (the extension from the last point on).
 bool hasLedgerExtension(const QString& fileName);
 
@@ -17,8 +15,27 @@ struct RestoreOutcome {
     QString text; // for the user: where the replaced ledger was kept, or why nothing changed
 };
 
-// Makes sure the ledger file is in place and returns its path:
-// 1. the path; 2. its read-only attribute cleared; 3. a first argument naming an existing
-// ".zendb" file that is a ledger of this program replaces it (the old one kept beside it); a file that
-// is not, or a replacement that fails, changes nothing; 4. the template is copied when it is still missing.
+// Makes sure the ledger file is in place and returns its path; first clears away what an interrupted
+// restore or backup left:
+// 1. the path; 2. its read-only attribute cleared; 3. a first argument named "*.zendb" that is a
+// ledger of this program puts its content in place (the old content kept beside it); anything else
+// so named (no file, a folder, a device, not a ledger) is refused with the reason and changes
+// nothing; 4. the template is copied when the ledger is still missing.
 QString provisionLedger(const QStringList& arguments, RestoreOutcome* outcome = nullptr);
+
+// How the ledger looks before the login.
+struct LedgerHealth {
+    enum class State { Healthy, ReadOnly, Damaged };
+    State state = State::Healthy;
+    QString reason; // for a damaged ledger: what is wrong with it
+};
+LedgerHealth inspectLedger(const QString& path);
+
+// <data location>/Zendrel/backups: where automatic backups are kept.
+QString backupsFolder();
+// The newest backup in that folder that passes the ledger check; empty when there is none.
+QString newestGoodBackup();
+
+// Keeps a damaged ledger under a new name beside it ("db-damaged-<stamp>.zendb") and puts in its
+// place a fresh empty ledger, or one holding the content of `backup`. Returns the kept file.
+QString replaceDamagedLedger(const QString& path, const QString& backup = QString());

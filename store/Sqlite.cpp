@@ -10,7 +10,24 @@ QString fileLabel(const QString& path)
 {
     return QDir::toNativeSeparators(path);
 }
+
+bool isBusy(int code)
+{
+    const int primary = code & 0xff;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
+// The engine's reason, or for a ledger kept busy by another window the plain message for it.
+QString reasonFor(sqlite3* db, int code, const char* text)
+{
+    return isBusy(code) ? busyLedgerMessage() : QString::fromUtf8(text ? text : sqlite3_errmsg(db));
+}
 } // namespace
+
+QString busyLedgerMessage()
+{
+    return QStringLiteral("另一个 Zendrel 窗口正在使用这个账本，请稍后再试。没有丢失任何数据。");
+}
 
 void SqlDb::Close::operator()(sqlite3* db) const
 {
@@ -24,10 +41,14 @@ SqlDb::SqlDb(const QString& path, Mode mode) : m_path(path)
     case Mode::ReadWrite: flags |= SQLITE_OPEN_READWRITE; break;
     case Mode::ReadOnly: flags |= SQLITE_OPEN_READONLY; break;
     case Mode::Create: flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE; break;
+    case Mode::Immutable: flags |= SQLITE_OPEN_READONLY; break;
     }
     // A URI keeps names with '?' or '#' intact; without mode=rwc a missing file is an error, not a new
     // database.
-    const QByteArray uri = QUrl::fromLocalFile(path).toEncoded();
+    QUrl url = QUrl::fromLocalFile(path);
+    if (mode == Mode::Immutable)
+        url.setQuery(QStringLiteral("immutable=1"));
+    const QByteArray uri = url.toEncoded();
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(uri.constData(), &db, flags, nullptr);
     m_db.reset(db);
@@ -36,8 +57,8 @@ SqlDb::SqlDb(const QString& path, Mode mode) : m_path(path)
         throw DbError(QStringLiteral("无法打开账本文件 %1：%2").arg(fileLabel(path), reason), rc);
     }
     sqlite3_extended_result_codes(db, 1);
-    sqlite3_busy_timeout(db, 5000);
-    if (mode != Mode::ReadOnly)
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    if (mode == Mode::ReadWrite || mode == Mode::Create)
         exec("PRAGMA synchronous=FULL");
 }
 
@@ -61,11 +82,17 @@ void SqlDb::exec(const char* sql)
     char* err = nullptr;
     const int rc = sqlite3_exec(handle(), sql, nullptr, nullptr, &err);
     if (rc != SQLITE_OK) {
-        const QString reason = QString::fromUtf8(err ? err : sqlite3_errmsg(handle()));
+        const int code = sqlite3_extended_errcode(handle());
+        const QString reason = reasonFor(handle(), code, err);
         sqlite3_free(err);
-        throw DbError(QStringLiteral("数据库操作失败（%1）：%2").arg(fileLabel(m_path), reason),
-                      sqlite3_extended_errcode(handle()));
+        throw DbError(QStringLiteral("数据库操作失败（%1）：%2").arg(fileLabel(m_path), reason), code);
     }
+}
+
+qint64 SqlDb::number(const char* sql)
+{
+    SqlStmt stmt = prepare(sql);
+    return stmt.step() ? stmt.integer(0) : 0;
 }
 
 SqlStmt SqlDb::prepare(const char* sql, const QString& what)
@@ -95,8 +122,8 @@ SqlStmt::~SqlStmt()
 
 void SqlStmt::fail(int rc) const
 {
-    const QString reason = QString::fromUtf8(sqlite3_errmsg(m_db));
     const int code = sqlite3_extended_errcode(m_db) ? sqlite3_extended_errcode(m_db) : rc;
+    const QString reason = reasonFor(m_db, code, nullptr);
     if (!m_what.isEmpty())
         throw DbError(QStringLiteral("%1失败（%2）：%3").arg(m_what, m_context, reason), code);
     throw DbError(QStringLiteral("数据库操作失败（%1）：%2").arg(m_context, reason), code);

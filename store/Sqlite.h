@@ -20,6 +20,12 @@ private:
     int m_code;
 };
 
+// How long a statement waits for another connection that holds the ledger before giving up.
+constexpr int kBusyTimeoutMs = 20000;
+
+// The message for a ledger another window keeps busy past the wait, in words a user reads.
+QString busyLedgerMessage();
+
 class SqlStmt {
 public:
     // `context` names the file in messages; `what` names the operation ("查询收支记录").
@@ -61,8 +67,9 @@ private:
 
 class SqlDb {
 public:
-    enum class Mode { ReadWrite, ReadOnly, Create };
-    // Opens `path`; ReadWrite and ReadOnly never create a file.
+    enum class Mode { ReadWrite, ReadOnly, Create, Immutable };
+    // Opens `path`; ReadWrite, ReadOnly and Immutable never create a file. Immutable reads a file
+    // nobody can change (a ledger on a read-only folder) without locking it.
     explicit SqlDb(const QString& path, Mode mode = Mode::ReadWrite);
     ~SqlDb();
     SqlDb(SqlDb&&) noexcept;
@@ -70,6 +77,8 @@ public:
     SqlDb& operator=(const SqlDb&) = delete;
 
     void exec(const char* sql);
+    // The first column of the first row of `sql` (a pragma, a count); 0 without a row.
+    qint64 number(const char* sql);
     SqlStmt prepare(const char* sql, const QString& what = QString());
     sqlite3* handle() const { return m_db.get(); }
     const QString& path() const { return m_path; }

@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace {
 // A modal box shows the ordinary pointer even while a command keeps its busy cursor.
@@ -52,6 +53,21 @@ void QtPrompts::message(QWidget* parent, Icon icon, const QString& caption, cons
     QMessageBox box(boxIcon(icon), caption, text, QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
     box.exec();
+}
+
+int QtPrompts::choose(QWidget* parent, Icon icon, const QString& caption, const QString& text,
+                      const QStringList& options)
+{
+    NormalCursor normal;
+    QMessageBox box(boxIcon(icon), caption, text, QMessageBox::NoButton, parent);
+    box.setTextFormat(Qt::PlainText);
+    QList<QAbstractButton*> buttons;
+    for (const QString& option : options)
+        buttons << box.addButton(option, QMessageBox::AcceptRole);
+    if (!buttons.isEmpty())
+        box.setDefaultButton(static_cast<QPushButton*>(buttons.first()));
+    box.exec();
+    return int(buttons.indexOf(box.clickedButton()));
 }
 
 std::optional<QString> QtPrompts::input(QWidget* parent, const QString& caption, const QString& prompt,

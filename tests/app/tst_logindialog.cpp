@@ -1,4 +1,5 @@
 #include "app/LoginDialog.h"
+#include "store/Backup.h"
 #include "store/Ledger.h"
 #include "store/Provision.h"
 #include "tests/support/Fixtures.h"
@@ -6,7 +7,9 @@
 #include "ui/ErrorReport.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -160,6 +163,73 @@ private Q_SLOTS:
         QTest::keyClick(passwordBox(*d), Qt::Key_Escape);
         QCOMPARE(d->result(), int(QDialog::Rejected));
         QCOMPARE(d->userName(), QString());
+    }
+
+    // A damaged ledger at start: a fresh one (or the newest good automatic backup) takes its place and
+    // the damaged file is kept under a new name; or the program stops.
+    void damagedLedger_offersAWayForward_data()
+    {
+        QTest::addColumn<QByteArray>("damage");
+        QTest::addColumn<bool>("backup");
+        QTest::addColumn<int>("choice");
+        QTest::addColumn<QString>("outcome"); // "fresh", "backup" or "stopped"
+        const QByteArray text = QByteArray("这不是账本。\n").repeated(40);
+        QTest::newRow("foreign file, fresh ledger") << text << false << 0 << "fresh";
+        QTest::newRow("empty file, stop") << QByteArray() << false << 1 << "stopped";
+        QTest::newRow("box closed") << text << false << -1 << "stopped";
+        QTest::newRow("truncated, backup offered, fresh") << QByteArray("truncate") << true << 0 << "fresh";
+        QTest::newRow("backup offered and chosen") << text << true << 1 << "backup";
+    }
+    void damagedLedger_offersAWayForward()
+    {
+        QFETCH(QByteArray, damage);
+        QFETCH(bool, backup);
+        QFETCH(int, choice);
+        QFETCH(QString, outcome);
+        const QString ledger = provisionLedger({});
+        for (const QString& old : QDir(QFileInfo(ledger).path()).entryList({QStringLiteral("db-damaged-*")}))
+            QFile::remove(QDir(QFileInfo(ledger).path()).filePath(old));
+        Ledger(ledger).addUser(QStringLiteral("anna"), QStringLiteral("pw"));
+        QDir(backupsFolder()).removeRecursively();
+        if (backup) {
+            QDir().mkpath(backupsFolder());
+            // An older good backup, a newer broken one: the good one is offered.
+            backupLedgerFile(ledger, QDir(backupsFolder()).filePath(QStringLiteral("2026-01-01.zendb")));
+            fixtures::writeBytes(QDir(backupsFolder()).filePath(QStringLiteral("2026-01-02.zendb")),
+                                 "broken");
+        }
+        if (damage == "truncate") {
+            const QByteArray whole = fixtures::bytesOf(ledger);
+            fixtures::writeBytes(ledger, whole.left(whole.size() / 2));
+        } else {
+            fixtures::writeBytes(ledger, damage);
+        }
+        const QByteArray damaged = fixtures::bytesOf(ledger);
+        m_prompts->choiceAnswers << choice;
+
+        auto d = std::make_unique<LoginDialog>(*m_prompts, QStringList{});
+
+        const auto choices = m_prompts->callsOf(ScriptedPrompts::Kind::Choice);
+        QCOMPARE(choices.size(), 1);
+        QVERIFY2(choices[0].text.contains(QStringLiteral("已损坏")) && choices[0].text.contains(ledger),
+                 qPrintable(choices[0].text));
+        QCOMPARE(choices[0].options.size(), backup ? 3 : 2);
+        QCOMPARE(choices[0].options.last(), QStringLiteral("退出"));
+        QStringList kept = QDir(QFileInfo(ledger).path()).entryList({QStringLiteral("db-damaged-*.zendb")});
+        if (outcome == QLatin1String("stopped")) {
+            QVERIFY(d->abandoned());
+            QCOMPARE(fixtures::bytesOf(ledger), damaged); // nothing touched
+            QVERIFY(kept.isEmpty());
+            return;
+        }
+        QVERIFY(!d->abandoned());
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(fixtures::bytesOf(QDir(QFileInfo(ledger).path()).filePath(kept[0])), damaged);
+        QCOMPARE(m_prompts->messages().last().contains(kept[0]), true);
+        const QStringList names =
+            outcome == QLatin1String("backup") ? QStringList{QStringLiteral("anna")} : QStringList();
+        QCOMPARE(Ledger(ledger).userNames(), names);
+        QCOMPARE(nameBox(*d)->count(), int(names.size()));
     }
 
     void loginUser_throughPrompts()

@@ -28,7 +28,6 @@ QAction* menuItem(const MainWindow& w, const char* name)
     return child<QAction>(child<QMenu>(&w, QStringLiteral("mnuMenu")), QLatin1String(name));
 }
 
-
 } // namespace
 
 class TestMainWindow : public QObject {
@@ -175,6 +174,10 @@ private Q_SLOTS:
         menuItem(*m->window, "mnuMenu_DeleteUser")->trigger();
         QVERIFY(!db.userExists(QStringLiteral("anna")));
         QCOMPARE(m->restarts.size(), 1);
+        // A copy of the ledger as it was is kept beside it.
+        const QStringList kept = QDir(m_dir.path()).entryList({QStringLiteral("db-before-delete-*.zendb")});
+        QCOMPARE(kept.size(), 1);
+        QVERIFY(Ledger(QDir(m_dir.path()).filePath(kept[0])).userExists(QStringLiteral("anna")));
     }
 
     void errorInHandler_isShownAndProgramGoesOn()

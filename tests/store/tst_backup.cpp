@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -73,6 +74,7 @@ static QString makeLedger(const QString& dir, const QString& name, const QString
 static void crashMidWrite(const QString& ledger, const QString& crashed)
 {
     SqlDb writer(ledger);
+    writer.exec("PRAGMA journal_mode=DELETE");
     writer.exec("PRAGMA cache_size=1");
     writer.exec("BEGIN IMMEDIATE");
     writer.exec("INSERT INTO users (name, pwd) VALUES ('dW5maW5pc2hlZA==', 'x')");
@@ -110,6 +112,22 @@ static QString makeCandidate(const QString& kind, const QString& dir, const QStr
         return makeLedger(dir, name, {QStringLiteral("anna")});
     if (kind == QLatin1String("missing"))
         return path;
+    if (kind == QLatin1String("folder")) {
+        QDir(dir).mkdir(name);
+        return path;
+    }
+    if (kind == QLatin1String("fifo")) {
+        ::mkfifo(QFile::encodeName(path).constData(), 0600);
+        return path;
+    }
+    if (kind == QLatin1String("device")) {
+        QFile::link(QStringLiteral("/dev/null"), path);
+        return path;
+    }
+    if (kind == QLatin1String("dangling")) {
+        QFile::link(QDir(dir).filePath(QStringLiteral("gone.zendb")), path);
+        return path;
+    }
     if (kind == QLatin1String("empty")) {
         writeBytes(path, {});
     } else if (kind == QLatin1String("text")) {
@@ -354,7 +372,7 @@ private Q_SLOTS:
         const QString backup = makeLedger(dir.path(), QStringLiteral("b.zendb"),
                                           {QStringLiteral("anna"), QStringLiteral("bob")});
 
-        const QString kept = restoreLedgerFile(backup, ledger);
+        const QString kept = restoreLedgerFile(backup, ledger).kept;
 
         QCOMPARE(dump(ledger), dump(backup));
         QCOMPARE(ledgerProblem(ledger), QString());
@@ -373,7 +391,7 @@ private Q_SLOTS:
         writeBytes(ledger + QStringLiteral("-journal"), QByteArray(1024, '\x01'));
         const QString backup = makeLedger(dir.path(), QStringLiteral("b.zendb"), {QStringLiteral("anna")});
 
-        const QString kept = restoreLedgerFile(backup, ledger);
+        const QString kept = restoreLedgerFile(backup, ledger).kept;
 
         QCOMPARE(dump(ledger), dump(backup));
         QCOMPARE(bytesOf(kept), garbage);
@@ -431,6 +449,11 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("problem");
+        QTest::newRow("a folder") << QStringLiteral("folder") << QStringLiteral("不是一个文件");
+        QTest::newRow("a FIFO") << QStringLiteral("fifo") << QStringLiteral("不是一个文件");
+        QTest::newRow("a device") << QStringLiteral("device") << QStringLiteral("不是一个文件");
+        QTest::newRow("a link to nothing") << QStringLiteral("dangling") << QStringLiteral("不存在");
+        QTest::newRow("no file at all") << QStringLiteral("missing") << QStringLiteral("不存在");
         QTest::newRow("not a ledger") << QStringLiteral("text") << QStringLiteral("根本不是数据库文件");
         QTest::newRow("truncated ledger") << QStringLiteral("truncated") << QStringLiteral("被截断");
         QTest::newRow("other application")

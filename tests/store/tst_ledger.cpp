@@ -4,6 +4,7 @@
 #include "tests/support/TestEnv.h"
 #include "tests/support/TestFiles.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -148,6 +149,33 @@ private Q_SLOTS:
         QCOMPARE(column(m_file, "SELECT count(*) FROM data"), QStringList{QStringLiteral("1")});
     }
 
+    // The account goes with everything it booked: a new account of the same name starts empty.
+    void deleteUser_takesRecordsAndLists_nothingPassesToTheNameAgain()
+    {
+        Ledger db(m_file);
+        db.addUser(u, QStringLiteral("pw"));
+        db.addUser(QStringLiteral("v"), QStringLiteral("pw"));
+        db.saveCategories(u, RecordType::Expense, QStringLiteral("饭"));
+        db.insertRecords(u, {rec("2020-01-02", RecordType::Expense, QStringLiteral("饭"), "1")});
+        db.insertRecords(QStringLiteral("v"),
+                         {rec("2020-01-02", RecordType::Income, QStringLiteral("薪"), "2")});
+        db.deleteUser(u);
+        db.addUser(u, QStringLiteral("anything"));
+        QVERIFY(db.queryPeriod(u, QDate(2000, 1, 1), QDate(2099, 1, 1)).records.isEmpty());
+        QCOMPARE(db.categories(u, RecordType::Expense), QString());
+        // Other accounts keep theirs.
+        QCOMPARE(db.queryPeriod(QStringLiteral("v"), QDate(2000, 1, 1), QDate(2099, 1, 1)).records.size(), 1);
+    }
+
+    void ledger_isWalWhileOpenAndOneFileAtRest()
+    {
+        Ledger db(m_file);
+        db.addUser(u, QStringLiteral("pw"));
+        QCOMPARE(column(m_file, "PRAGMA journal_mode"), QStringList{QStringLiteral("wal")});
+        QCOMPARE(fixtures::listing(m_dir.path()).filter(QStringLiteral("db.zendb")),
+                 QStringList{QStringLiteral("db.zendb")});
+    }
+
     void missingOrForeignFile_errorNamesTheFile()
     {
         const QString missing = m_dir.filePath(QStringLiteral("nothing.zendb"));
@@ -166,6 +194,18 @@ private Q_SLOTS:
         } catch (const DbError& e) {
             QVERIFY2(e.message().contains(QStringLiteral("text.zendb")), qPrintable(e.message()));
         }
+        // Every failed open closes what it opened: no descriptor is left behind.
+        const auto openFiles = [] {
+            return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files).size();
+        };
+        const auto before = openFiles();
+        for (int i = 0; i < 200; ++i) {
+            try {
+                Ledger(text).userNames();
+            } catch (const DbError&) {
+            }
+        }
+        QVERIFY2(openFiles() <= before + 2, qPrintable(QString::number(openFiles() - before)));
     }
 };
 

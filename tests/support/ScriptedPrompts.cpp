@@ -15,6 +15,17 @@ void ScriptedPrompts::message(QWidget*, Icon icon, const QString& caption, const
     calls.append({Kind::Message, icon, caption, text, {}});
 }
 
+int ScriptedPrompts::choose(QWidget*, Icon icon, const QString& caption, const QString& text,
+                            const QStringList& options)
+{
+    calls.append({Kind::Choice, icon, caption, text, {}, options});
+    if (choiceAnswers.isEmpty()) {
+        unexpected << QStringLiteral("choice: ") + text;
+        return -1;
+    }
+    return choiceAnswers.dequeue();
+}
+
 std::optional<QString> ScriptedPrompts::input(QWidget*, const QString& caption, const QString& prompt,
                                               const QString& value)
 {

@@ -7,10 +7,12 @@
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
+#include <memory>
 
 namespace {
-QTemporaryDir* g_home = nullptr;
-}
+// Removed when the test program ends, with everything the tests left in it.
+std::unique_ptr<QTemporaryDir> g_home;
+} // namespace
 
 void testenv::init()
 {
@@ -18,7 +20,7 @@ void testenv::init()
     if (qobject_cast<QApplication*>(QCoreApplication::instance()))
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     if (!g_home) {
-        g_home = new QTemporaryDir();
+        g_home = std::make_unique<QTemporaryDir>();
         // Tests run side by side: each process gets its own data location.
         qputenv("XDG_DATA_HOME", g_home->path().toLocal8Bit());
     }

@@ -1,0 +1,288 @@
+// Restoring a backup copies its content into our own schema: hostile files are refused or lose
+// what is not ours, and a save of another program racing a restore is never lost.
+#include "core/Text.h"
+#include "store/Backup.h"
+#include "store/Ledger.h"
+#include "store/LedgerFormat.h"
+#include "store/Provision.h"
+#include "store/Sqlite.h"
+#include "tests/store/StoreTesting.h"
+#include "tests/support/TestEnv.h"
+#include "tests/support/TestFiles.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QProcess>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+
+using storetest::rec;
+
+namespace {
+
+// Every row of the three tables in storage order.
+QStringList content(const QString& path)
+{
+    SqlDb db(path, SqlDb::Mode::ReadOnly);
+    QStringList rows;
+    for (const char* sql : {"SELECT name || '|' || pwd FROM users ORDER BY rowid",
+                            "SELECT user || '|' || [out] || '|' || [in] FROM cates ORDER BY rowid",
+                            "SELECT id || '|' || user || '|' || date || '|' || type || '|' || cate || '|' || "
+                            "printf('%.2f', amount) || '|' || notes FROM data ORDER BY id"}) {
+        SqlStmt stmt = db.prepare(sql);
+        while (stmt.step())
+            rows << stmt.text(0);
+        rows << QStringLiteral("--");
+    }
+    return rows;
+}
+
+// The schema objects of a file: what is there besides the rows.
+QStringList schema(const QString& path)
+{
+    SqlDb db(path, SqlDb::Mode::ReadOnly);
+    SqlStmt stmt = db.prepare("SELECT type || ' ' || name || ' ' || coalesce(sql, '') FROM sqlite_schema "
+                              "WHERE name <> 'sqlite_sequence' ORDER BY name");
+    QStringList objects;
+    while (stmt.step())
+        objects << stmt.text(0);
+    return objects;
+}
+
+// A backup of anna's and bob's books, changed by `sql` run on it afterwards.
+QString hostileBackup(const QString& dir, const QByteArray& sql)
+{
+    const QString path = fixtures::freshLedger(dir, QStringLiteral("backup.zendb"));
+    Ledger db(path);
+    db.addUser(QStringLiteral("bob"), QStringLiteral("pw"));
+    db.addUser(QStringLiteral("anna"), QStringLiteral("pw"));
+    db.saveCategories(QStringLiteral("anna"), RecordType::Expense, QStringLiteral("饭\r\n车"));
+    QVector<Record> records;
+    for (int i = 0; i < 102; ++i)
+        records << rec("2024-03-01", i % 2 ? RecordType::Income : RecordType::Expense, QStringLiteral("饭"),
+                       "1.25", QStringLiteral("第%1笔").arg(i));
+    db.insertRecords(QStringLiteral("anna"), records);
+    if (!sql.isEmpty()) {
+        SqlDb raw(path);
+        raw.exec("PRAGMA journal_mode=DELETE");
+        raw.exec(sql.constData());
+    }
+    return path;
+}
+
+} // namespace
+
+class TestRestore : public QObject {
+    Q_OBJECT
+    QString m_ledger;
+
+private Q_SLOTS:
+    void initTestCase() { testenv::init(); }
+    void init()
+    {
+        m_ledger = provisionLedger({});
+        Ledger(m_ledger).addUser(QStringLiteral("old"), QStringLiteral("pw"));
+    }
+    void cleanup()
+    {
+        QDir folder(QFileInfo(m_ledger).absolutePath());
+        for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden))
+            folder.remove(name);
+    }
+
+    void hostileCandidates_data()
+    {
+        QTest::addColumn<QByteArray>("sql");
+        QTest::addColumn<QString>("refusal"); // part of the refusal; empty: restored
+        QTest::addColumn<QString>("leftOut"); // part of what a restore leaves behind
+        QTest::newRow("trigger emptying records on login")
+            << QByteArray("CREATE TRIGGER t AFTER DELETE ON users BEGIN DELETE FROM data; END") << QString()
+            << QStringLiteral("触发器 t");
+        QTest::newRow("trigger refusing inserts")
+            << QByteArray("CREATE TRIGGER no BEFORE INSERT ON data BEGIN SELECT RAISE(ABORT, 'no'); END")
+            << QString() << QStringLiteral("触发器 no");
+        QTest::newRow("users replaced by a view")
+            << QByteArray("CREATE TABLE people AS SELECT * FROM users; DROP TABLE users; "
+                          "CREATE VIEW users AS SELECT * FROM people")
+            << QStringLiteral("users 不是数据表，而是视图") << QString();
+        QTest::newRow("extra NOT NULL column")
+            << QByteArray("ALTER TABLE data ADD COLUMN extra TEXT NOT NULL DEFAULT 'x'") << QString()
+            << QStringLiteral("数据表 data 的列 extra");
+        QTest::newRow("ids that are not whole numbers")
+            << QByteArray("CREATE TABLE d2 (id TEXT, user, date, type, cate, amount, notes); "
+                          "INSERT INTO d2 SELECT 'x' || id, user, date, type, cate, amount, notes FROM data; "
+                          "DROP TABLE data; ALTER TABLE d2 RENAME TO data")
+            << QStringLiteral("收支记录") << QString();
+        QTest::newRow("index disagreeing with its table")
+            << QByteArray("PRAGMA writable_schema=ON; UPDATE sqlite_schema SET sql = "
+                          "'CREATE INDEX data_user_date ON data (user, cate)' WHERE name = 'data_user_date'")
+            << QStringLiteral("完整性检查没有通过") << QString();
+        QTest::newRow("foreign table")
+            << QByteArray("CREATE TABLE secrets (x); INSERT INTO secrets VALUES (1)") << QString()
+            << QStringLiteral("数据表 secrets");
+        QTest::newRow("huge text")
+            << QByteArray("UPDATE data SET notes = replace(hex(zeroblob(2500000)), '0', 'QQ') WHERE id = 5")
+            << QStringLiteral("收支记录") << QString();
+        QTest::newRow("date that is no date")
+            << QByteArray("UPDATE data SET date = '2024-02-30' WHERE id = 7") << QStringLiteral("日期")
+            << QString();
+        QTest::newRow("type of neither kind")
+            << QByteArray("UPDATE data SET type = 'x' WHERE id = 7") << QStringLiteral("类别") << QString();
+        QTest::newRow("type with blanks around")
+            << QByteArray("UPDATE data SET type = ' 收入 ' WHERE type = '收入'") << QString() << QString();
+    }
+    void hostileCandidates()
+    {
+        QFETCH(QByteArray, sql);
+        QFETCH(QString, refusal);
+        QFETCH(QString, leftOut);
+        QTemporaryDir dir;
+        const QString backup = hostileBackup(dir.path(), sql);
+        const QStringList before = content(m_ledger);
+        // What a restore brings: the backup's rows, type texts in their plain form.
+        QStringList expected = content(backup);
+        expected.replaceInStrings(QStringLiteral("| 收入 |"), QStringLiteral("|收入|"));
+
+        if (!refusal.isEmpty()) {
+            try {
+                restoreLedgerFile(backup, m_ledger);
+                QFAIL("restored");
+            } catch (const NotALedgerError& e) {
+                QVERIFY2(e.message().contains(refusal), qPrintable(e.message()));
+            }
+            QCOMPARE(content(m_ledger), before);
+            return;
+        }
+        const RestoreResult result = restoreLedgerFile(backup, m_ledger);
+
+        // Nothing but our schema, the backup's rows, and the replaced ledger kept.
+        QCOMPARE(schema(m_ledger), schema(ledgerTemplatePath()));
+        QCOMPARE(content(m_ledger), expected);
+        QCOMPARE(content(result.kept), before);
+        if (leftOut.isEmpty())
+            QVERIFY2(result.leftOut.isEmpty(), qPrintable(result.leftOut.join(QLatin1Char(','))));
+        else
+            QVERIFY2(result.leftOut.join(QLatin1Char(',')).contains(leftOut),
+                     qPrintable(result.leftOut.join(QLatin1Char(','))));
+
+        // The restored ledger works as any other: a login moves the account, records stay and grow.
+        Ledger ledger(m_ledger);
+        ledger.replaceUser(QStringLiteral("anna"), QStringLiteral("pw"));
+        ledger.insertRecords(QStringLiteral("anna"),
+                             {rec("2024-03-02", RecordType::Expense, QStringLiteral("车"), "3")});
+        QCOMPARE(
+            ledger.queryPeriod(QStringLiteral("anna"), QDate(2024, 1, 1), QDate(2024, 12, 31)).records.size(),
+            103);
+        QCOMPARE(ledger.userNames(), (QStringList{QStringLiteral("anna"), QStringLiteral("bob")}));
+    }
+
+    // Another program saves all the time while this one restores again and again: every save it was
+    // told had succeeded is in the restored ledger or in a copy a restore kept.
+    void saveRacingRestore_isNeverLost()
+    {
+        QTemporaryDir dir;
+        const QString backup = hostileBackup(dir.path(), {});
+        QProcess saver;
+        saver.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/zendrel_test_saver"));
+        saver.setArguments({m_ledger, QStringLiteral("400")});
+        saver.start();
+        QVERIFY(saver.waitForStarted());
+        QStringList kept;
+        for (int i = 0; i < 8; ++i) {
+            QTest::qWait(200);
+            kept << restoreLedgerFile(backup, m_ledger).kept;
+        }
+        if (saver.state() != QProcess::NotRunning)
+            QVERIFY(saver.waitForFinished(120000));
+        QCOMPARE(saver.exitCode(), 0);
+        const QStringList lines =
+            QString::fromUtf8(saver.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QStringList acknowledged, failed;
+        for (const QString& line : lines)
+            (line.startsWith(QLatin1String("failed")) ? failed : acknowledged) << line;
+        QVERIFY2(failed.isEmpty(), qPrintable(failed.join(QLatin1Char('\n'))));
+        QCOMPARE(acknowledged.size(), 400);
+
+        QSet<QString> found;
+        int inKept = 0;
+        const QStringList files = QStringList(kept) << m_ledger;
+        for (const QString& file : files) {
+            SqlDb db(file, SqlDb::Mode::ReadOnly);
+            SqlStmt notes = db.prepare("SELECT notes FROM data");
+            while (notes.step()) {
+                found << decodeField(notes.bytes(0));
+                inKept += file != m_ledger;
+            }
+        }
+        QVERIFY2(inKept > 0, "no save landed between two restores: the race did not happen");
+        QStringList lost;
+        for (const QString& note : acknowledged)
+            if (!found.contains(note))
+                lost << note;
+        QVERIFY2(lost.isEmpty(), qPrintable(lost.join(QLatin1Char(' '))));
+        QCOMPARE(QSet<QString>(kept.begin(), kept.end()).size(), kept.size()); // a copy of its own each time
+    }
+
+    // A search holds its read for as long as it takes; a save meanwhile does not wait for it.
+    void saveDuringLongRead_succeeds()
+    {
+        Ledger ledger(m_ledger);
+        ledger.insertRecords(QStringLiteral("old"),
+                             {rec("2024-01-01", RecordType::Expense, QStringLiteral("饭"), "1")});
+        SqlDb reader(m_ledger, SqlDb::Mode::ReadOnly);
+        reader.exec("BEGIN");
+        QCOMPARE(reader.number("SELECT count(*) FROM data"), 1);
+        QElapsedTimer timer;
+        timer.start();
+        ledger.insertRecords(QStringLiteral("old"),
+                             {rec("2024-01-02", RecordType::Expense, QStringLiteral("饭"), "2")});
+        ledger.replaceUser(QStringLiteral("old"), QStringLiteral("pw2"));
+        QVERIFY2(timer.elapsed() < 3000, "the save waited for the reader");
+        QCOMPARE(reader.number("SELECT count(*) FROM data"), 1); // the reader's view stays its own
+        reader.exec("COMMIT");
+        QCOMPARE(SqlDb(m_ledger, SqlDb::Mode::ReadOnly).number("SELECT count(*) FROM data"), 2);
+    }
+
+    // Left by an interrupted restore or backup: our temporary names whose program is gone.
+    void leftovers_removedOnlyWhenOursAndOrphaned()
+    {
+        const QDir folder(QFileInfo(m_ledger).absolutePath());
+        const auto touch = [](const QString& path) { fixtures::writeBytes(path, "x"); };
+        const QString orphan = folder.filePath(QStringLiteral(".db.zendb.zendrel-tmp-abc123"));
+        touch(orphan);
+        touch(orphan + QStringLiteral("-journal"));
+        // Its lock was taken by a program that was then killed.
+        QProcess holder;
+        holder.start(QCoreApplication::applicationDirPath() + QStringLiteral("/zendrel_test_saver"),
+                     {QStringLiteral("--hold-lock"), orphan + QStringLiteral(".lock")});
+        QVERIFY(holder.waitForReadyRead(10000));
+        holder.kill();
+        QVERIFY(holder.waitForFinished());
+        QVERIFY(QFileInfo::exists(orphan + QStringLiteral(".lock")));
+        const QString inUse = folder.filePath(QStringLiteral(".db.zendb.zendrel-tmp-xyz789"));
+        touch(inUse);
+        QLockFile lock(inUse + QStringLiteral(".lock"));
+        QVERIFY(lock.tryLock());
+        const QString foreign = folder.filePath(QStringLiteral(".db.zendb.other-tmp-abc123"));
+        touch(foreign);
+        QTemporaryDir candidate(QDir::tempPath() + QStringLiteral("/zendrel-candidate-XXXXXX"));
+        candidate.setAutoRemove(false);
+        touch(QDir(candidate.path()).filePath(QStringLiteral("candidate.zendb")));
+
+        removeLeftovers(folder.path());
+
+        QVERIFY(!QFileInfo::exists(orphan));
+        QVERIFY(!QFileInfo::exists(orphan + QStringLiteral("-journal")));
+        QVERIFY(QFileInfo::exists(inUse));
+        QVERIFY(QFileInfo::exists(foreign));
+        QVERIFY(!QFileInfo::exists(candidate.path()));
+        QVERIFY(QFileInfo::exists(m_ledger));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRestore)
+#include "tst_restore.moc"
