@@ -104,8 +104,11 @@ bool LoginDialog::settleLedger()
                           Ledger(m_ledgerPath).readOnlyMessage());
         return true;
     }
-    if (health.state == LedgerHealth::State::Healthy)
+    if (health.state == LedgerHealth::State::Healthy) {
+        // An older format is brought up to date here, after a backup of it.
+        upgradeLedger(m_ledgerPath);
         return true;
+    }
     const QString backup = newestGoodBackup();
     QString text =
         health.reason +

@@ -273,23 +273,40 @@ QString headerProblem(const QString& path)
 
 struct TableShape {
     const char* table;
+    int since; // the format that brought it
     QStringList columns;
 };
 
 const TableShape kTables[] = {
-    {"users", {QStringLiteral("name"), QStringLiteral("pwd")}},
-    {"cates", {QStringLiteral("user"), QStringLiteral("out"), QStringLiteral("in")}},
+    {"users", 1, {QStringLiteral("name"), QStringLiteral("pwd")}},
+    {"cates", 1, {QStringLiteral("user"), QStringLiteral("out"), QStringLiteral("in")}},
     {"data",
+     1,
      {QStringLiteral("id"), QStringLiteral("user"), QStringLiteral("date"), QStringLiteral("type"),
       QStringLiteral("cate"), QStringLiteral("amount"), QStringLiteral("notes")}},
+    {"drafts",
+     2,
+     {QStringLiteral("id"), QStringLiteral("user"), QStringLiteral("date"), QStringLiteral("type"),
+      QStringLiteral("cate"), QStringLiteral("amount"), QStringLiteral("notes")}},
+    {"bin",
+     2,
+     {QStringLiteral("id"), QStringLiteral("user"), QStringLiteral("record"), QStringLiteral("date"),
+      QStringLiteral("type"), QStringLiteral("cate"), QStringLiteral("amount"), QStringLiteral("notes"),
+      QStringLiteral("reason"), QStringLiteral("replacement"), QStringLiteral("removed")}},
+    {"prefs", 2, {QStringLiteral("user"), QStringLiteral("name"), QStringLiteral("value")}},
 };
 
 // Objects of our schema and SQLite's own; everything else in a backup is left out of a restore.
-bool ourObject(const QString& name)
+bool ourObject(const QString& name, int version)
 {
-    static const QSet<QString> ours = {QStringLiteral("users"), QStringLiteral("cates"),
-                                       QStringLiteral("data"), QStringLiteral("data_user_date")};
-    return ours.contains(name.toLower()) || name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive);
+    static const QSet<QString> first = {QStringLiteral("users"), QStringLiteral("cates"),
+                                        QStringLiteral("data"), QStringLiteral("data_user_date")};
+    static const QSet<QString> second = {QStringLiteral("drafts"), QStringLiteral("drafts_user"),
+                                         QStringLiteral("bin"), QStringLiteral("bin_user"),
+                                         QStringLiteral("prefs")};
+    const QString lower = name.toLower();
+    return first.contains(lower) || (version >= 2 && second.contains(lower)) ||
+           name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive);
 }
 
 QString kindName(const QString& type)
@@ -313,6 +330,7 @@ public:
     explicit Candidate(const QString& path);
     QString problem;
     QString copy;                                  // the private copy, valid while the candidate lives
+    int version = 0;                               // its format
     QStringList leftOut;                           // what a restore would leave behind
     QVector<QPair<QString, RecordType>> typeTexts; // stored type texts that are not the plain ones
     std::unique_ptr<SqlDb> db;                     // open on the private copy when `problem` is empty
@@ -365,18 +383,20 @@ void Candidate::checkContent(const QString& file)
         problem = QStringLiteral("文件 %1 不是 Zendrel 的账本：它是另一个程序的数据库。").arg(file);
         return;
     }
-    const qint64 version = db->number("PRAGMA user_version");
+    version = int(db->number("PRAGMA user_version"));
     if (version > kLedgerUserVersion) {
         problem = QStringLiteral("文件 %1 是更新版本的 Zendrel 账本（格式版本 %2），这个版本无法读取它。")
                       .arg(file)
                       .arg(version);
         return;
     }
-    if (version < 1) {
+    if (version < kOldestLedgerVersion) {
         problem = QStringLiteral("文件 %1 的账本格式版本 %2 无法识别。").arg(file).arg(version);
         return;
     }
     for (const TableShape& t : kTables) {
+        if (t.since > version)
+            continue;
         const QString table = QLatin1String(t.table);
         SqlStmt kind = db->prepare("SELECT type FROM sqlite_schema WHERE lower(name) = ?1");
         kind.bind(1, table);
@@ -424,7 +444,7 @@ void Candidate::checkContent(const QString& file)
     SqlStmt objects = db->prepare("SELECT type, name FROM sqlite_schema ORDER BY type, name");
     while (objects.step()) {
         const QString name = objects.text(1);
-        if (!ourObject(name))
+        if (!ourObject(name, version))
             leftOut << kindName(objects.text(0)) + QLatin1Char(' ') + name;
     }
 }
@@ -433,74 +453,61 @@ void Candidate::checkContent(const QString& file)
 // encoding), whole and unique record ids, valid dates, the two record types, positive amounts.
 QString Candidate::rowProblem(const QString& file)
 {
-    const auto count = [this](const char* sql) { return db->number(sql); };
     const QString notFit = QStringLiteral("文件 %1 中的%2不符合账本的格式，无法恢复。");
-#define ZENDREL_FIELD(column) "(typeof(" column ") <> 'text' OR " column " GLOB '*[^A-Za-z0-9+/=]*')"
-#define ZENDREL_LONG(column) "length(CAST(" column " AS BLOB)) > 4194304"
-    if (count("SELECT count(*) FROM users WHERE " ZENDREL_FIELD(
-            "name") " OR name = '' OR typeof(pwd) <> 'text'"
-                    " OR " ZENDREL_LONG("name") " OR " ZENDREL_LONG("pwd")))
+    // A stored text: Base64 of the program's bytes, and no longer than anyone types.
+    const auto field = [](const char* column) {
+        const QByteArray c(column);
+        return "(typeof(" + c + ") <> 'text' OR " + c + " GLOB '*[^A-Za-z0-9+/=]*' OR length(CAST(" + c +
+               " AS BLOB)) > " + QByteArray::number(kMaxValueBytes) + ")";
+    };
+    const auto optionalField = [&field](const char* column) {
+        return "(" + QByteArray(column) + " IS NOT NULL AND " + field(column) + ")";
+    };
+    const auto anyRow = [this](const QByteArray& table, const QByteArray& condition) {
+        return db->number(("SELECT count(*) FROM " + table + " WHERE " + condition).constData()) > 0;
+    };
+    if (anyRow("users", field("name") + " OR name = '' OR typeof(pwd) <> 'text' OR length(pwd) > 1024"))
         return notFit.arg(file, QStringLiteral("账户"));
-    if (count(
-            "SELECT count(*) FROM cates WHERE " ZENDREL_FIELD("user") " OR ([out] IS NOT NULL "
-                                                                      "AND " ZENDREL_FIELD("[out]") ") OR "
-                                                                                                    "([in] "
-                                                                                                    "IS NOT "
-                                                                                                    "NULL "
-                                                                                                    "AND"
-                                                                                                    " " ZENDREL_FIELD("[in]") ") OR " ZENDREL_LONG(
-                                                                                                        "[out"
-                                                                                                        "]") " OR " ZENDREL_LONG("[in]")))
+    if (anyRow("cates", field("user") + " OR " + optionalField("[out]") + " OR " + optionalField("[in]")))
         return notFit.arg(file, QStringLiteral("项目列表"));
-    if (count("SELECT count(*) FROM data WHERE typeof(id) <> 'integer' OR " ZENDREL_FIELD(
-            "user") " OR " ZENDREL_FIELD("cate") " OR (notes IS NOT NULL AND " ZENDREL_FIELD("notes") ") OR "
-                                                                                                      "typeof"
-                                                                                                      "(date)"
-                                                                                                      " <> "
-                                                                                                      "'text'"
-                                                                                                      " OR "
-                                                                                                      "typeof"
-                                                                                                      "(amoun"
-                                                                                                      "t) "
-                                                                                                      "NOT "
-                                                                                                      "IN "
-                                                                                                      "('"
-                                                                                                      "intege"
-                                                                                                      "r', "
-                                                                                                      "'real'"
-                                                                                                      ") OR "
-                                                                                                      "NOT "
-                                                                                                      "(amoun"
-                                                                                                      "t > 0 "
-                                                                                                      "AND "
-                                                                                                      "amount"
-                                                                                                      " < "
-                                                                                                      "1e300)"
-                                                                                                      " OR"
-                                                                                                      " " ZENDREL_LONG("cate") " OR " ZENDREL_LONG(
-                                                                                                          "no"
-                                                                                                          "te"
-                                                                                                          "s")) ||
-        count("SELECT count(*) - count(DISTINCT id) FROM data"))
-        return notFit.arg(file, QStringLiteral("收支记录"));
-#undef ZENDREL_LONG
-#undef ZENDREL_FIELD
+    // Records, drafts and records in the bin: whole unique ids, stored texts, positive amounts.
+    const QByteArray record = "typeof(id) <> 'integer' OR " + field("user") + " OR " + field("cate") +
+                              " OR " + optionalField("notes") +
+                              " OR typeof(date) <> 'text' OR typeof(amount) NOT IN ('integer', 'real')"
+                              " OR NOT (amount > 0 AND amount < 1e300)";
+    QVector<QByteArray> recordTables{"data"};
+    if (version >= 2) {
+        recordTables << "drafts"
+                     << "bin";
+        if (anyRow("bin",
+                   "typeof(record) <> 'integer' OR reason NOT IN ('deleted', 'replaced') OR typeof(removed) "
+                   "<> 'text' OR (replacement IS NOT NULL AND typeof(replacement) <> 'integer')") ||
+            anyRow("prefs", field("user") + " OR typeof(name) <> 'text' OR typeof(value) <> 'text' OR "
+                                            "length(value) > 65536"))
+            return notFit.arg(file, QStringLiteral("设置或回收站"));
+    }
     static const QRegularExpression ymd(
         QRegularExpression::anchoredPattern(QStringLiteral("\\d{4}-\\d{2}-\\d{2}")));
-    SqlStmt dates = db->prepare("SELECT DISTINCT date FROM data");
-    while (dates.step()) {
-        const QString date = dates.text(0);
-        if (!ymd.match(date).hasMatch() || !QDate::fromString(date, QStringLiteral("yyyy-MM-dd")).isValid())
-            return notFit.arg(file, QStringLiteral("日期“%1”").arg(date.left(40)));
-    }
-    SqlStmt types = db->prepare("SELECT DISTINCT type FROM data");
-    while (types.step()) {
-        const QString text = types.text(0);
-        const auto type = types.type(0) == SQLITE_TEXT ? typeFromText(text) : std::nullopt;
-        if (!type)
-            return notFit.arg(file, QStringLiteral("类别“%1”").arg(text.left(40)));
-        if (text != typeText(*type))
-            typeTexts << qMakePair(text, *type);
+    for (const QByteArray& table : recordTables) {
+        if (anyRow(table, record) ||
+            db->number(("SELECT count(*) - count(DISTINCT id) FROM " + table).constData()) > 0)
+            return notFit.arg(file, QStringLiteral("收支记录"));
+        SqlStmt dates = db->prepare(("SELECT DISTINCT date FROM " + table).constData());
+        while (dates.step()) {
+            const QString date = dates.text(0);
+            if (!ymd.match(date).hasMatch() ||
+                !QDate::fromString(date, QStringLiteral("yyyy-MM-dd")).isValid())
+                return notFit.arg(file, QStringLiteral("日期“%1”").arg(date.left(40)));
+        }
+        SqlStmt types = db->prepare(("SELECT DISTINCT type FROM " + table).constData());
+        while (types.step()) {
+            const QString text = types.text(0);
+            const auto type = types.type(0) == SQLITE_TEXT ? typeFromText(text) : std::nullopt;
+            if (!type)
+                return notFit.arg(file, QStringLiteral("类别“%1”").arg(text.left(40)));
+            if (text != typeText(*type) && !typeTexts.contains(qMakePair(text, *type)))
+                typeTexts << qMakePair(text, *type);
+        }
     }
     return QString();
 }
@@ -596,36 +603,32 @@ void replaceContent(SqlDb& db, const Candidate& candidate)
         while (list.step())
             objects << qMakePair(list.text(0), list.text(1));
     }
-    for (const auto& o : objects) {
-        if (o.first == QLatin1String("index") &&
-            !db.number(("SELECT count(*) FROM main.sqlite_schema WHERE name = " +
-                        ("'" + o.second.toUtf8().replace("'", "''") + "'"))
-                           .constData()))
-            continue; // dropped with its table already
+    for (const auto& o : objects)
         db.exec(("DROP " + o.first.toUpper().toUtf8() + " IF EXISTS main." + sqlName(o.second)).constData());
-    }
-    {
-        SqlStmt schema =
-            db.prepare("SELECT sql FROM t.sqlite_schema WHERE sql IS NOT NULL AND name NOT LIKE 'sqlite_%' "
-                       "ORDER BY CASE type WHEN 'table' THEN 0 ELSE 1 END, rowid");
-        QVector<QByteArray> statements;
-        while (schema.step())
-            statements << schema.bytes(0);
-        for (const QByteArray& sql : statements)
-            db.exec(sql.constData());
-    }
+    addMissingSchema(db);
     db.exec("INSERT INTO main.users (rowid, name, pwd) SELECT rowid, name, pwd FROM c.users ORDER BY rowid");
     db.exec("INSERT INTO main.cates (rowid, user, [out], [in]) "
             "SELECT rowid, user, coalesce([out], ''), coalesce([in], '') FROM c.cates ORDER BY rowid");
-    db.exec("INSERT INTO main.data (id, user, date, type, cate, amount, notes) "
-            "SELECT id, user, date, type, cate, CAST(amount AS REAL), coalesce(notes, '') FROM c.data ORDER "
-            "BY id");
-    for (const auto& t : candidate.typeTexts) {
-        SqlStmt fix = db.prepare("UPDATE main.data SET type = ?1 WHERE type = ?2");
-        fix.bind(1, typeText(t.second)).bind(2, t.first).run();
+    db.exec("INSERT INTO main.data (id, user, date, type, cate, amount, notes) SELECT id, user, date, type, "
+            "cate, "
+            "CAST(amount AS REAL), coalesce(notes, '') FROM c.data ORDER BY id");
+    if (candidate.version >= 2) {
+        db.exec("INSERT INTO main.drafts (id, user, date, type, cate, amount, notes) SELECT id, user, date, "
+                "type, "
+                "cate, CAST(amount AS REAL), coalesce(notes, '') FROM c.drafts ORDER BY id");
+        db.exec(
+            "INSERT INTO main.bin (id, user, record, date, type, cate, amount, notes, reason, replacement, "
+            "removed) SELECT id, user, record, date, type, cate, CAST(amount AS REAL), coalesce(notes, ''), "
+            "reason, replacement, removed FROM c.bin ORDER BY id");
+        db.exec("INSERT INTO main.prefs (user, name, value) SELECT user, name, value FROM c.prefs");
     }
-    db.exec(QStringLiteral("PRAGMA main.application_id = %1").arg(kLedgerApplicationId).toUtf8().constData());
-    db.exec(QStringLiteral("PRAGMA main.user_version = %1").arg(kLedgerUserVersion).toUtf8().constData());
+    for (const auto& t : candidate.typeTexts) {
+        for (const char* table : {"data", "drafts", "bin"}) {
+            SqlStmt fix = db.prepare(
+                (QByteArray("UPDATE main.") + table + " SET type = ?1 WHERE type = ?2").constData());
+            fix.bind(1, typeText(t.second)).bind(2, t.first).run();
+        }
+    }
 }
 
 } // namespace

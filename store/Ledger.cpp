@@ -98,7 +98,10 @@ void Ledger::verify() const
         SqlDb db = openForReading();
         if (db.number("PRAGMA application_id") != kLedgerApplicationId)
             throw damaged(QStringLiteral("它是另一个程序的文件。"));
-        if (db.number("PRAGMA user_version") > kLedgerUserVersion)
+        const qint64 version = db.number("PRAGMA user_version");
+        if (version < kOldestLedgerVersion)
+            throw damaged(QStringLiteral("格式版本 %1 无法识别。").arg(version));
+        if (version > kLedgerUserVersion)
             throw AppError(
                 QStringLiteral("账本文件 %1 是更新版本的 Zendrel 写的，这个版本无法读取它。").arg(file));
         if (db.number("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND lower(name) IN "
@@ -152,8 +155,13 @@ void Ledger::deleteUser(const QString& name)
     SqlDb db = open();
     SqlTransaction tx(db);
     // Nothing of the account may pass to whoever creates the name again.
-    db.prepare("DELETE FROM data WHERE user = ?").bind(1, user).run();
-    db.prepare("DELETE FROM cates WHERE user = ?").bind(1, user).run();
+    QVector<const char*> tables{"DELETE FROM data WHERE user = ?", "DELETE FROM cates WHERE user = ?"};
+    if (hasCurrentFormat(db))
+        tables << "DELETE FROM drafts WHERE user = ?"
+               << "DELETE FROM bin WHERE user = ?"
+               << "DELETE FROM prefs WHERE user = ?";
+    for (const char* sql : tables)
+        db.prepare(sql).bind(1, user).run();
     db.prepare("DELETE FROM users WHERE name = ?").bind(1, user).run();
     tx.commit();
 }
@@ -198,6 +206,36 @@ QStringList Ledger::userNames()
             names << name;
     }
     return names;
+}
+
+bool Ledger::hasCurrentFormat(SqlDb& db) const
+{
+    return db.number("PRAGMA user_version") >= kLedgerUserVersion;
+}
+
+QString Ledger::preference(const QString& user, const QString& name, const QString& fallback)
+{
+    SqlDb db = open();
+    if (!hasCurrentFormat(db))
+        return fallback;
+    SqlStmt q = db.prepare("SELECT value FROM prefs WHERE user = ? AND name = ?");
+    q.bind(1, encodeField(user)).bind(2, name);
+    return q.step() ? q.text(0) : fallback;
+}
+
+void Ledger::setPreference(const QString& user, const QString& name, const QString& value)
+{
+    requireWritable();
+    SqlDb db = open();
+    if (!hasCurrentFormat(db))
+        throw AppError(
+            QStringLiteral("账本 %1 的格式太旧，无法保存设置。").arg(QDir::toNativeSeparators(m_path)));
+    db.prepare("INSERT INTO prefs (user, name, value) VALUES (?, ?, ?) "
+               "ON CONFLICT (user, name) DO UPDATE SET value = excluded.value")
+        .bind(1, encodeField(user))
+        .bind(2, name)
+        .bind(3, value)
+        .run();
 }
 
 QString Ledger::categories(const QString& user, RecordType type)

@@ -25,7 +25,8 @@ public:
 
     // Accounts. Passwords are kept only as salted slow hashes; names compare exactly.
     void addUser(const QString& name, const QString& password);
-    // Deletes the account with its records and category lists, in one transaction.
+    // Deletes the account with everything it keeps in the ledger (records, category lists, drafts,
+    // the recycle bin, settings), in one transaction.
     void deleteUser(const QString& name);
     bool userExists(const QString& name);
     bool checkPassword(const QString& name, const QString& password);
@@ -34,6 +35,10 @@ public:
     void replaceUser(const QString& name, const QString& password);
     // The most recently added first.
     QStringList userNames();
+
+    // A setting the account keeps in the ledger; `fallback` when it has none.
+    QString preference(const QString& user, const QString& name, const QString& fallback = QString());
+    void setPreference(const QString& user, const QString& name, const QString& value);
 
     // A user's category list of one type: one category per line, CR LF between lines.
     QString categories(const QString& user, RecordType type);
@@ -58,6 +63,9 @@ public:
 private:
     SqlDb open() const;
     SqlDb openForReading() const;
+    // Whether the ledger has the tables of the current format (an old ledger that could not be
+    // upgraded, a read-only one, has not).
+    bool hasCurrentFormat(SqlDb& db) const;
     void requireWritable() const;
     QString m_path;
     bool m_readOnly = false;

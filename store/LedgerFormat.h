@@ -3,7 +3,16 @@
 #include <QString>
 
 constexpr int kLedgerApplicationId = 1514491460; // 'ZEND'
-constexpr int kLedgerUserVersion = 1;
+// 1: accounts, category lists, records. 2: also drafts, the recycle bin and account settings.
+constexpr int kLedgerUserVersion = 2;
+// The oldest format this program reads; older ledgers are upgraded on open.
+constexpr int kOldestLedgerVersion = 1;
+
+class SqlDb;
 
 // The empty ledger installed with the program: our schema and nothing else.
 QString ledgerTemplatePath();
+
+// Creates in the open ledger every table and index of our schema it lacks, and marks it with our
+// id and the current format. Runs inside the caller's transaction.
+void addMissingSchema(SqlDb& db);

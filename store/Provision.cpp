@@ -2,9 +2,11 @@
 
 #include "core/Files.h"
 #include "core/Paths.h"
+#include "store/AutoBackup.h"
 #include "store/Backup.h"
 #include "store/Ledger.h"
 #include "store/LedgerFormat.h"
+#include "store/Sqlite.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -115,20 +117,29 @@ LedgerHealth inspectLedger(const QString& path)
     return health;
 }
 
-QString backupsFolder()
-{
-    return QDir(dataDir(QStringLiteral("Zendrel"))).filePath(QStringLiteral("backups"));
-}
-
 QString newestGoodBackup()
 {
-    const QDir folder(backupsFolder());
-    const QFileInfoList files = folder.entryInfoList({QStringLiteral("*.zendb")}, QDir::Files, QDir::Time);
-    for (const QFileInfo& file : files) {
-        if (ledgerProblem(file.absoluteFilePath()).isEmpty())
-            return file.absoluteFilePath();
+    for (const AutoBackup& backup : autoBackups()) {
+        if (ledgerProblem(backup.path).isEmpty())
+            return backup.path;
     }
     return QString();
+}
+
+QString upgradeLedger(const QString& path)
+{
+    {
+        SqlDb db(path, SqlDb::Mode::ReadOnly);
+        if (db.number("PRAGMA user_version") >= kLedgerUserVersion)
+            return QString();
+    }
+    const QString backup = takeAutoBackup(path, QStringLiteral("upgrade"));
+    SqlDb db(path, SqlDb::Mode::ReadWrite);
+    db.exec("PRAGMA journal_mode=WAL");
+    SqlTransaction tx(db);
+    addMissingSchema(db);
+    tx.commit();
+    return backup;
 }
 
 QString replaceDamagedLedger(const QString& path, const QString& backup)

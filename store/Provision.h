@@ -31,10 +31,12 @@ struct LedgerHealth {
 };
 LedgerHealth inspectLedger(const QString& path);
 
-// <data location>/Zendrel/backups: where automatic backups are kept.
-QString backupsFolder();
-// The newest backup in that folder that passes the ledger check; empty when there is none.
+// The newest automatic backup that passes the ledger check; empty when there is none.
 QString newestGoodBackup();
+
+// Brings a ledger of an older format to the current one, in one transaction, after an automatic
+// backup of it. Returns the backup made, empty when the ledger was current already.
+QString upgradeLedger(const QString& path);
 
 // Keeps a damaged ledger under a new name beside it ("db-damaged-<stamp>.zendb") and puts in its
 // place a fresh empty ledger, or one holding the content of `backup`. Returns the kept file.

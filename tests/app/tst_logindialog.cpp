@@ -1,4 +1,5 @@
 #include "app/LoginDialog.h"
+#include "store/AutoBackup.h"
 #include "store/Backup.h"
 #include "store/Ledger.h"
 #include "store/Provision.h"
@@ -190,13 +191,13 @@ private Q_SLOTS:
         for (const QString& old : QDir(QFileInfo(ledger).path()).entryList({QStringLiteral("db-damaged-*")}))
             QFile::remove(QDir(QFileInfo(ledger).path()).filePath(old));
         Ledger(ledger).addUser(QStringLiteral("anna"), QStringLiteral("pw"));
-        QDir(backupsFolder()).removeRecursively();
+        QDir(autoBackupFolder()).removeRecursively();
         if (backup) {
-            QDir().mkpath(backupsFolder());
             // An older good backup, a newer broken one: the good one is offered.
-            backupLedgerFile(ledger, QDir(backupsFolder()).filePath(QStringLiteral("2026-01-01.zendb")));
-            fixtures::writeBytes(QDir(backupsFolder()).filePath(QStringLiteral("2026-01-02.zendb")),
-                                 "broken");
+            takeAutoBackup(ledger, QStringLiteral("daily"), QDateTime(QDate(2026, 1, 1), QTime(9, 0)));
+            fixtures::writeBytes(
+                QDir(autoBackupFolder()).filePath(QStringLiteral("zendrel-2026-01-02-090000-daily.zendb")),
+                "broken");
         }
         if (damage == "truncate") {
             const QByteArray whole = fixtures::bytesOf(ledger);

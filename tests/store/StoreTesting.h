@@ -36,4 +36,17 @@ inline QStringList column(const QString& file, const char* sql)
     return out;
 }
 
+// Turns a ledger of the current format into one of format 1, as ledgers were before drafts, the
+// recycle bin and settings.
+inline void makeFormatOne(const QString& file)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open(file.toUtf8().constData(), &db);
+    sqlite3_exec(db,
+                 "PRAGMA journal_mode=DELETE; DROP TABLE drafts; DROP TABLE bin; DROP TABLE prefs; "
+                 "PRAGMA user_version=1",
+                 nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}
+
 } // namespace storetest

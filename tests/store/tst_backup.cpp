@@ -150,7 +150,7 @@ static QString makeCandidate(const QString& kind, const QString& dir, const QStr
         SqlDb(path).exec("ALTER TABLE data DROP COLUMN notes");
     } else if (kind == QLatin1String("newer format")) {
         fixtures::freshLedger(dir, name);
-        SqlDb(path).exec("PRAGMA user_version=2");
+        SqlDb(path).exec("PRAGMA user_version=99");
     } else if (kind == QLatin1String("damaged page")) {
         makeLedger(dir, name, {QStringLiteral("anna")}, 200);
         qint64 root = 0;

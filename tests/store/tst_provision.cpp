@@ -1,5 +1,9 @@
+#include "store/AutoBackup.h"
 #include "store/Ledger.h"
+#include "store/LedgerFormat.h"
 #include "store/Provision.h"
+#include "store/Sqlite.h"
+#include "tests/store/StoreTesting.h"
 #include "tests/support/TestEnv.h"
 #include "tests/support/TestFiles.h"
 
@@ -78,6 +82,52 @@ private Q_SLOTS:
         addUser(path, QStringLiteral("old"));
         provisionLedger({m_dir.filePath(QStringLiteral("missing.zendb"))});
         QCOMPARE(Ledger(path).userNames(), QStringList{QStringLiteral("old")});
+    }
+
+    // A ledger of format 1 is brought to the current format on open, after a backup, its books intact.
+    void upgrade_keepsTheBooksAfterABackup()
+    {
+        const QString path = provisionLedger({});
+        Ledger(path).addUser(QStringLiteral("anna"), QStringLiteral("pw"));
+        Ledger(path).insertRecords(QStringLiteral("anna"),
+                                   {storetest::rec("2020-02-02", RecordType::Income, QStringLiteral("薪"),
+                                                   "99.5", QStringLiteral("x"))});
+        storetest::makeFormatOne(path);
+        QDir(autoBackupFolder()).removeRecursively();
+        QCOMPARE(inspectLedger(path).state, LedgerHealth::State::Healthy);
+
+        const QString backup = upgradeLedger(path);
+
+        QVERIFY(QFileInfo::exists(backup));
+        QCOMPARE(autoBackups().size(), 1);
+        QCOMPARE(autoBackups()[0].kind, QStringLiteral("upgrade"));
+        QCOMPARE(SqlDb(backup, SqlDb::Mode::ReadOnly).number("PRAGMA user_version"), 1);
+        QCOMPARE(SqlDb(path, SqlDb::Mode::ReadOnly).number("PRAGMA user_version"), kLedgerUserVersion);
+        Ledger ledger(path);
+        QCOMPARE(ledger.queryPeriod(QStringLiteral("anna"), QDate(2020, 1, 1), QDate(2020, 12, 31))
+                     .income.toString(),
+                 QStringLiteral("99.50"));
+        ledger.setPreference(QStringLiteral("anna"), QStringLiteral("overview"), QStringLiteral("1"));
+        QCOMPARE(ledger.preference(QStringLiteral("anna"), QStringLiteral("overview")), QStringLiteral("1"));
+        // Current already: nothing more to do.
+        QCOMPARE(upgradeLedger(path), QString());
+        QCOMPARE(autoBackups().size(), 1);
+    }
+
+    void preferences_perAccountAndGoneWithIt()
+    {
+        const QString path = provisionLedger({});
+        Ledger ledger(path);
+        ledger.addUser(QStringLiteral("anna"), QStringLiteral("pw"));
+        QCOMPARE(ledger.preference(QStringLiteral("anna"), QStringLiteral("k"), QStringLiteral("none")),
+                 QStringLiteral("none"));
+        ledger.setPreference(QStringLiteral("anna"), QStringLiteral("k"), QStringLiteral("1"));
+        ledger.setPreference(QStringLiteral("anna"), QStringLiteral("k"), QStringLiteral("2"));
+        ledger.setPreference(QStringLiteral("bob"), QStringLiteral("k"), QStringLiteral("3"));
+        QCOMPARE(ledger.preference(QStringLiteral("anna"), QStringLiteral("k")), QStringLiteral("2"));
+        ledger.deleteUser(QStringLiteral("anna"));
+        QCOMPARE(ledger.preference(QStringLiteral("anna"), QStringLiteral("k")), QString());
+        QCOMPARE(ledger.preference(QStringLiteral("bob"), QStringLiteral("k")), QStringLiteral("3"));
     }
 };
 

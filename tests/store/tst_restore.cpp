@@ -180,6 +180,37 @@ private Q_SLOTS:
         QCOMPARE(ledger.userNames(), (QStringList{QStringLiteral("anna"), QStringLiteral("bob")}));
     }
 
+    // A backup of either format restores into the current one, every table of it.
+    void formatOneAndCurrentBackups_restore_data()
+    {
+        QTest::addColumn<bool>("formatOne");
+        QTest::newRow("format 1") << true;
+        QTest::newRow("current format") << false;
+    }
+    void formatOneAndCurrentBackups_restore()
+    {
+        QFETCH(bool, formatOne);
+        QTemporaryDir dir;
+        const QString backup = hostileBackup(dir.path(), {});
+        if (formatOne) {
+            storetest::makeFormatOne(backup);
+        } else {
+            Ledger(backup).setPreference(QStringLiteral("anna"), QStringLiteral("overview"),
+                                         QStringLiteral("1"));
+            SqlDb(backup).exec(
+                "INSERT INTO drafts (user, date, type, cate, amount, notes) SELECT user, date, type, "
+                "cate, amount, notes FROM data WHERE id <= 3");
+        }
+        restoreLedgerFile(backup, m_ledger);
+        QCOMPARE(schema(m_ledger), schema(ledgerTemplatePath()));
+        SqlDb db(m_ledger, SqlDb::Mode::ReadOnly);
+        QCOMPARE(db.number("PRAGMA user_version"), kLedgerUserVersion);
+        QCOMPARE(db.number("SELECT count(*) FROM data"), 102);
+        QCOMPARE(db.number("SELECT count(*) FROM drafts"), formatOne ? 0 : 3);
+        QCOMPARE(Ledger(m_ledger).preference(QStringLiteral("anna"), QStringLiteral("overview")),
+                 formatOne ? QString() : QStringLiteral("1"));
+    }
+
     // Another program saves all the time while this one restores again and again: every save it was
     // told had succeeded is in the restored ledger or in a copy a restore kept.
     void saveRacingRestore_isNeverLost()
