@@ -5,12 +5,12 @@
 #include "tests/output/OutputTesting.h"
 #include "tests/output/SheetReader.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/TestZip.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-#include <quazip/quazipnewinfo.h>
 
 namespace {
 
@@ -40,20 +40,6 @@ QByteArray readFile(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
-// A workbook from parts, for templates the program does not ship.
-void makeZip(const QString& path, const QList<QPair<QString, QByteArray>>& parts)
-{
-    QuaZip zip(path);
-    QVERIFY(zip.open(QuaZip::mdCreate));
-    for (const auto& part : parts) {
-        QuaZipFile f(&zip);
-        QVERIFY(f.open(QIODevice::WriteOnly, QuaZipNewInfo(part.first)));
-        f.write(part.second);
-        f.close();
-    }
-    zip.close();
-}
-
 // The shipped workbook with its sheet replaced.
 void makeTemplateWithSheet(const QString& path, const QByteArray& sheetXml)
 {
@@ -64,7 +50,7 @@ void makeTemplateWithSheet(const QString& path, const QByteArray& sheetXml)
         parts << qMakePair(
             name, name == QLatin1String("xl/worksheets/sheet1.xml") ? sheetXml : sheet::entry(source, name));
     source.close();
-    makeZip(path, parts);
+    fixtures::makeZip(path, parts);
 }
 
 // The shipped workbook whose styles have only the general format.
@@ -82,7 +68,7 @@ void makeTemplateWithoutStyles(const QString& path)
         parts << qMakePair(name, bytes);
     }
     source.close();
-    makeZip(path, parts);
+    fixtures::makeZip(path, parts);
 }
 
 } // namespace
