@@ -1,4 +1,5 @@
 #include "app/LoginDialog.h"
+#include "core/Text.h"
 #include "store/Ledger.h"
 #include "store/Provision.h"
 #include "tests/support/Fixtures.h"
