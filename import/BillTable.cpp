@@ -259,8 +259,19 @@ QVector<BillRow> parseCsv(const QString& text, QChar separator, QVector<BillProb
                 ++line;
                 endOfRecord = true;
             } else {
-                field += QChar(c);
-                ++i;
+                // A run of plain characters up to the next separator or line break, copied at once.
+                qsizetype end = i + 1;
+                while (end < n) {
+                    const char16_t d = text.at(end).unicode();
+                    if (d == sep || d == '\r' || d == '\n')
+                        break;
+                    ++end;
+                }
+                if (field.isEmpty())
+                    field = text.mid(i, end - i);
+                else
+                    field += QStringView(text).mid(i, end - i);
+                i = end;
             }
         }
         if (broken) {
@@ -314,7 +325,7 @@ QChar detectSeparator(const QString& text)
     return best;
 }
 
-BillTable tableFromRows(const QVector<BillRow>& rows, const QString& fileName)
+BillTable tableFromRows(QVector<BillRow> rows, const QString& fileName)
 {
     BillTable table;
     table.fileName = fileName;
@@ -339,12 +350,13 @@ BillTable tableFromRows(const QVector<BillRow>& rows, const QString& fileName)
     while (last > header && widthWithoutTrailingBlanks(rows[last].cells) * 2 < width)
         --last;
     for (int i = header + 1; i <= last; ++i) {
-        const BillRow& row = rows[i];
+        BillRow& row = rows[i];
         if (filledCells(row.cells) == 0)
             continue;
         const int rowWidth = int(row.cells.size());
         if (rowWidth == width || (rowWidth > width && widthWithoutTrailingBlanks(row.cells) <= width)) {
-            table.rows << BillRow{row.line, row.cells.mid(0, width)};
+            row.cells.resize(width);
+            table.rows << std::move(row);
         } else {
             table.problems << BillProblem{
                 row.line, QStringLiteral("有 %1 列，与表头的 %2 列不符").arg(rowWidth).arg(width)};
@@ -383,7 +395,7 @@ BillTable readBillFile(const QString& path, const Progress& progress)
                 .arg(shown(path)));
     if (workbookName)
         throw ImportError(QStringLiteral("文件 %1 不是有效的 Excel 工作簿。").arg(shown(path)));
-    const QByteArray bytes = file.readAll();
+    QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw ImportError(QStringLiteral("无法读取文件 %1：%2").arg(shown(path), file.errorString()));
     file.close();
@@ -391,6 +403,7 @@ BillTable readBillFile(const QString& path, const Progress& progress)
     QString text;
     try {
         text = decodeBillText(bytes, &encoding);
+        bytes = QByteArray();
     } catch (const ImportError& e) {
         throw ImportError(QStringLiteral("文件 %1 不是账单：%2请选择 CSV 或 xlsx 格式的账单文件。")
                               .arg(shown(path), e.message()));
@@ -399,9 +412,9 @@ BillTable readBillFile(const QString& path, const Progress& progress)
         throw ImportError(QStringLiteral("文件 %1 是空的。").arg(shown(path)));
     const QChar separator = detectSeparator(text);
     QVector<BillProblem> unreadable;
-    const QVector<BillRow> rows = parseCsv(text, separator, &unreadable, progress);
-    text.clear();
-    BillTable table = tableFromRows(rows, path);
+    QVector<BillRow> rows = parseCsv(text, separator, &unreadable, progress);
+    text = QString();
+    BillTable table = tableFromRows(std::move(rows), path);
     // A line lost to an open quote counts only below the header.
     for (const BillProblem& p : unreadable)
         if (p.line > table.headerLine)

@@ -61,4 +61,4 @@ QChar detectSeparator(const QString& text);
 // of them a date or an amount; else the first row of two or more cells) and keeps the rows below
 // it that fit its columns. Blank rows, and lines after the table that fill less than half a row, are
 // dropped; other rows of another width are problems. Throws ImportError when no row could be the header.
-BillTable tableFromRows(const QVector<BillRow>& rows, const QString& fileName);
+BillTable tableFromRows(QVector<BillRow> rows, const QString& fileName);
