@@ -96,12 +96,12 @@ ImportDialog::ImportDialog(const BillTable& table, const BillMapping& mapping, K
 
     m_previewModel = new TableModel<ImportRow>({{QString(), 0},
                                                 {QStringLiteral("行"), 50, Qt::AlignRight},
-                                                {QStringLiteral("结果"), 150},
+                                                {QStringLiteral("结果"), 230},
                                                 {QStringLiteral("日期"), 80},
-                                                {QStringLiteral("类别"), 50},
-                                                {QStringLiteral("项目"), 100},
-                                                {QStringLiteral("金额"), 80, Qt::AlignRight},
-                                                {QStringLiteral("备注"), 240}},
+                                                {QStringLiteral("类别"), 40},
+                                                {QStringLiteral("项目"), 90},
+                                                {QStringLiteral("金额"), 70, Qt::AlignRight},
+                                                {QStringLiteral("备注"), 200}},
                                                previewCell, this);
     m_preview = new ReportView(QStringLiteral("lvwPreview"), m_previewModel, this);
     m_preview->setFocusPolicy(Qt::StrongFocus);
