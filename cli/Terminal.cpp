@@ -21,14 +21,14 @@ std::optional<QString> askPassword(const QString& prompt)
         termios quiet = saved;
         quiet.c_lflag &= ~tcflag_t(ECHO);
         quiet.c_lflag |= ECHONL;
-        ::tcsetattr(tty, TCSAFLUSH, &quiet);
+        ::tcsetattr(tty, TCSANOW, &quiet);
     }
     QByteArray line;
     char c = 0;
     while (::read(tty, &c, 1) == 1 && c != '\n')
         line.append(c);
     if (canHide)
-        ::tcsetattr(tty, TCSAFLUSH, &saved);
+        ::tcsetattr(tty, TCSANOW, &saved);
     ::close(tty);
     if (line.endsWith('\r'))
         line.chop(1);
