@@ -18,17 +18,6 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 
-QString findStoredName(const QStringList& names, const QString& name)
-{
-    const QString wanted = lowerAscii(name);
-    for (const QString& stored : names) {
-        const QString trimmed = trimBlanks(stored);
-        if (!trimmed.isEmpty() && lowerAscii(trimmed) == wanted)
-            return trimmed;
-    }
-    return QString();
-}
-
 LoginDialog::LoginDialog(Prompts& prompts, const QStringList& arguments, QWidget* parent)
     : QDialog(parent, kFixedDialogFlags), m_prompts(prompts)
 {

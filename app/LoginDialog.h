@@ -12,10 +12,6 @@ class QPushButton;
 class Ledger;
 class Prompts;
 
-// The stored spelling of `name` among `names`: the first that equals it when trimmed and with A-Z
-// lowered; empty when none does.
-QString findStoredName(const QStringList& names, const QString& name);
-
 class LoginDialog : public QDialog {
     Q_OBJECT
 public:

@@ -7,6 +7,8 @@
 #include "core/Text.h"
 #include "frame/WindowFrame.h"
 #include "store/Backup.h"
+#include "import/BillMapping.h"
+#include "import/ImportCommand.h"
 #include "store/Ledger.h"
 #include "ui/ErrorReport.h"
 #include "ui/FormKit.h"
@@ -24,6 +26,7 @@
 #include <QPainterPath>
 #include <QRadioButton>
 #include <QScreen>
+#include <algorithm>
 
 namespace {
 
@@ -73,7 +76,7 @@ QPixmap menuPicture(bool up)
 
 MainWindow::MainWindow(MainWindowSeams seams, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_seams(std::move(seams)),
-      m_prompts(*m_seams.prompts)
+      m_prompts(*m_seams.prompts), m_mappings(std::make_unique<MappingMemory>())
 {
     setObjectName(QStringLiteral("frmMain"));
     setAttribute(Qt::WA_DeleteOnClose, false);
@@ -165,6 +168,8 @@ void MainWindow::buildMenu()
     m_menu->addSeparator();
     add(QStringLiteral("mnuMenu_Backup"), QStringLiteral("备份数据"), &MainWindow::backupLedger);
     add(QStringLiteral("mnuMenu_Restore"), QStringLiteral("从备份中恢复数据"), &MainWindow::restoreLedger);
+    m_menu->addSeparator();
+    add(QStringLiteral("mnuMenu_Import"), QStringLiteral("导入…"), &MainWindow::importBill);
     m_menu->addSeparator();
     QAction* exit = m_menu->addAction(QStringLiteral("退出"));
     exit->setObjectName(QStringLiteral("mnuMenu_Exit"));
@@ -305,4 +310,22 @@ void MainWindow::deleteUser()
         m_session->ledger().deleteUser(user);
     }
     restart(QString());
+}
+
+void MainWindow::importBill()
+{
+    const auto imported = runBillImport(
+        *m_session, this, m_expensePage->pendingRecords() + m_incomePage->pendingRecords(), *m_mappings);
+    if (!imported)
+        return;
+    m_expensePage->addPending(imported->records);
+    m_incomePage->addPending(imported->records);
+    // The rows are shown where they went: the expense page, or the income page when only income came.
+    const bool anyExpense = std::any_of(imported->records.cbegin(), imported->records.cend(),
+                                        [](const Record& r) { return r.type == RecordType::Expense; });
+    if (!imported->records.isEmpty()) {
+        (anyExpense ? m_expenseChoice : m_incomeChoice)->setChecked(true);
+        showChosenPage();
+    }
+    m_prompts.message(this, Prompts::Icon::Information, QStringLiteral("导入"), imported->summary);
 }

@@ -7,6 +7,7 @@
 #include <memory>
 
 class EntryPage;
+class MappingMemory;
 class QLabel;
 class QMenu;
 class QRadioButton;
@@ -49,6 +50,8 @@ public:
     void deleteUser();
     void backupLedger();
     void restoreLedger();
+    // Reads a bill file into the pending lists of the expense and income pages.
+    void importBill();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -65,6 +68,7 @@ private:
 
     MainWindowSeams m_seams;
     Prompts& m_prompts;
+    std::unique_ptr<MappingMemory> m_mappings;
     std::unique_ptr<Session> m_session;
     std::unique_ptr<WindowFrame> m_frame;
     QLabel* m_top = nullptr;

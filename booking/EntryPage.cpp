@@ -306,6 +306,24 @@ void EntryPage::addRecord()
     Q_EMIT commandStatesChanged();
 }
 
+void EntryPage::addPending(const QVector<Record>& records)
+{
+    QVector<Record> rows = m_pending->rows();
+    const qsizetype before = rows.size();
+    for (Record r : records) {
+        if (r.type != m_type)
+            continue;
+        r.id = 0;
+        rows << r;
+    }
+    if (rows.size() == before)
+        return;
+    m_list->selectionModel()->clear();
+    m_pending->setRows(std::move(rows));
+    m_list->scrollTo(m_pending->index(m_pending->rowCount() - 1, 1));
+    pendingChanged();
+}
+
 void EntryPage::deletePending()
 {
     const int row = m_list->selectedRow();

@@ -22,6 +22,12 @@ public:
 
     RecordType type() const { return m_type; }
     int pendingCount() const { return int(m_pending->rows().size()); }
+    // The pending records, in list order.
+    const QVector<Record>& pendingRecords() const { return m_pending->rows(); }
+    // Appends the records of this page's type (others are left for the other page) to the pending
+    // list, as not stored yet. They are reviewed, edited, deleted and saved like typed ones; the
+    // category list is not changed.
+    void addPending(const QVector<Record>& records);
 
     void setDate(const QDate& date);
     // Fills the category box from the user's stored list; the typed text stays.

@@ -206,6 +206,7 @@ void TransactionsPage::buildLayout()
     m_moreMenu->setObjectName(QStringLiteral("mnuTransMenu"));
     action(m_moreMenu, QStringLiteral("btnTransMore_ToXls"), QStringLiteral("导出为Excel文件(*.xlsx)"));
     action(m_moreMenu, QStringLiteral("btnTransMore_ToHtml"), QStringLiteral("导出为网页文件(*.html)"));
+    action(m_moreMenu, QStringLiteral("btnTransMore_ToCsv"), QStringLiteral("导出为CSV文件(*.csv)"));
     m_moreMenu->addSeparator();
     action(m_moreMenu, QStringLiteral("btnTransMore_Print"), QStringLiteral("打印"));
 
@@ -237,6 +238,7 @@ void TransactionsPage::buildLayout()
     m_exportMenu->setObjectName(QStringLiteral("mnuCatesExport"));
     action(m_exportMenu, QStringLiteral("mnuCatesExport_ToXls"), QStringLiteral("导出为Excel文件(*.xlsx)"));
     action(m_exportMenu, QStringLiteral("mnuCatesExport_ToHtml"), QStringLiteral("导出为网页文件(*.html)"));
+    action(m_exportMenu, QStringLiteral("mnuCatesExport_ToCsv"), QStringLiteral("导出为CSV文件(*.csv)"));
 
     for (ReportView* v : {m_days, m_months, m_records, m_incomeRanking, m_expenseRanking})
         v->setSelectionShownWithoutFocus(false);
@@ -296,6 +298,8 @@ void TransactionsPage::connectCommands()
              [this] { exportTransactions(m_session, commandsParent(), ExportFormat::Xlsx); });
     onAction(m_moreMenu, "btnTransMore_ToHtml",
              [this] { exportTransactions(m_session, commandsParent(), ExportFormat::Html); });
+    onAction(m_moreMenu, "btnTransMore_ToCsv",
+             [this] { exportTransactions(m_session, commandsParent(), ExportFormat::Csv); });
     onAction(m_moreMenu, "btnTransMore_Print", [this] {
         BusyGuard busy;
         printTransactions(m_session, commandsParent());
@@ -304,6 +308,8 @@ void TransactionsPage::connectCommands()
              [this] { exportRankings(m_session, commandsParent(), ExportFormat::Xlsx); });
     onAction(m_exportMenu, "mnuCatesExport_ToHtml",
              [this] { exportRankings(m_session, commandsParent(), ExportFormat::Html); });
+    onAction(m_exportMenu, "mnuCatesExport_ToCsv",
+             [this] { exportRankings(m_session, commandsParent(), ExportFormat::Csv); });
 }
 
 QWidget* TransactionsPage::commandsParent()

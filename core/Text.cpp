@@ -23,6 +23,17 @@ QString lowerAscii(const QString& text)
     return result;
 }
 
+QString findStoredName(const QStringList& names, const QString& name)
+{
+    const QString wanted = lowerAscii(name);
+    for (const QString& stored : names) {
+        const QString trimmed = trimBlanks(stored);
+        if (!trimmed.isEmpty() && lowerAscii(trimmed) == wanted)
+            return trimmed;
+    }
+    return QString();
+}
+
 QByteArray encodeField(const QString& text)
 {
     if (text.isEmpty())

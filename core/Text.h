@@ -3,12 +3,17 @@
 // the ledger's stored fields.
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 // Removes leading and trailing characters up to U+0020 (blanks and control characters).
 QString trimBlanks(const QString& text);
 
 // Lowers A-Z only; every other character stays as it is.
 QString lowerAscii(const QString& text);
+
+// The stored spelling of a user `name` among `names`: the first that equals it when trimmed and with
+// A-Z lowered; empty when none does. Every login finds its user this way.
+QString findStoredName(const QStringList& names, const QString& name);
 
 // How a free text stands in the ledger: Base64 (one line) of its GB18030 bytes. GB18030 gives
 // exactly the GBK bytes for what GBK can hold and keeps every other character too.

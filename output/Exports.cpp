@@ -1,5 +1,6 @@
 #include "output/Exports.h"
 
+#include "core/Dates.h"
 #include "core/Errors.h"
 #include "core/Files.h"
 #include "core/Text.h"
@@ -12,21 +13,91 @@ const QString kTemplateMarker = QStringLiteral("<!-- - -->");
 
 namespace {
 
-const QString kSpace = QStringLiteral(" ");
 const QString kNbsp = QStringLiteral("&nbsp;");
 
-// An empty amount cell holds a blank, as the workbook always has.
-QString orSpace(const QString& value)
+const QStringList kRankingColumns = {QStringLiteral("类别"), QStringLiteral("项目"), QStringLiteral("数量"),
+                                     QStringLiteral("收入"), QStringLiteral("支出"), QStringLiteral("比例")};
+const QStringList kRecordColumns = {QStringLiteral("日期"), QStringLiteral("项目"), QStringLiteral("收入"),
+                                    QStringLiteral("支出"), QStringLiteral("备注")};
+
+// The title and the three totals, each alone in the 项目 column below the rows.
+QStringList totalTexts(const ReportHeader& header)
 {
-    return value.isEmpty() ? kSpace : value;
+    return {header.title(), QStringLiteral("收入合计：") + header.income.toString(),
+            QStringLiteral("支出合计：") + header.expense.toString(),
+            QStringLiteral("结余合计：") + header.balance().toString()};
 }
 
-void appendTotals(XlsxWriter& writer, int column, const ReportHeader& header)
+// The cells of one ranking line and of one record, in the columns above.
+QVector<XlsxCell> rankingRow(const CategoryTotal& line)
 {
-    writer.appendCell(column, header.title());
-    writer.appendCell(column, QStringLiteral("收入合计：") + header.income.toString());
-    writer.appendCell(column, QStringLiteral("支出合计：") + header.expense.toString());
-    writer.appendCell(column, QStringLiteral("结余合计：") + header.balance().toString());
+    const bool income = line.type == RecordType::Income;
+    const XlsxCell sum = XlsxCell::amount(line.sum);
+    return {XlsxCell::text(typeText(line.type)), XlsxCell::text(line.category),
+            XlsxCell::count(line.count),         income ? sum : XlsxCell(),
+            income ? XlsxCell() : sum,           XlsxCell::share(line.shareHundredths)};
+}
+
+QVector<XlsxCell> recordRow(const Record& record)
+{
+    const bool income = record.type == RecordType::Income;
+    const XlsxCell amount = XlsxCell::amount(record.amount);
+    return {XlsxCell::text(formatYmd(record.date)), XlsxCell::text(record.category),
+            income ? amount : XlsxCell(), income ? XlsxCell() : amount, XlsxCell::text(record.note)};
+}
+
+template <typename Row, typename Cells>
+void writeWorkbook(const QString& templateFile, const QString& targetFile, const QStringList& columns,
+                   const ReportHeader& header, const QVector<Row>& rows, Cells cells,
+                   const Progress& progress)
+{
+    XlsxWriter writer(templateFile, targetFile, columns, rows.size() + 4);
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        writer.appendRow(cells(rows.at(i)));
+        reportProgress(progress, i + 1, rows.size());
+    }
+    for (const QString& text : totalTexts(header))
+        writer.appendCell(1, text);
+    writer.commit();
+}
+
+// A CSV line of the cells: texts protected and quoted as needed, numbers as they are.
+QString csvLine(const QVector<XlsxCell>& cells)
+{
+    QString line;
+    for (qsizetype i = 0; i < cells.size(); ++i) {
+        if (i > 0)
+            line += QLatin1Char(',');
+        const XlsxCell& c = cells.at(i);
+        if (c.kind() == XlsxCell::Kind::Text)
+            line += csvField(c.textValue(), true);
+        else if (c.kind() == XlsxCell::Kind::Share)
+            line += formatShare(c.number());
+        else if (c.kind() != XlsxCell::Kind::Empty)
+            line += c.numberValue();
+    }
+    return line + QStringLiteral("\r\n");
+}
+
+template <typename Row, typename Cells>
+void writeCsv(const QString& targetFile, const QStringList& columns, const ReportHeader& header,
+              const QVector<Row>& rows, Cells cells, const Progress& progress)
+{
+    QString text = QString(QChar(0xFEFF));
+    QVector<XlsxCell> heading;
+    for (const QString& column : columns)
+        heading << XlsxCell::text(column);
+    text += csvLine(heading);
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        text += csvLine(cells(rows.at(i)));
+        reportProgress(progress, i + 1, rows.size());
+    }
+    for (const QString& total : totalTexts(header)) {
+        QVector<XlsxCell> line(columns.size());
+        line[1] = XlsxCell::text(total);
+        text += csvLine(line);
+    }
+    writeFileAtomically(targetFile, text.toUtf8());
 }
 
 bool lowerAsciiEquals(QStringView text, qsizetype at, QStringView lowered)
@@ -111,12 +182,14 @@ QString orNbsp(const QString& value)
 
 template <typename Row, typename Values>
 void writePage(const PageTemplate& tpl, const QString& targetFile, const ReportHeader& header,
-               const QVector<Row>& rows, Values values)
+               const QVector<Row>& rows, Values values, const Progress& progress)
 {
     PageWriter page(targetFile);
     page.write(tpl.head.fill({htmlEscape(header.title())}));
-    for (const Row& row : rows)
-        page.write(tpl.row.fill(values(row)));
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        page.write(tpl.row.fill(values(rows.at(i))));
+        reportProgress(progress, i + 1, rows.size());
+    }
     page.write(tpl.foot.fill(
         {QStringLiteral("收入合计：%1&nbsp;&nbsp;支出合计：%2&nbsp;&nbsp;结余合计：%3")
              .arg(header.income.toString(), header.expense.toString(), header.balance().toString())}));
@@ -126,35 +199,46 @@ void writePage(const PageTemplate& tpl, const QString& targetFile, const ReportH
 } // namespace
 
 void exportRankingsXlsx(const QString& templateFile, const QString& targetFile, const ReportHeader& header,
-                        const QVector<CategoryTotal>& lines)
+                        const QVector<CategoryTotal>& lines, const Progress& progress)
 {
-    const QStringList columns = {QStringLiteral("类别"), QStringLiteral("项目"), QStringLiteral("数量"),
-                                 QStringLiteral("收入"), QStringLiteral("支出"), QStringLiteral("比例")};
-    XlsxWriter writer(templateFile, targetFile, columns, lines.size() + 4);
-    for (const CategoryTotal& line : lines) {
-        QStringList cells = rankingCells(line);
-        cells[3] = orSpace(cells[3]);
-        cells[4] = orSpace(cells[4]);
-        writer.appendRow(cells);
-    }
-    appendTotals(writer, 1, header);
-    writer.commit();
+    writeWorkbook(templateFile, targetFile, kRankingColumns, header, lines, rankingRow, progress);
 }
 
 void exportTransactionsXlsx(const QString& templateFile, const QString& targetFile,
-                            const ReportHeader& header, const QVector<Record>& records)
+                            const ReportHeader& header, const QVector<Record>& records,
+                            const Progress& progress)
 {
-    const QStringList columns = {QStringLiteral("日期"), QStringLiteral("项目"), QStringLiteral("收入"),
-                                 QStringLiteral("支出"), QStringLiteral("备注")};
-    XlsxWriter writer(templateFile, targetFile, columns, records.size() + 4);
-    for (const Record& record : records) {
-        QStringList cells = recordCells(record);
-        cells[2] = orSpace(cells[2]);
-        cells[3] = orSpace(cells[3]);
-        writer.appendRow(cells);
+    writeWorkbook(templateFile, targetFile, kRecordColumns, header, records, recordRow, progress);
+}
+
+void exportRankingsCsv(const QString& targetFile, const ReportHeader& header,
+                       const QVector<CategoryTotal>& lines, const Progress& progress)
+{
+    writeCsv(targetFile, kRankingColumns, header, lines, rankingRow, progress);
+}
+
+void exportTransactionsCsv(const QString& targetFile, const ReportHeader& header,
+                           const QVector<Record>& records, const Progress& progress)
+{
+    writeCsv(targetFile, kRecordColumns, header, records, recordRow, progress);
+}
+
+QString csvField(const QString& value, bool isText)
+{
+    QString field = value;
+    // A spreadsheet reads these first characters as the start of a formula.
+    if (isText && !field.isEmpty()) {
+        const char16_t first = field.at(0).unicode();
+        if (first == '=' || first == '+' || first == '-' || first == '@' || first == '\t' || first == '\r')
+            field.prepend(QLatin1Char('\''));
     }
-    appendTotals(writer, 1, header);
-    writer.commit();
+    const bool quote = field.contains(QLatin1Char(',')) || field.contains(QLatin1Char('"')) ||
+                       field.contains(QLatin1Char('\r')) || field.contains(QLatin1Char('\n')) ||
+                       field.size() != value.size();
+    if (!quote)
+        return field;
+    field.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + field + QLatin1Char('"');
 }
 
 QStringList splitTemplate(const QString& text, const QString& marker)
@@ -250,29 +334,36 @@ QString TemplateSection::fill(const QStringList& values) const
 }
 
 void exportRankingsHtml(const QString& templateFile, const QString& targetFile, const ReportHeader& header,
-                        const QVector<CategoryTotal>& lines)
+                        const QVector<CategoryTotal>& lines, const Progress& progress)
 {
     const PageTemplate tpl = readTemplate(templateFile, {QStringLiteral("#type"), QStringLiteral("#category"),
                                                          QStringLiteral("#qty"), QStringLiteral("#in"),
                                                          QStringLiteral("#out"), QStringLiteral("#ratio")});
-    writePage(tpl, targetFile, header, lines, [](const CategoryTotal& line) {
-        const QStringList cells = rankingCells(line);
-        const bool income = line.type == RecordType::Income;
-        const QString sum = htmlEscape(line.sum.toString());
-        return QStringList{htmlEscape(cells[0]), htmlEscape(cells[1]), htmlEscape(cells[2]),
-                           income ? sum : kNbsp, income ? kNbsp : sum, htmlEscape(cells[5])};
-    });
+    writePage(
+        tpl, targetFile, header, lines,
+        [](const CategoryTotal& line) {
+            const QStringList cells = rankingCells(line);
+            const bool income = line.type == RecordType::Income;
+            const QString sum = htmlEscape(line.sum.toString());
+            return QStringList{htmlEscape(cells[0]), htmlEscape(cells[1]), htmlEscape(cells[2]),
+                               income ? sum : kNbsp, income ? kNbsp : sum, htmlEscape(cells[5])};
+        },
+        progress);
 }
 
 void exportTransactionsHtml(const QString& templateFile, const QString& targetFile,
-                            const ReportHeader& header, const QVector<Record>& records)
+                            const ReportHeader& header, const QVector<Record>& records,
+                            const Progress& progress)
 {
     const PageTemplate tpl =
         readTemplate(templateFile, {QStringLiteral("#date"), QStringLiteral("#category"),
                                     QStringLiteral("#in"), QStringLiteral("#out"), QStringLiteral("#notes")});
-    writePage(tpl, targetFile, header, records, [](const Record& record) {
-        const QStringList cells = recordCells(record);
-        return QStringList{htmlEscape(cells[0]), htmlEscape(cells[1]), orNbsp(cells[2]), orNbsp(cells[3]),
-                           orNbsp(cells[4])};
-    });
+    writePage(
+        tpl, targetFile, header, records,
+        [](const Record& record) {
+            const QStringList cells = recordCells(record);
+            return QStringList{htmlEscape(cells[0]), htmlEscape(cells[1]), orNbsp(cells[2]), orNbsp(cells[3]),
+                               orNbsp(cells[4])};
+        },
+        progress);
 }

@@ -1,6 +1,8 @@
 #pragma once
-// Excel and HTML export of the rankings and the record list: the values each column receives and
-// the filling of the page templates. No widgets: the commands ask for the file and report the outcome.
+// Excel, CSV and HTML export of the rankings and the record list: the values each column receives
+// and the filling of the page templates. No widgets: the commands ask for the file and report the
+// outcome. `progress` follows the rows written.
+#include "core/Progress.h"
 #include "output/ReportRows.h"
 
 #include <QString>
@@ -8,18 +10,32 @@
 #include <QVector>
 
 // Workbooks. Rankings: 类别, 项目, 数量, 收入, 支出, 比例; record list: 日期, 项目, 收入, 支出, 备注;
-// then the title and the three totals in the 项目 column. The target is replaced whole or not at all.
+// then the title and the three totals in the 项目 column. Amounts, counts and shares are number
+// cells (an amount under the other type is no cell at all); dates and names are texts. The target
+// is replaced whole or not at all.
 void exportRankingsXlsx(const QString& templateFile, const QString& targetFile, const ReportHeader& header,
-                        const QVector<CategoryTotal>& lines);
+                        const QVector<CategoryTotal>& lines, const Progress& progress = {});
 void exportTransactionsXlsx(const QString& templateFile, const QString& targetFile,
-                            const ReportHeader& header, const QVector<Record>& records);
+                            const ReportHeader& header, const QVector<Record>& records,
+                            const Progress& progress = {});
+
+// The same columns and rows as the workbooks, as CSV: UTF-8 with a byte order mark, commas, CR LF,
+// quotes where a field needs them, numbers as the lists show them. A text a spreadsheet would take
+// for a formula is written with a leading apostrophe.
+void exportRankingsCsv(const QString& targetFile, const ReportHeader& header,
+                       const QVector<CategoryTotal>& lines, const Progress& progress = {});
+void exportTransactionsCsv(const QString& targetFile, const ReportHeader& header,
+                           const QVector<Record>& records, const Progress& progress = {});
+// One CSV field: a text (protected against formulas) or a number as it stands; quoted when needed.
+QString csvField(const QString& value, bool isText);
 
 // Pages from "cates.html" / "trans.html": header, one row pattern per row, footer. The template is
 // read and checked before the target is touched; the page is written whole or not at all.
 void exportRankingsHtml(const QString& templateFile, const QString& targetFile, const ReportHeader& header,
-                        const QVector<CategoryTotal>& lines);
+                        const QVector<CategoryTotal>& lines, const Progress& progress = {});
 void exportTransactionsHtml(const QString& templateFile, const QString& targetFile,
-                            const ReportHeader& header, const QVector<Record>& records);
+                            const ReportHeader& header, const QVector<Record>& records,
+                            const Progress& progress = {});
 
 extern const QString kTemplateMarker; // "<!-- - -->"
 

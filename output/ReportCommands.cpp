@@ -26,7 +26,12 @@ QVector<CategoryTotal> rankingLines(const Session& session)
 
 QString extensionOf(ExportFormat format)
 {
-    return format == ExportFormat::Xlsx ? QStringLiteral(".xlsx") : QStringLiteral(".html");
+    switch (format) {
+    case ExportFormat::Xlsx: return QStringLiteral(".xlsx");
+    case ExportFormat::Csv: return QStringLiteral(".csv");
+    case ExportFormat::Html: break;
+    }
+    return QStringLiteral(".html");
 }
 
 // The file to write, or empty when the save dialog was cancelled.
@@ -73,6 +78,8 @@ void exportRankings(Session& session, QWidget* parent, ExportFormat format)
         if (format == ExportFormat::Xlsx)
             exportRankingsXlsx(installedFile(QStringLiteral("cates.xlsx")), target, headerOf(session),
                                rankingLines(session));
+        else if (format == ExportFormat::Csv)
+            exportRankingsCsv(target, headerOf(session), rankingLines(session));
         else
             exportRankingsHtml(installedFile(QStringLiteral("cates.html")), target, headerOf(session),
                                rankingLines(session));
@@ -85,6 +92,8 @@ void exportTransactions(Session& session, QWidget* parent, ExportFormat format)
         if (format == ExportFormat::Xlsx)
             exportTransactionsXlsx(installedFile(QStringLiteral("trans.xlsx")), target, headerOf(session),
                                    session.period().records);
+        else if (format == ExportFormat::Csv)
+            exportTransactionsCsv(target, headerOf(session), session.period().records);
         else
             exportTransactionsHtml(installedFile(QStringLiteral("trans.html")), target, headerOf(session),
                                    session.period().records);

@@ -4,7 +4,7 @@
 class QWidget;
 class Session;
 
-enum class ExportFormat { Xlsx, Html };
+enum class ExportFormat { Xlsx, Html, Csv };
 
 // Builds the report and opens the print preview.
 void printRankings(Session& session, QWidget* parent);

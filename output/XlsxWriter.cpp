@@ -2,6 +2,7 @@
 
 #include "core/Errors.h"
 #include "core/Text.h"
+#include "output/XlsxPackage.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -60,15 +61,21 @@ int columnOfRef(QStringView ref)
     return column;
 }
 
-// A relationship target relative to the part that names it, as a path inside the package.
-QString resolveTarget(const QString& base, const QString& target)
-{
-    if (target.startsWith(QLatin1Char('/')))
-        return target.mid(1);
-    return QDir::cleanPath(base + target);
-}
-
 } // namespace
+
+QString XlsxCell::numberValue() const
+{
+    switch (m_kind) {
+    case Kind::Amount: return Money::fromCents(m_number).toString();
+    case Kind::Share: {
+        // Hundredths of a percent are ten-thousandths of the whole: 1250 is 0.1250.
+        const quint64 magnitude = m_number < 0 ? quint64(0) - quint64(m_number) : quint64(m_number);
+        return QLatin1String(m_number < 0 ? "-" : "") + QString::number(magnitude / 10000) +
+               QLatin1Char('.') + QString::number(magnitude % 10000).rightJustified(4, QLatin1Char('0'));
+    }
+    default: return QString::number(m_number);
+    }
+}
 
 QString xlsx::columnLetters(int column)
 {
@@ -143,6 +150,7 @@ struct XlsxWriter::Impl {
     QString prefix;             // namespace prefix of the sheet's elements, with its colon
     QVector<int> columnNumbers; // per named column
     QVector<int> order;         // named columns by their place in the sheet
+    int numberStyles[3] = {};   // cell styles of amounts, counts and shares
     qsizetype nextRow = 0;
     qsizetype plannedRows = 0;
     qsizetype appended = 0;
@@ -166,77 +174,6 @@ struct XlsxWriter::Impl {
     [[noreturn]] void writeError(const QString& why) const
     {
         throw FileError(QStringLiteral("无法写入文件 %1：%2").arg(QDir::toNativeSeparators(targetFile), why));
-    }
-
-    static QByteArray readEntry(QuaZip& source, const QString& name)
-    {
-        if (!source.setCurrentFile(name))
-            return {};
-        QuaZipFile file(&source);
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        const QByteArray bytes = file.readAll();
-        file.close();
-        return file.getZipError() == UNZ_OK ? bytes : QByteArray();
-    }
-
-    // Path of the workbook's first sheet and of its shared strings (empty when it has none).
-    void findParts(QuaZip& source, QString* sheet, QString* sharedStrings) const
-    {
-        const QByteArray workbook = readEntry(source, QStringLiteral("xl/workbook.xml"));
-        if (workbook.isEmpty())
-            templateError(QStringLiteral("缺少 xl/workbook.xml。"));
-        QString firstId;
-        QXmlStreamReader wb(workbook);
-        while (!wb.atEnd() && firstId.isEmpty()) {
-            if (wb.readNext() == QXmlStreamReader::StartElement && wb.name() == QLatin1String("sheet")) {
-                for (const QXmlStreamAttribute& a : wb.attributes())
-                    if (a.name() == QLatin1String("id"))
-                        firstId = a.value().toString();
-            }
-        }
-        if (firstId.isEmpty())
-            templateError(QStringLiteral("工作簿中没有工作表。"));
-        const QByteArray rels = readEntry(source, QStringLiteral("xl/_rels/workbook.xml.rels"));
-        QXmlStreamReader rr(rels);
-        while (!rr.atEnd()) {
-            if (rr.readNext() != QXmlStreamReader::StartElement || rr.name() != QLatin1String("Relationship"))
-                continue;
-            const QXmlStreamAttributes a = rr.attributes();
-            const QString target =
-                resolveTarget(QStringLiteral("xl/"), a.value(QLatin1String("Target")).toString());
-            if (a.value(QLatin1String("Id")) == firstId)
-                *sheet = target;
-            else if (a.value(QLatin1String("Type")).endsWith(QLatin1String("/sharedStrings")))
-                *sharedStrings = target;
-        }
-        if (sheet->isEmpty())
-            templateError(QStringLiteral("找不到第一个工作表。"));
-    }
-
-    static QStringList readSharedStrings(const QByteArray& xml)
-    {
-        QStringList strings;
-        QXmlStreamReader r(xml);
-        QString current;
-        bool inItem = false;
-        while (!r.atEnd()) {
-            const auto token = r.readNext();
-            if (token == QXmlStreamReader::StartElement) {
-                if (r.name() == QLatin1String("si")) {
-                    inItem = true;
-                    current.clear();
-                } else if (r.name() == QLatin1String("rPh")) {
-                    r.skipCurrentElement(); // reading aids, not part of the text
-                } else if (inItem && r.name() == QLatin1String("t")) {
-                    current += r.readElementText();
-                }
-            } else if (token == QXmlStreamReader::EndElement && r.name() == QLatin1String("si")) {
-                strings << xlsx::decodeText(current);
-                inItem = false;
-            }
-        }
-        return strings;
     }
 
     // Finds the header cells, the last used row and the places to change in the sheet's text.
@@ -342,21 +279,21 @@ struct XlsxWriter::Impl {
         if (!QFileInfo(templateFile).isFile())
             throw FileError(
                 QStringLiteral("找不到模板文件 %1。").arg(QDir::toNativeSeparators(templateFile)));
-        QuaZip source(templateFile);
-        if (!source.open(QuaZip::mdUnzip))
-            templateError(QStringLiteral("不是有效的 Excel 工作簿（.xlsx）。"));
-        QString sharedPath;
-        findParts(source, &sheetPath, &sharedPath);
-        QStringList shared;
-        if (!sharedPath.isEmpty())
-            shared = readSharedStrings(readEntry(source, sharedPath));
-        const QByteArray sheetBytes = readEntry(source, sheetPath);
+        std::unique_ptr<XlsxPackage> source;
+        try {
+            source = std::make_unique<XlsxPackage>(templateFile);
+        } catch (const FileError& e) {
+            templateError(e.message());
+        }
+        sheetPath = source->firstSheetPath();
+        const QByteArray sheetBytes = source->part(sheetPath);
         if (sheetBytes.isEmpty())
             templateError(QStringLiteral("缺少工作表 %1。").arg(sheetPath));
         QString sheetText = QString::fromUtf8(sheetBytes);
         if (sheetText.startsWith(QChar(0xFEFF)))
             sheetText.remove(0, 1);
-        readSheet(sheetText, shared, columns);
+        readSheet(sheetText, source->sharedStrings(), columns);
+        findNumberStyles(source->cellFormats());
 
         // Everything but the sheet is copied as it is; the sheet is written last, row by row.
         if (!saveFile.open(QIODevice::WriteOnly))
@@ -364,17 +301,12 @@ struct XlsxWriter::Impl {
         zip.setAutoClose(false);
         if (!zip.open(QuaZip::mdCreate))
             writeError(QStringLiteral("无法创建压缩文件。"));
-        for (const QString& name : source.getFileNameList()) {
+        for (const QString& name : source->partNames()) {
             if (name == sheetPath)
                 continue;
-            if (!source.setCurrentFile(name))
-                templateError(QStringLiteral("无法读取 %1。").arg(name));
-            QuaZipFile in(&source);
-            if (!in.open(QIODevice::ReadOnly))
-                templateError(QStringLiteral("无法读取 %1。").arg(name));
-            const QByteArray bytes = in.readAll();
-            in.close();
-            if (in.getZipError() != UNZ_OK)
+            bool ok = false;
+            const QByteArray bytes = source->part(name, XlsxPackage::kDefaultLimit, &ok);
+            if (!ok)
                 templateError(QStringLiteral("无法读取 %1。").arg(name));
             QuaZipFile out(&zip);
             if (!out.open(QIODevice::WriteOnly, QuaZipNewInfo(name)) || out.write(bytes) != bytes.size())
@@ -383,11 +315,22 @@ struct XlsxWriter::Impl {
             if (out.getZipError() != ZIP_OK)
                 writeError(saveFile.errorString());
         }
-        source.close();
+        source.reset();
         if (!sheetFile.open(QIODevice::WriteOnly, QuaZipNewInfo(sheetPath)))
             writeError(saveFile.errorString());
         buffer = std::move(sheetHead);
         flush(false);
+    }
+
+    // The cell styles whose number formats show amounts, counts and shares as the lists do.
+    void findNumberStyles(const QStringList& formats)
+    {
+        const QString codes[] = {QStringLiteral("0.00"), QStringLiteral("0"), QStringLiteral("0.00%")};
+        for (int k = 0; k < 3; ++k) {
+            numberStyles[k] = int(formats.indexOf(codes[k]));
+            if (numberStyles[k] < 0)
+                templateError(QStringLiteral("缺少数字格式“%1”的单元格样式。").arg(codes[k]));
+        }
     }
 
     void flush(bool force)
@@ -409,17 +352,37 @@ struct XlsxWriter::Impl {
                   QLatin1String("\">");
     }
 
-    void cell(int columnNumber, const QString& value)
+    void cell(int columnNumber, const XlsxCell& value)
+    {
+        const QString ref = xlsx::columnLetters(columnNumber) + QString::number(nextRow);
+        switch (value.kind()) {
+        case XlsxCell::Kind::Empty: return;
+        case XlsxCell::Kind::Text: textCell(ref, value.textValue()); return;
+        case XlsxCell::Kind::Amount: numberCell(ref, numberStyles[0], value); return;
+        case XlsxCell::Kind::Count: numberCell(ref, numberStyles[1], value); return;
+        case XlsxCell::Kind::Share: numberCell(ref, numberStyles[2], value); return;
+        }
+    }
+
+    void textCell(const QString& ref, const QString& value)
     {
         bool preserve = false;
         const QString escaped = xlsx::escapeText(value, &preserve);
-        buffer += QLatin1Char('<') + prefix + QLatin1String("c r=\"") + xlsx::columnLetters(columnNumber) +
-                  QString::number(nextRow) + QLatin1String("\" t=\"inlineStr\"><") + prefix +
-                  QLatin1String("is><") + prefix + QLatin1Char('t');
+        buffer += QLatin1Char('<') + prefix + QLatin1String("c r=\"") + ref +
+                  QLatin1String("\" t=\"inlineStr\"><") + prefix + QLatin1String("is><") + prefix +
+                  QLatin1Char('t');
         if (preserve)
             buffer += QLatin1String(" xml:space=\"preserve\"");
         buffer += QLatin1Char('>') + escaped + QLatin1String("</") + prefix + QLatin1String("t></") + prefix +
                   QLatin1String("is></") + prefix + QLatin1String("c>");
+    }
+
+    void numberCell(const QString& ref, int style, const XlsxCell& value)
+    {
+        buffer += QLatin1Char('<') + prefix + QLatin1String("c r=\"") + ref + QLatin1String("\" s=\"") +
+                  QString::number(style) + QLatin1String("\"><") + prefix + QLatin1String("v>") +
+                  value.numberValue() + QLatin1String("</") + prefix + QLatin1String("v></") + prefix +
+                  QLatin1String("c>");
     }
 
     void endRow()
@@ -445,12 +408,12 @@ XlsxWriter::~XlsxWriter()
         d->saveFile.cancelWriting();
 }
 
-void XlsxWriter::appendRow(const QStringList& values)
+void XlsxWriter::appendRow(const QVector<XlsxCell>& cells)
 {
     d->startRow();
     for (int i : std::as_const(d->order)) {
-        if (i < values.size())
-            d->cell(d->columnNumbers[i], values.at(i));
+        if (i < cells.size())
+            d->cell(d->columnNumbers[i], cells.at(i));
     }
     d->endRow();
 }
@@ -458,7 +421,7 @@ void XlsxWriter::appendRow(const QStringList& values)
 void XlsxWriter::appendCell(int column, const QString& value)
 {
     d->startRow();
-    d->cell(d->columnNumbers.at(column), value);
+    d->cell(d->columnNumbers.at(column), XlsxCell::text(value));
     d->endRow();
 }
 

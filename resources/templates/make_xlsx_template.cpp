@@ -1,5 +1,6 @@
 // Makes the export workbooks "cates.xlsx" and "trans.xlsx": one sheet, Sheet1, with the column
-// names in its first row (bold, frozen) and nothing else.
+// names in its first row (bold, frozen) and nothing else, and the cell styles the exported numbers
+// use: amounts "0.00", counts "0", shares "0.00%" (built-in number formats 2, 1 and 10).
 //   make_xlsx_template cates|trans <output file>
 #include <QByteArray>
 #include <QCoreApplication>
@@ -21,11 +22,13 @@ struct Column {
 const char* kMain = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
 const char* kRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 
-QByteArray escaped(const QString& text) {
+QByteArray escaped(const QString& text)
+{
     return text.toHtmlEscaped().toUtf8();
 }
 
-QByteArray contentTypes() {
+QByteArray contentTypes()
+{
     return R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
 <Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
            R"(<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)"
@@ -37,21 +40,24 @@ QByteArray contentTypes() {
            R"(</Types>)";
 }
 
-QByteArray packageRels() {
+QByteArray packageRels()
+{
     return R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
 <Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
            R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="xl/workbook.xml"/>)"
            R"(</Relationships>)";
 }
 
-QByteArray workbook() {
+QByteArray workbook()
+{
     return QByteArray(R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
 <workbook xmlns=")") +
            kMain + R"(" xmlns:r=")" + kRel + R"(">)" +
            R"(<sheets><sheet name="Sheet1" sheetId="1" r:id="rId1"/></sheets></workbook>)";
 }
 
-QByteArray workbookRels() {
+QByteArray workbookRels()
+{
     return R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
 <Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
            R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/>)"
@@ -60,7 +66,8 @@ QByteArray workbookRels() {
            R"(</Relationships>)";
 }
 
-QByteArray styles() {
+QByteArray styles()
+{
     return QByteArray(R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
 <styleSheet xmlns=")") +
            kMain + R"(">)" +
@@ -69,17 +76,22 @@ QByteArray styles() {
            R"(<fills count="2"><fill><patternFill patternType="none"/></fill><fill><patternFill patternType="gray125"/></fill></fills>)"
            R"(<borders count="1"><border><left/><right/><top/><bottom/><diagonal/></border></borders>)"
            R"(<cellStyleXfs count="1"><xf numFmtId="0" fontId="0" fillId="0" borderId="0"/></cellStyleXfs>)"
-           R"(<cellXfs count="2"><xf numFmtId="0" fontId="0" fillId="0" borderId="0" xfId="0"/>)"
-           R"(<xf numFmtId="0" fontId="1" fillId="0" borderId="0" xfId="0" applyFont="1"/></cellXfs>)"
+           R"(<cellXfs count="5"><xf numFmtId="0" fontId="0" fillId="0" borderId="0" xfId="0"/>)"
+           R"(<xf numFmtId="0" fontId="1" fillId="0" borderId="0" xfId="0" applyFont="1"/>)"
+           R"(<xf numFmtId="2" fontId="0" fillId="0" borderId="0" xfId="0" applyNumberFormat="1"/>)"
+           R"(<xf numFmtId="1" fontId="0" fillId="0" borderId="0" xfId="0" applyNumberFormat="1"/>)"
+           R"(<xf numFmtId="10" fontId="0" fillId="0" borderId="0" xfId="0" applyNumberFormat="1"/></cellXfs>)"
            R"(<cellStyles count="1"><cellStyle name="Normal" xfId="0" builtinId="0"/></cellStyles>)"
            R"(</styleSheet>)";
 }
 
-QByteArray letter(int index) {
+QByteArray letter(int index)
+{
     return QByteArray(1, char('A' + index));
 }
 
-QByteArray sheet(const QVector<Column>& columns) {
+QByteArray sheet(const QVector<Column>& columns)
+{
     QByteArray xml = QByteArray(R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
 <worksheet xmlns=")") +
                      kMain + R"(" xmlns:r=")" + kRel + R"(">)";
@@ -97,7 +109,8 @@ QByteArray sheet(const QVector<Column>& columns) {
     return xml;
 }
 
-QByteArray sharedStrings(const QVector<Column>& columns) {
+QByteArray sharedStrings(const QVector<Column>& columns)
+{
     const QByteArray n = QByteArray::number(columns.size());
     QByteArray xml = QByteArray(R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
 <sst xmlns=")") + kMain +
@@ -110,7 +123,8 @@ QByteArray sharedStrings(const QVector<Column>& columns) {
 
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() != 3 || (args[1] != QLatin1String("cates") && args[1] != QLatin1String("trans"))) {

@@ -1,6 +1,7 @@
 #include "app/LoginDialog.h"
 #include "store/AutoBackup.h"
 #include "store/Backup.h"
+#include "core/Text.h"
 #include "store/Ledger.h"
 #include "store/Provision.h"
 #include "tests/support/Fixtures.h"

@@ -100,11 +100,11 @@ private Q_SLOTS:
         QStringList texts;
         for (QAction* a : menu->actions())
             texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
-        QCOMPARE(
-            texts,
-            (QStringList{QStringLiteral("切换用户"), QStringLiteral("-"), QStringLiteral("修改密码"),
-                         QStringLiteral("删除 anna"), QStringLiteral("-"), QStringLiteral("备份数据"),
-                         QStringLiteral("从备份中恢复数据"), QStringLiteral("-"), QStringLiteral("退出")}));
+        QCOMPARE(texts,
+                 (QStringList{QStringLiteral("切换用户"), QStringLiteral("-"), QStringLiteral("修改密码"),
+                              QStringLiteral("删除 anna"), QStringLiteral("-"), QStringLiteral("备份数据"),
+                              QStringLiteral("从备份中恢复数据"), QStringLiteral("-"),
+                              QStringLiteral("导入…"), QStringLiteral("-"), QStringLiteral("退出")}));
         QCOMPARE(menu->defaultAction(), menuItem(*m->window, "mnuMenu_SwitchUser"));
     }
 

@@ -13,8 +13,25 @@ namespace sheet {
 
 struct Cell {
     QString type; // the t attribute
-    QString text; // the shown text (escapes decoded)
+    QString text; // the shown text (escapes decoded); a number cell's value
     bool formula = false;
+    QString format; // the number format of its style: "General", "0.00", "0", "0.00%", ...
+
+    bool isNumber() const { return type.isEmpty() || type == QLatin1String("n"); }
+    // What a spreadsheet shows: a number through its format, a text as it is.
+    QString shown() const
+    {
+        if (!isNumber())
+            return text;
+        const double v = text.toDouble();
+        if (format == QLatin1String("0.00"))
+            return QString::number(v, 'f', 2);
+        if (format == QLatin1String("0"))
+            return QString::number(v, 'f', 0);
+        if (format == QLatin1String("0.00%"))
+            return QString::number(v * 100, 'f', 2) + QLatin1Char('%');
+        return text;
+    }
 };
 
 struct Sheet {
@@ -24,12 +41,12 @@ struct Sheet {
     QString dimension;
     QStringList entries;
 
-    // The texts of one row under the given columns ("" for a missing cell).
+    // The texts of one row under the given columns as a spreadsheet shows them ("" for a missing cell).
     QStringList texts(int row, const QStringList& columns) const
     {
         QStringList out;
         for (const QString& c : columns)
-            out << rows.value(row).value(c).text;
+            out << (rows.value(row).contains(c) ? rows.value(row).value(c).shown() : QString());
         return out;
     }
 };
@@ -65,6 +82,25 @@ inline Sheet read(const QString& file)
         if (rels.readNext() == QXmlStreamReader::StartElement &&
             rels.attributes().value(QLatin1String("Id")) == firstId)
             sheetPath = QStringLiteral("xl/") + rels.attributes().value(QLatin1String("Target")).toString();
+    // The number format of each cell style: built-ins by their codes, the workbook's own by theirs.
+    QStringList formats;
+    {
+        QMap<int, QString> codes = {{0, "General"}, {1, "0"}, {2, "0.00"}, {9, "0%"}, {10, "0.00%"}};
+        QXmlStreamReader st(entry(zip, QStringLiteral("xl/styles.xml")));
+        bool inXfs = false;
+        while (!st.atEnd()) {
+            const auto token = st.readNext();
+            if (token == QXmlStreamReader::StartElement && st.name() == QLatin1String("numFmt"))
+                codes[st.attributes().value(QLatin1String("numFmtId")).toInt()] =
+                    st.attributes().value(QLatin1String("formatCode")).toString();
+            else if (token == QXmlStreamReader::StartElement && st.name() == QLatin1String("cellXfs"))
+                inXfs = true;
+            else if (token == QXmlStreamReader::EndElement && st.name() == QLatin1String("cellXfs"))
+                inXfs = false;
+            else if (token == QXmlStreamReader::StartElement && inXfs && st.name() == QLatin1String("xf"))
+                formats << codes.value(st.attributes().value(QLatin1String("numFmtId")).toInt(), "?");
+        }
+    }
     QStringList shared;
     QXmlStreamReader sst(entry(zip, QStringLiteral("xl/sharedStrings.xml")));
     while (!sst.atEnd())
@@ -90,7 +126,11 @@ inline Sheet read(const QString& file)
                 lastColumn = 0;
             } else if (r.name() == QLatin1String("c")) {
                 ref = r.attributes().value(QLatin1String("r")).toString();
-                cell = Cell{r.attributes().value(QLatin1String("t")).toString(), {}, false};
+                const int style = r.attributes().value(QLatin1String("s")).toInt();
+                cell = Cell{r.attributes().value(QLatin1String("t")).toString(),
+                            {},
+                            false,
+                            formats.value(style, QStringLiteral("General"))};
             } else if (r.name() == QLatin1String("f"))
                 cell.formula = true;
             else if (r.name() == QLatin1String("t") || r.name() == QLatin1String("v"))

@@ -138,6 +138,16 @@ private Q_SLOTS:
                                          << "t"
                                          << "t.html"
                                          << "rec0";
+        QTest::newRow("rankings to csv") << "mnuCatesExport_ToCsv"
+                                         << "*.csv (*.csv)"
+                                         << "r.txt"
+                                         << "r.txt.csv"
+                                         << "in0";
+        QTest::newRow("records to csv") << "btnTransMore_ToCsv"
+                                        << "*.csv (*.csv)"
+                                        << "t.CSV"
+                                        << "t.CSV"
+                                        << "rec0";
     }
     void exports_writeFileAndSaySo()
     {
@@ -167,6 +177,13 @@ private Q_SLOTS:
             const QString page = QString::fromUtf8(f.readAll());
             QVERIFY(page.contains(QStringLiteral("<td>%1</td>").arg(firstCategory)));
             QVERIFY(page.contains(QStringLiteral("anna (2024-01-01 至 2024-01-31)")));
+        } else if (written.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive)) {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const QStringList lines = QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"));
+            QCOMPARE(lines.value(1).section(QLatin1Char(','), 1, 1), firstCategory);
+            QCOMPARE(lines.value(lines.size() - 2).section(QLatin1Char(','), 1, 1),
+                     QStringLiteral("结余合计：-35.00"));
         } else {
             const sheet::Sheet s = sheet::read(file);
             QVERIFY2(s.ok, qPrintable(s.error));
@@ -178,8 +195,8 @@ private Q_SLOTS:
     void exports_cancelDoesNothing_data()
     {
         QTest::addColumn<QString>("command");
-        for (const char* c :
-             {"mnuCatesExport_ToXls", "btnTransMore_ToXls", "mnuCatesExport_ToHtml", "btnTransMore_ToHtml"})
+        for (const char* c : {"mnuCatesExport_ToXls", "btnTransMore_ToXls", "mnuCatesExport_ToHtml",
+                              "btnTransMore_ToHtml", "mnuCatesExport_ToCsv", "btnTransMore_ToCsv"})
             QTest::newRow(c) << QString::fromLatin1(c);
     }
     void exports_cancelDoesNothing()
@@ -410,7 +427,8 @@ private Q_SLOTS:
         QStringList texts;
         for (QAction* a : menu->actions())
             texts << a->text();
-        QCOMPARE(texts, (QStringList{"导出为Excel文件(*.xlsx)", "导出为网页文件(*.html)"}));
+        QCOMPARE(texts,
+                 (QStringList{"导出为Excel文件(*.xlsx)", "导出为网页文件(*.html)", "导出为CSV文件(*.csv)"}));
         menu->hide();
     }
 };

@@ -5,12 +5,12 @@
 #include "tests/output/OutputTesting.h"
 #include "tests/output/SheetReader.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/TestZip.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-#include <quazip/quazipnewinfo.h>
 
 namespace {
 
@@ -40,20 +40,6 @@ QByteArray readFile(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
-// A workbook from parts, for templates the program does not ship.
-void makeZip(const QString& path, const QList<QPair<QString, QByteArray>>& parts)
-{
-    QuaZip zip(path);
-    QVERIFY(zip.open(QuaZip::mdCreate));
-    for (const auto& part : parts) {
-        QuaZipFile f(&zip);
-        QVERIFY(f.open(QIODevice::WriteOnly, QuaZipNewInfo(part.first)));
-        f.write(part.second);
-        f.close();
-    }
-    zip.close();
-}
-
 // The shipped workbook with its sheet replaced.
 void makeTemplateWithSheet(const QString& path, const QByteArray& sheetXml)
 {
@@ -64,7 +50,25 @@ void makeTemplateWithSheet(const QString& path, const QByteArray& sheetXml)
         parts << qMakePair(
             name, name == QLatin1String("xl/worksheets/sheet1.xml") ? sheetXml : sheet::entry(source, name));
     source.close();
-    makeZip(path, parts);
+    fixtures::makeZip(path, parts);
+}
+
+// The shipped workbook whose styles have only the general format.
+void makeTemplateWithoutStyles(const QString& path)
+{
+    QuaZip source(installed(QStringLiteral("trans.xlsx")));
+    QVERIFY(source.open(QuaZip::mdUnzip));
+    QList<QPair<QString, QByteArray>> parts;
+    for (const QString& name : source.getFileNameList()) {
+        QByteArray bytes = sheet::entry(source, name);
+        if (name == QLatin1String("xl/styles.xml"))
+            bytes.replace("numFmtId=\"2\"", "numFmtId=\"0\"")
+                .replace("numFmtId=\"1\"", "numFmtId=\"0\"")
+                .replace("numFmtId=\"10\"", "numFmtId=\"0\"");
+        parts << qMakePair(name, bytes);
+    }
+    source.close();
+    fixtures::makeZip(path, parts);
 }
 
 } // namespace
@@ -92,10 +96,23 @@ private Q_SLOTS:
         QVERIFY2(s.ok, qPrintable(s.error));
         QCOMPARE(s.rows.keys(), (QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
         QCOMPARE(s.texts(1, kCatesColumns), (QStringList{"类别", "项目", "数量", "收入", "支出", "比例"}));
-        QCOMPARE(s.texts(2, kCatesColumns), (QStringList{kIncome, "in0", "1", "10.00", " ", "0.00%"}));
-        QCOMPARE(s.texts(4, kCatesColumns), (QStringList{kIncome, "in2", "3", "30.00", " ", "2.00%"}));
-        QCOMPARE(s.texts(5, kCatesColumns), (QStringList{kExpense, "out0", "2", " ", "0.50", "50.00%"}));
-        QCOMPARE(s.texts(6, kCatesColumns), (QStringList{kExpense, "out1", "2", " ", "1.50", "50.00%"}));
+        QCOMPARE(s.texts(2, kCatesColumns), (QStringList{kIncome, "in0", "1", "10.00", "", "0.00%"}));
+        QCOMPARE(s.texts(4, kCatesColumns), (QStringList{kIncome, "in2", "3", "30.00", "", "2.00%"}));
+        QCOMPARE(s.texts(5, kCatesColumns), (QStringList{kExpense, "out0", "2", "", "0.50", "50.00%"}));
+        QCOMPARE(s.texts(6, kCatesColumns), (QStringList{kExpense, "out1", "2", "", "1.50", "50.00%"}));
+        // Counts, sums and shares are numbers a spreadsheet adds up; the share's value is the fraction.
+        QCOMPARE(s.rows[4].keys(), (QStringList{"A", "B", "C", "D", "F"})); // no cell under 支出
+        QCOMPARE(s.rows[4]["C"].format, QStringLiteral("0"));
+        QCOMPARE(s.rows[4]["D"].format, QStringLiteral("0.00"));
+        QCOMPARE(s.rows[4]["F"].format, QStringLiteral("0.00%"));
+        QCOMPARE(s.rows[5]["F"].text.toDouble(), 0.5);
+        QCOMPARE(s.rows[6]["E"].text.toDouble(), 1.5);
+        for (int r = 2; r <= 6; ++r) {
+            for (const char* column : {"A", "B"})
+                QCOMPARE(s.rows[r][column].type, QStringLiteral("inlineStr"));
+            for (const char* column : {"C", "F"})
+                QVERIFY(s.rows[r][column].isNumber());
+        }
         const QStringList summary = {QStringLiteral("张三 (2024-01-01 至 2024-01-31)"),
                                      QStringLiteral("收入合计：10.00"), QStringLiteral("支出合计：45.00"),
                                      QStringLiteral("结余合计：-35.00")};
@@ -103,11 +120,12 @@ private Q_SLOTS:
             QCOMPARE(s.rows[7 + i].keys(), QStringList{"B"});
             QCOMPARE(s.rows[7 + i]["B"].text, summary[i]);
         }
-        for (int r = 2; r <= 10; ++r)
-            for (const sheet::Cell& c : s.rows[r]) {
+        for (int r = 7; r <= 10; ++r)
+            for (const sheet::Cell& c : s.rows[r])
                 QCOMPARE(c.type, QStringLiteral("inlineStr"));
+        for (int r = 2; r <= 10; ++r)
+            for (const sheet::Cell& c : s.rows[r])
                 QVERIFY(!c.formula);
-            }
         QCOMPARE(s.dimension, QStringLiteral("A1:F10"));
         QCOMPARE(s.entries.size(), 7); // every part of the template is kept
     }
@@ -146,13 +164,16 @@ private Q_SLOTS:
         const sheet::Sheet s = sheet::read(target);
         QVERIFY2(s.ok, qPrintable(s.error));
         QCOMPARE(s.texts(1, kTransColumns), (QStringList{"日期", "项目", "收入", "支出", "备注"}));
-        QCOMPARE(s.texts(2, kTransColumns), (QStringList{"2024-01-02", readBack, " ", "12.00", readBack}));
-        QCOMPARE(s.texts(3, kTransColumns), (QStringList{"2024-01-03", "工资", "100.00", " ", ""}));
-        QVERIFY(s.rows[3].contains("E")); // an empty note is still written, as an empty text
+        QCOMPARE(s.texts(2, kTransColumns), (QStringList{"2024-01-02", readBack, "", "12.00", readBack}));
+        QCOMPARE(s.texts(3, kTransColumns), (QStringList{"2024-01-03", "工资", "100.00", "", ""}));
+        QVERIFY(s.rows[3].contains("E"));  // an empty note is still written, as an empty text
+        QVERIFY(!s.rows[2].contains("C")); // an empty amount is no cell, not a blank
         QCOMPARE(s.rows[7]["B"].text, QStringLiteral("结余合计：-35.00"));
         QCOMPARE(s.rows.lastKey(), 7);
-        for (const sheet::Cell& c : s.rows[2])
-            QVERIFY(c.type == QLatin1String("inlineStr") && !c.formula);
+        for (const char* column : {"A", "B", "E"})
+            QVERIFY(s.rows[2][column].type == QLatin1String("inlineStr") && !s.rows[2][column].formula);
+        QVERIFY(s.rows[2]["D"].isNumber() && !s.rows[2]["D"].formula);
+        QCOMPARE(s.rows[2]["D"].format, QStringLiteral("0.00"));
     }
 
     // A template saved by another program: prefixed elements, inline header texts in another
@@ -183,7 +204,7 @@ private Q_SLOTS:
         QCOMPARE(s.rows[3]["A"].text, QStringLiteral("kept"));
         QCOMPARE(s.rows.keys(), (QList<int>{1, 3, 4, 5, 6, 7, 8}));
         QCOMPARE(s.texts(4, {"A", "B", "C", "E", "F", "G"}),
-                 (QStringList{"午饭", "2024-02-03", "", "饭", "8.00", " "}));
+                 (QStringList{"午饭", "2024-02-03", "", "饭", "8.00", ""}));
         QCOMPARE(s.rows[5].keys(), QStringList{"E"});
         QCOMPARE(s.dimension, QStringLiteral("A1:G8"));
     }
@@ -198,6 +219,7 @@ private Q_SLOTS:
         QTest::newRow("column missing") << "nocolumn" << true << "没有列“备注”";
         QTest::newRow("no header row") << "noheader" << true << "没有标题行";
         QTest::newRow("broken sheet") << "broken" << true << "不是有效的 XML";
+        QTest::newRow("no number styles") << "nostyles" << true << "缺少数字格式“0.00”";
         QTest::newRow("target folder missing") << "good" << false << "无法写入文件";
     }
     void badTemplateOrTarget_leavesTargetAsItWas()
@@ -222,6 +244,8 @@ private Q_SLOTS:
             makeTemplateWithSheet(tpl, head + "<sheetData/></worksheet>");
         else if (templateKind == QLatin1String("broken"))
             makeTemplateWithSheet(tpl, head + "<sheetData><row r=\"1\"></sheetData>");
+        else if (templateKind == QLatin1String("nostyles"))
+            makeTemplateWithoutStyles(tpl);
         else if (templateKind == QLatin1String("good"))
             QVERIFY(QFile::copy(installed(QStringLiteral("trans.xlsx")), tpl));
         const QString folder = targetFolderExists ? dir.path() : dir.filePath(QStringLiteral("gone"));

@@ -21,8 +21,10 @@ void testenv::init()
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     if (!g_home) {
         g_home = std::make_unique<QTemporaryDir>();
-        // Tests run side by side: each process gets its own data location.
+        // Tests run side by side: each process gets its own data and settings locations, and never
+        // writes the real user's.
         qputenv("XDG_DATA_HOME", g_home->path().toLocal8Bit());
+        qputenv("XDG_CONFIG_HOME", (g_home->path() + QStringLiteral("/config")).toLocal8Bit());
     }
 }
 

@@ -6,8 +6,8 @@
 class QWidget;
 
 namespace testenv {
-// Call first in initTestCase(): sets the locale and style and points the user's data location at a
-// fresh temporary folder of this test process.
+// Call first in initTestCase(): sets the locale and style and points the user's data and settings
+// locations at a fresh temporary folder of this test process.
 void init();
 // The private data location set by init().
 QString dataHome();

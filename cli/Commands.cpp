@@ -1,0 +1,392 @@
+#include "cli/Commands.h"
+
+#include "cli/Terminal.h"
+#include "core/Dates.h"
+#include "core/Files.h"
+#include "core/Paths.h"
+#include "core/Text.h"
+#include "import/ImportPlan.h"
+#include "output/Exports.h"
+#include "output/ReportPdf.h"
+#include "store/Backup.h"
+#include "store/Ledger.h"
+#include "store/Provision.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+// A command line that cannot be run as written.
+class UsageError : public AppError {
+public:
+    using AppError::AppError;
+};
+
+const char* const kOverview = R"(用法：zendrel-cli <命令> [选项]
+
+在没有图形界面的地方使用 Zendrel 的账本，例如在定时任务中。
+
+命令：
+  report   把一个时期的收支目录或项目排行写成 CSV、xlsx、HTML 或 PDF 文件
+  import   把账单文件（CSV 或 xlsx）直接导入账本
+  backup   把账本备份到一个文件
+  check    检查账本文件是否完好
+
+每个命令都有 --help，例如：zendrel-cli report --help
+
+账本默认是 Zendrel 程序使用的本地账本，可用 --ledger 指定另一个账本文件。
+需要登录的命令从终端读取密码（不显示），或取环境变量 ZENDREL_PASSWORD。
+退出码：0 成功，1 出错，2 命令行有误。
+)";
+
+const char* const kReportHelp =
+    R"(用法：zendrel-cli report --user 名称 --from 日期 --to 日期 --output 文件 [选项]
+
+把一个时期的报表写入文件，内容与程序中“导出”和“打印”的结果相同。
+
+选项：
+  --user 名称        用户名称（需要该用户的密码）
+  --from 日期        开始日期，yyyy-mm-dd
+  --to 日期          结束日期，yyyy-mm-dd（包括这一天）
+  --view 视图        transactions（收支目录，默认）或 rankings（项目排行）
+  --format 格式      csv、xlsx、html 或 pdf；省略时按输出文件的扩展名
+  --output 文件      要写入的文件；已有的文件会被替换
+  --ledger 文件      账本文件（默认为本地账本）
+  --help             显示这段说明
+)";
+
+const char* const kImportHelp = R"(用法：zendrel-cli import --user 名称 [选项] 账单文件
+
+把账单文件直接导入账本：规则与程序中“导入…”相同，所有记录在一个事务中存入，
+出错时账本不变。结束时显示读取、存入、跳过和重复的行数，以及有误的行。
+
+选项：
+  --user 名称             用户名称（需要该用户的密码）
+  --mapping 映射          指定列的用途，如 date=交易时间,amount=金额(元),note=商品
+                          字段：date、amount、direction、category、note、order、status；
+                          列可写列名或 #列号。未指定时使用程序中为这种账单记住的映射，
+                          或按列名识别。
+  --include-duplicates    重复的行也导入
+  --dry-run               只显示结果，不改变账本
+  --ledger 文件           账本文件（默认为本地账本）
+  --help                  显示这段说明
+)";
+
+const char* const kBackupHelp = R"(用法：zendrel-cli backup [选项] 备份文件
+
+把整个账本（所有用户）备份到文件，与程序中“备份数据”相同；没有 .zendb 扩展名时会加上。
+已有的同名文件会被替换。
+
+选项：
+  --ledger 文件      账本文件（默认为本地账本）
+  --help             显示这段说明
+)";
+
+const char* const kCheckHelp = R"(用法：zendrel-cli check [选项]
+
+检查账本文件是否是完好的 Zendrel 账本（与恢复数据前的检查相同）。完好时退出码为 0，
+否则显示问题，退出码为 1。
+
+选项：
+  --ledger 文件      账本文件（默认为本地账本）
+  --help             显示这段说明
+)";
+
+void print(FILE* stream, const QString& text)
+{
+    const QByteArray bytes = text.toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+// One line: the message's own line breaks become blanks.
+QString oneLine(QString text)
+{
+    text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return text.simplified();
+}
+
+// The options of one command, parsed; --help answered.
+class CommandLine {
+public:
+    CommandLine(const QStringList& arguments, const char* help, const QStringList& valueOptions,
+                const QStringList& flags)
+        : m_help(help)
+    {
+        m_parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+        m_parser.addOption(QCommandLineOption(QStringList{QStringLiteral("h"), QStringLiteral("help")}));
+        m_parser.addOption(QCommandLineOption(QStringLiteral("ledger"), QString(), QStringLiteral("file")));
+        for (const QString& name : valueOptions)
+            m_parser.addOption(QCommandLineOption(name, QString(), QStringLiteral("value")));
+        for (const QString& name : flags)
+            m_parser.addOption(QCommandLineOption(name));
+        if (!m_parser.parse(QStringList{QStringLiteral("zendrel-cli")} + arguments))
+            throw UsageError(m_parser.errorText());
+    }
+
+    bool wantsHelp() const { return m_parser.isSet(QStringLiteral("help")); }
+    QString helpText() const { return QString::fromUtf8(m_help); }
+    bool isSet(const QString& name) const { return m_parser.isSet(name); }
+    QString value(const QString& name) const { return m_parser.value(name); }
+    QString required(const QString& name) const
+    {
+        const QString v = m_parser.value(name);
+        if (v.isEmpty())
+            throw UsageError(QStringLiteral("缺少 --%1。").arg(name));
+        return v;
+    }
+    QStringList positional() const { return m_parser.positionalArguments(); }
+    QString onePositional(const QString& what) const
+    {
+        const QStringList args = positional();
+        if (args.size() != 1)
+            throw UsageError(args.isEmpty() ? QStringLiteral("缺少%1。").arg(what)
+                                            : QStringLiteral("多余的参数“%1”。").arg(args.value(1)));
+        return args.first();
+    }
+    void noPositional() const
+    {
+        if (!positional().isEmpty())
+            throw UsageError(QStringLiteral("多余的参数“%1”。").arg(positional().first()));
+    }
+
+    // The ledger file the command works on: the one given, else the program's own. A later kind of
+    // ledger is chosen here too.
+    QString ledgerFile() const
+    {
+        const QString path = isSet(QStringLiteral("ledger")) ? value(QStringLiteral("ledger")) : ledgerPath();
+        if (!QFileInfo(path).isFile())
+            throw AppError(QStringLiteral("账本文件 %1 不存在。").arg(QDir::toNativeSeparators(path)));
+        return QFileInfo(path).absoluteFilePath();
+    }
+
+private:
+    QCommandLineParser m_parser;
+    const char* m_help;
+};
+
+// --help asked for: the command's text on stdout, and nothing else done.
+bool helpShown(const CommandLine& line)
+{
+    if (!line.wantsHelp())
+        return false;
+    print(stdout, line.helpText());
+    return true;
+}
+
+// The user's name as stored, after the password was checked as the login checks it.
+QString logIn(Ledger& ledger, const QString& typedName)
+{
+    const QString stored = findStoredName(ledger.userNames(), trimBlanks(typedName));
+    if (stored.isEmpty())
+        throw AppError(QStringLiteral("用户“%1”不存在。").arg(trimBlanks(typedName)));
+    QString password;
+    if (qEnvironmentVariableIsSet("ZENDREL_PASSWORD")) {
+        password = qEnvironmentVariable("ZENDREL_PASSWORD");
+    } else {
+        const auto typed = askPassword(QStringLiteral("用户 %1 的密码：").arg(stored));
+        if (!typed)
+            throw AppError(QStringLiteral("需要密码：请在终端中运行，或设置环境变量 ZENDREL_PASSWORD。"));
+        password = *typed;
+    }
+    if (!ledger.checkPassword(stored, trimBlanks(password)))
+        throw AppError(QStringLiteral("错误：无效的密码。"));
+    return stored;
+}
+
+QDate dateOption(const CommandLine& line, const QString& name)
+{
+    try {
+        return parseYmd(line.required(name));
+    } catch (const ConversionError&) {
+        throw UsageError(
+            QStringLiteral("--%1 应为 yyyy-mm-dd 格式的日期，而不是“%2”。").arg(name, line.value(name)));
+    }
+}
+
+int report(const QStringList& arguments)
+{
+    const CommandLine line(arguments, kReportHelp,
+                           {QStringLiteral("user"), QStringLiteral("from"), QStringLiteral("to"),
+                            QStringLiteral("view"), QStringLiteral("format"), QStringLiteral("output")},
+                           {});
+    if (helpShown(line))
+        return kExitOk;
+    line.noPositional();
+    const QString user = line.required(QStringLiteral("user"));
+    const QDate from = dateOption(line, QStringLiteral("from"));
+    const QDate to = dateOption(line, QStringLiteral("to"));
+    if (from > to)
+        throw UsageError(QStringLiteral("--from 不能晚于 --to。"));
+    const QString view = line.isSet(QStringLiteral("view")) ? line.value(QStringLiteral("view"))
+                                                            : QStringLiteral("transactions");
+    if (view != QLatin1String("transactions") && view != QLatin1String("rankings"))
+        throw UsageError(QStringLiteral("--view 应为 transactions 或 rankings，而不是“%1”。").arg(view));
+    const QString output = QFileInfo(line.required(QStringLiteral("output"))).absoluteFilePath();
+    QString format = line.value(QStringLiteral("format")).toLower();
+    if (format.isEmpty())
+        format = QFileInfo(output).suffix().toLower();
+    const QStringList formats = {QStringLiteral("csv"), QStringLiteral("xlsx"), QStringLiteral("html"),
+                                 QStringLiteral("pdf")};
+    if (!formats.contains(format))
+        throw UsageError(QStringLiteral("--format 应为 csv、xlsx、html 或 pdf。"));
+
+    Ledger ledger(line.ledgerFile());
+    const QString name = logIn(ledger, user);
+    ProgressBar progress;
+    progress.start(QStringLiteral("查询"));
+    const PeriodSummary period = ledger.queryPeriod(name, from, to);
+    const ReportHeader header = ReportHeader::of(period, name);
+    const bool rankings = view == QLatin1String("rankings");
+    const QVector<CategoryTotal> lines = period.incomeRanking + period.expenseRanking;
+    progress.start(QStringLiteral("写入"));
+    const Progress step = [&progress](qint64 done, qint64 total) { progress.show(done, total); };
+    if (format == QLatin1String("pdf")) {
+        const ReportUnits units = ReportUnits::screen();
+        writeReportPdf(rankings ? buildRankingsReport(header, lines, units)
+                                : buildTransactionsReport(header, period.records, units),
+                       output);
+    } else if (format == QLatin1String("xlsx")) {
+        if (rankings)
+            exportRankingsXlsx(installedFile(QStringLiteral("cates.xlsx")), output, header, lines, step);
+        else
+            exportTransactionsXlsx(installedFile(QStringLiteral("trans.xlsx")), output, header,
+                                   period.records, step);
+    } else if (format == QLatin1String("html")) {
+        if (rankings)
+            exportRankingsHtml(installedFile(QStringLiteral("cates.html")), output, header, lines, step);
+        else
+            exportTransactionsHtml(installedFile(QStringLiteral("trans.html")), output, header,
+                                   period.records, step);
+    } else if (rankings) {
+        exportRankingsCsv(output, header, lines, step);
+    } else {
+        exportTransactionsCsv(output, header, period.records, step);
+    }
+    progress.clear();
+    print(stdout, QStringLiteral("已写入 %1\n").arg(QDir::toNativeSeparators(output)));
+    return kExitOk;
+}
+
+int importBill(const QStringList& arguments)
+{
+    const CommandLine line(arguments, kImportHelp, {QStringLiteral("user"), QStringLiteral("mapping")},
+                           {QStringLiteral("dry-run"), QStringLiteral("include-duplicates")});
+    if (helpShown(line))
+        return kExitOk;
+    const QString file = line.onePositional(QStringLiteral("账单文件"));
+    const QString user = line.required(QStringLiteral("user"));
+    const bool dryRun = line.isSet(QStringLiteral("dry-run"));
+    const bool includeDuplicates = line.isSet(QStringLiteral("include-duplicates"));
+
+    Ledger ledger(line.ledgerFile());
+    const QString name = logIn(ledger, user);
+    ProgressBar progress;
+    progress.start(QStringLiteral("读取"));
+    const BillTable table =
+        readBillFile(file, [&progress](qint64 done, qint64 total) { progress.show(done, total); });
+    BillMapping mapping = startingMapping(table.headers, MappingMemory());
+    if (line.isSet(QStringLiteral("mapping"))) {
+        try {
+            mapping = applyMappingText(mapping, table.headers, line.value(QStringLiteral("mapping")));
+        } catch (const ConversionError& e) {
+            throw UsageError(e.message());
+        }
+    }
+    if (!mapping.isComplete())
+        throw AppError(
+            QStringLiteral("无法确定账单的日期列和金额列：请用 --mapping date=列名,amount=列名 指定。"));
+    progress.start(QStringLiteral("检查"));
+    ImportPlan plan = planImport(table, mapping);
+    markDuplicates(plan, storedRecordsFor(ledger, name, plan));
+    if (!dryRun) {
+        progress.start(QStringLiteral("存入"));
+        // One transaction: every record is stored, or none.
+        ledger.insertRecords(name, plan.records(includeDuplicates));
+    }
+    progress.clear();
+    print(stdout,
+          importSummary(plan, includeDuplicates, dryRun ? ImportTarget::DryRun : ImportTarget::Ledger, -1) +
+              QLatin1Char('\n'));
+    return kExitOk;
+}
+
+int backup(const QStringList& arguments)
+{
+    const CommandLine line(arguments, kBackupHelp, {}, {});
+    if (helpShown(line))
+        return kExitOk;
+    const QString target =
+        QFileInfo(withLedgerExtension(line.onePositional(QStringLiteral("备份文件")))).absoluteFilePath();
+    const QString ledger = line.ledgerFile();
+    ProgressBar progress;
+    progress.start(QStringLiteral("备份"));
+    backupLedgerFile(ledger, target);
+    progress.clear();
+    print(stdout, QStringLiteral("已备份到 %1\n").arg(QDir::toNativeSeparators(target)));
+    return kExitOk;
+}
+
+int check(const QStringList& arguments)
+{
+    const CommandLine line(arguments, kCheckHelp, {}, {});
+    if (helpShown(line))
+        return kExitOk;
+    line.noPositional();
+    const QString ledger = line.ledgerFile();
+    ProgressBar progress;
+    progress.start(QStringLiteral("检查"));
+    const QString problem = ledgerProblem(ledger);
+    progress.clear();
+    if (!problem.isEmpty())
+        throw AppError(problem);
+    print(stdout, QStringLiteral("账本 %1 完好。\n").arg(QDir::toNativeSeparators(ledger)));
+    return kExitOk;
+}
+
+} // namespace
+
+int runCli(const QStringList& arguments)
+{
+    const QString command = arguments.value(0);
+    const QStringList rest = arguments.mid(1);
+    try {
+        if (command == QLatin1String("--help") || command == QLatin1String("-h") ||
+            command == QLatin1String("help")) {
+            print(stdout, QString::fromUtf8(kOverview));
+            return kExitOk;
+        }
+        if (command.isEmpty())
+            throw UsageError(QStringLiteral("缺少命令。"));
+        if (command == QLatin1String("report"))
+            return report(rest);
+        if (command == QLatin1String("import"))
+            return importBill(rest);
+        if (command == QLatin1String("backup"))
+            return backup(rest);
+        if (command == QLatin1String("check"))
+            return check(rest);
+        throw UsageError(QStringLiteral("未知的命令“%1”。").arg(command));
+    } catch (const UsageError& e) {
+        const QStringList commands = {QStringLiteral("report"), QStringLiteral("import"),
+                                      QStringLiteral("backup"), QStringLiteral("check")};
+        const QString help = commands.contains(command) ? command + QLatin1Char(' ') : QString();
+        print(stderr, QStringLiteral("zendrel-cli: %1请用 zendrel-cli %2--help 查看用法。\n")
+                          .arg(oneLine(e.message()), help));
+        return kExitUsage;
+    } catch (const AppError& e) {
+        print(stderr, QStringLiteral("zendrel-cli: %1\n").arg(oneLine(e.message())));
+        return kExitFailed;
+    } catch (const std::bad_alloc&) {
+        print(stderr, QStringLiteral("zendrel-cli: 内存不足。\n"));
+        return kExitFailed;
+    } catch (const std::exception& e) {
+        print(stderr, QStringLiteral("zendrel-cli: %1\n").arg(oneLine(QString::fromLocal8Bit(e.what()))));
+        return kExitFailed;
+    }
+}

@@ -1,0 +1,22 @@
+#pragma once
+// The import command of the main window's menu: asks for a bill file, reads it, lets the user check
+// the column mapping in the import dialog and hands back the records for the pending lists.
+#include "core/Records.h"
+
+#include <QVector>
+#include <optional>
+
+class MappingMemory;
+class QWidget;
+class Session;
+
+struct BillImport {
+    QVector<Record> records; // expense and income, in the bill's order
+    QString summary;         // rows read, added to each list, skipped, duplicates, bad rows
+};
+
+// Nothing when the user cancels. `pending` are the records already in the pending lists; a bill row
+// that repeats one of them, or a stored record, is a duplicate. The mapping confirmed is remembered
+// in `memory` for the bill's header set. A file that cannot be read throws ImportError.
+std::optional<BillImport> runBillImport(Session& session, QWidget* parent, const QVector<Record>& pending,
+                                        MappingMemory& memory);

@@ -1,0 +1,209 @@
+#include "import/ImportDialog.h"
+
+#include "core/Dates.h"
+#include "ui/FormKit.h"
+#include "ui/ReportView.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kSampleRows = 8;
+
+QString statusText(const ImportRow& row)
+{
+    switch (row.status) {
+    case ImportRow::Status::New: return QStringLiteral("新增");
+    case ImportRow::Status::Duplicate: return QStringLiteral("重复：") + row.reason;
+    case ImportRow::Status::Skipped: return QStringLiteral("跳过：") + row.reason;
+    case ImportRow::Status::Bad: return QStringLiteral("有误：") + row.reason;
+    }
+    return QString();
+}
+
+QString previewCell(const ImportRow& row, int column)
+{
+    const bool record = row.status == ImportRow::Status::New || row.status == ImportRow::Status::Duplicate;
+    switch (column) {
+    case 1: return QString::number(row.line);
+    case 2: return statusText(row);
+    case 3: return record ? formatYmd(row.record.date) : QString();
+    case 4: return record ? typeText(row.record.type) : QString();
+    case 5: return record ? row.record.category : QString();
+    case 6: return record ? row.record.amount.toString() : QString();
+    case 7: return record ? row.record.note : QString();
+    default: return QString();
+    }
+}
+
+QString separatorName(QChar separator)
+{
+    if (separator == QLatin1Char(';'))
+        return QStringLiteral("分号分隔");
+    if (separator == QLatin1Char('\t'))
+        return QStringLiteral("制表符分隔");
+    return QStringLiteral("逗号分隔");
+}
+
+} // namespace
+
+ImportDialog::ImportDialog(const BillTable& table, const BillMapping& mapping, KnownRecords knownRecords,
+                           QWidget* parent)
+    : QDialog(parent,
+              Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint),
+      m_table(table), m_mapping(mapping), m_knownRecords(std::move(knownRecords))
+{
+    setObjectName(QStringLiteral("frmImport"));
+    setWindowTitle(QStringLiteral("导入账单"));
+    setFont(windowFont());
+    resize(780, 560);
+    if (m_mapping.size() < m_table.headers.size()) {
+        QVector<BillField> fields = m_mapping.fields();
+        fields.resize(m_table.headers.size(), BillField::Ignore);
+        m_mapping = BillMapping(fields);
+    }
+
+    auto* layout = new QVBoxLayout(this);
+    const QString how = m_table.format == QLatin1String("xlsx")
+                            ? QStringLiteral("Excel 工作簿")
+                            : QStringLiteral("%1，%2").arg(m_table.format, separatorName(m_table.separator));
+    auto* file = new QLabel(QStringLiteral("文件：%1（%2，表头在第 %3 行）")
+                                .arg(QDir::toNativeSeparators(QFileInfo(m_table.fileName).fileName()), how)
+                                .arg(m_table.headerLine),
+                            this);
+    file->setObjectName(QStringLiteral("lblFile"));
+    file->setTextFormat(Qt::PlainText);
+    layout->addWidget(file);
+    auto* hint = new QLabel(QStringLiteral("请为每一列选择它的用途（必须有日期和金额）。没有“收/支”列时，"
+                                           "负数金额为支出，正数为收入。"),
+                            this);
+    hint->setWordWrap(true);
+    layout->addWidget(hint);
+
+    m_columns = new QTableWidget(this);
+    m_columns->setObjectName(QStringLiteral("tblColumns"));
+    layout->addWidget(m_columns, 2);
+    buildColumns();
+
+    m_previewModel = new TableModel<ImportRow>({{QString(), 0},
+                                                {QStringLiteral("行"), 50, Qt::AlignRight},
+                                                {QStringLiteral("结果"), 230},
+                                                {QStringLiteral("日期"), 80},
+                                                {QStringLiteral("类别"), 40},
+                                                {QStringLiteral("项目"), 90},
+                                                {QStringLiteral("金额"), 70, Qt::AlignRight},
+                                                {QStringLiteral("备注"), 200}},
+                                               previewCell, this);
+    m_preview = new ReportView(QStringLiteral("lvwPreview"), m_previewModel, this);
+    m_preview->setFocusPolicy(Qt::StrongFocus);
+    layout->addWidget(m_preview, 3);
+
+    m_counts = new QLabel(this);
+    m_counts->setObjectName(QStringLiteral("lblCounts"));
+    makeTotalLabel(m_counts);
+    layout->addWidget(m_counts);
+
+    auto* buttons = new QHBoxLayout;
+    m_duplicates = new QCheckBox(QStringLiteral("也导入重复的行(&D)"), this);
+    m_duplicates->setObjectName(QStringLiteral("chkDuplicates"));
+    buttons->addWidget(m_duplicates);
+    buttons->addStretch();
+    m_import = new QPushButton(QStringLiteral("导入(&I)"), this);
+    m_import->setObjectName(QStringLiteral("btnImport"));
+    m_import->setDefault(true);
+    auto* cancel = new QPushButton(QStringLiteral("取消(&C)"), this);
+    cancel->setObjectName(QStringLiteral("btnCancel"));
+    buttons->addWidget(m_import);
+    buttons->addWidget(cancel);
+    layout->addLayout(buttons);
+
+    connect(m_duplicates, &QCheckBox::toggled, this, [this] { showCounts(); });
+    connect(m_import, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    replan();
+}
+
+void ImportDialog::buildColumns()
+{
+    const int columns = int(m_table.headers.size());
+    const int samples = int(qMin<qsizetype>(m_table.rows.size(), kSampleRows));
+    m_columns->setColumnCount(columns);
+    m_columns->setRowCount(samples + 1);
+    m_columns->setHorizontalHeaderLabels(m_table.headers);
+    QStringList rowLabels{QStringLiteral("用途")};
+    for (int r = 0; r < samples; ++r)
+        rowLabels << QString::number(m_table.rows[r].line);
+    m_columns->setVerticalHeaderLabels(rowLabels);
+    m_columns->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_columns->setSelectionMode(QAbstractItemView::NoSelection);
+    for (int c = 0; c < columns; ++c) {
+        auto* box = new QComboBox(m_columns);
+        box->setObjectName(QStringLiteral("cboField%1").arg(c + 1));
+        for (const BillField field : allFields())
+            box->addItem(fieldName(field), int(field));
+        box->setCurrentIndex(box->findData(int(m_mapping.field(c))));
+        connect(box, &QComboBox::activated, this,
+                [this, c, box] { setField(c, BillField(box->currentData().toInt())); });
+        m_columns->setCellWidget(0, c, box);
+        m_fieldBoxes << box;
+        for (int r = 0; r < samples; ++r) {
+            auto* item = new QTableWidgetItem(m_table.rows[r].cells.value(c));
+            item->setToolTip(item->text());
+            m_columns->setItem(r + 1, c, item);
+        }
+    }
+    m_columns->resizeColumnsToContents();
+    for (int c = 0; c < columns; ++c)
+        m_columns->setColumnWidth(c, qBound(90, m_columns->columnWidth(c), 220));
+}
+
+void ImportDialog::setField(int column, BillField field)
+{
+    m_mapping.setField(column, field);
+    // A field that moved here left its old column.
+    for (int c = 0; c < m_fieldBoxes.size(); ++c)
+        m_fieldBoxes[c]->setCurrentIndex(m_fieldBoxes[c]->findData(int(m_mapping.field(c))));
+    replan();
+}
+
+bool ImportDialog::includeDuplicates() const
+{
+    return m_duplicates->isChecked();
+}
+
+void ImportDialog::replan()
+{
+    m_plan = planImport(m_table, m_mapping);
+    if (m_knownRecords)
+        markDuplicates(m_plan, m_knownRecords(m_plan));
+    m_previewModel->setRows(m_plan.rows);
+    showCounts();
+}
+
+void ImportDialog::showCounts()
+{
+    if (!m_mapping.isComplete()) {
+        m_counts->setText(QStringLiteral("请指定日期列和金额列。"));
+        m_import->setEnabled(false);
+        return;
+    }
+    int expense = 0, income = 0;
+    for (const Record& r : records())
+        ++(r.type == RecordType::Income ? income : expense);
+    m_counts->setText(QStringLiteral("将添加：支出 %1 行，收入 %2 行；跳过 %3 行；重复 %4 行；有误 %5 行")
+                          .arg(expense)
+                          .arg(income)
+                          .arg(m_plan.count(ImportRow::Status::Skipped))
+                          .arg(m_plan.count(ImportRow::Status::Duplicate))
+                          .arg(m_plan.count(ImportRow::Status::Bad)));
+    m_import->setEnabled(expense + income > 0);
+}

@@ -1,0 +1,51 @@
+#pragma once
+// The import dialog: the bill's first rows under their headers, a field chosen for each column,
+// and a preview of what becomes of every row under that mapping (new, duplicate, skipped, bad).
+// It never touches the ledger: the records it is told about are the duplicates' reference.
+#include "import/ImportPlan.h"
+#include "ui/ReportModel.h"
+
+#include <QDialog>
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QTableWidget;
+class ReportView;
+
+class ImportDialog : public QDialog {
+    Q_OBJECT
+public:
+    // `knownRecords` gives the stored and pending records a plan's rows are compared with.
+    using KnownRecords = std::function<QVector<Record>(const ImportPlan& plan)>;
+
+    ImportDialog(const BillTable& table, const BillMapping& mapping, KnownRecords knownRecords,
+                 QWidget* parent = nullptr);
+
+    const BillMapping& mapping() const { return m_mapping; }
+    // Chooses a column's field, as its drop-down does.
+    void setField(int column, BillField field);
+    const ImportPlan& plan() const { return m_plan; }
+    bool includeDuplicates() const;
+    // The records the import adds: the new rows, and the duplicates when they are included.
+    QVector<Record> records() const { return m_plan.records(includeDuplicates()); }
+
+private:
+    void buildColumns();
+    void replan();
+    void showCounts();
+
+    const BillTable& m_table;
+    BillMapping m_mapping;
+    KnownRecords m_knownRecords;
+    ImportPlan m_plan;
+    QVector<QComboBox*> m_fieldBoxes;
+    QTableWidget* m_columns = nullptr;
+    TableModel<ImportRow>* m_previewModel = nullptr;
+    ReportView* m_preview = nullptr;
+    QLabel* m_counts = nullptr;
+    QCheckBox* m_duplicates = nullptr;
+    QPushButton* m_import = nullptr;
+};

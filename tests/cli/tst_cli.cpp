@@ -1,0 +1,399 @@
+// zendrel-cli run as a script runs it: its reports equal what the program's own exports and print
+// write for the same period, the import stores a bill in one transaction with the menu's rules,
+// backup and check work on the ledger file, and every failure has its exit code and one line.
+#include "browse/TransactionsPage.h"
+#include "import/BillMapping.h"
+#include "import/BillTable.h"
+#include "output/PrintPreview.h"
+#include "store/Backup.h"
+#include "store/Ledger.h"
+#include "store/Sqlite.h"
+#include "tests/import/ImportTesting.h"
+#include "tests/output/SheetReader.h"
+#include "tests/support/Fixtures.h"
+#include "tests/support/TestEnv.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDateEdit>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <unistd.h>
+
+namespace {
+
+using Kind = ScriptedPrompts::Kind;
+
+struct Run {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+QString tool(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return QStringLiteral("<%1 failed>").arg(program);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// Every part of a workbook package, by name.
+QMap<QString, QByteArray> parts(const QString& file)
+{
+    QMap<QString, QByteArray> all;
+    QuaZip zip(file);
+    if (!zip.open(QuaZip::mdUnzip))
+        return all;
+    for (const QString& name : zip.getFileNameList())
+        all.insert(name, sheet::entry(zip, name));
+    return all;
+}
+
+} // namespace
+
+class TestCli : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    QString m_ledger;
+
+    // Runs the program without a terminal, in the test's own data and settings locations.
+    Run cli(const QStringList& args, const QString& password = QStringLiteral("secret"))
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_DATA_HOME"), testenv::dataHome());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), qEnvironmentVariable("XDG_CONFIG_HOME"));
+        env.remove(QStringLiteral("ZENDREL_PASSWORD"));
+        if (!password.isNull())
+            env.insert(QStringLiteral("ZENDREL_PASSWORD"), password);
+        p.setProcessEnvironment(env);
+        // A session of its own: no controlling terminal to ask a password on.
+        p.setChildProcessModifier([] { ::setsid(); });
+        p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/zendrel-cli"), args);
+        Run run;
+        if (!p.waitForFinished(120000))
+            return run;
+        run.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
+        run.out = QString::fromUtf8(p.readAllStandardOutput());
+        run.err = QString::fromUtf8(p.readAllStandardError());
+        return run;
+    }
+    QStringList ledgerArgs() const { return {QStringLiteral("--ledger"), m_ledger}; }
+
+    // The program's own export or print of January 2024, through the transactions page.
+    QString exportFromProgram(const QString& view, const QString& format)
+    {
+        auto main = fixtures::openMain(m_ledger, QStringLiteral("anna"));
+        main->window->show();
+        auto* page = child<TransactionsPage>(main->window.get(), QStringLiteral("pnlTransactions"));
+        child<QDateEdit>(page, QStringLiteral("dtpTransDate1"))->setDate(QDate(2024, 1, 1));
+        child<QDateEdit>(page, QStringLiteral("dtpTransDate2"))->setDate(QDate(2024, 1, 31));
+        child<QPushButton>(page, QStringLiteral("btnTransSearch"))->click();
+        const QString file = m_dir.filePath(QStringLiteral("program-%1.%2").arg(view, format));
+        QFile::remove(file);
+        const bool rankings = view == QLatin1String("rankings");
+        if (format == QLatin1String("pdf")) {
+            main->prompts.dialogHandlers << [](QDialog* d) {
+                QTest::mouseClick(child<QToolButton>(d, QStringLiteral("btnPrint")), Qt::LeftButton);
+                return int(QDialog::Rejected);
+            };
+            main->prompts.dialogHandlers << [file](QDialog* d) {
+                QPrinter* printer = qobject_cast<QPrintDialog*>(d)->printer();
+                printer->setOutputFormat(QPrinter::PdfFormat);
+                printer->setOutputFileName(file);
+                return int(QDialog::Accepted);
+            };
+            if (rankings) {
+                child<QRadioButton>(page, QStringLiteral("rdoTransCategories"))->click();
+                child<QPushButton>(page, QStringLiteral("btnCatesPrint"))->click();
+            } else {
+                page->findChild<QAction*>(QStringLiteral("btnTransMore_Print"))->trigger();
+            }
+        } else {
+            const QString suffix = format == QLatin1String("xlsx")   ? QStringLiteral("Xls")
+                                   : format == QLatin1String("html") ? QStringLiteral("Html")
+                                                                     : QStringLiteral("Csv");
+            main->prompts.fileAnswers << file;
+            page->findChild<QAction*>(
+                    (rankings ? QStringLiteral("mnuCatesExport_To") : QStringLiteral("btnTransMore_To")) +
+                    suffix)
+                ->trigger();
+        }
+        if (!main->prompts.unexpected.isEmpty())
+            return QString();
+        return file;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        testenv::init();
+        m_ledger = fixtures::freshLedger(m_dir.path(), QStringLiteral("cli.zendb"));
+        Ledger ledger(m_ledger);
+        ledger.addUser(QStringLiteral("anna"), QStringLiteral("secret"));
+        ledger.addUser(QStringLiteral("bob"), QStringLiteral("other"));
+        const auto record = [](int day, RecordType type, const char* category, qint64 cents,
+                               const char* note) {
+            return Record{0,
+                          QDate(2024, 1, day),
+                          type,
+                          QString::fromUtf8(category),
+                          Money::fromCents(cents),
+                          QString::fromUtf8(note)};
+        };
+        ledger.insertRecords(QStringLiteral("anna"),
+                             {record(2, RecordType::Expense, "餐饮", 3550, "午饭 \"套餐\", 老王"),
+                              record(2, RecordType::Income, "工资", 800000, ""),
+                              record(5, RecordType::Expense, "=1+2", 1234567, "-5元优惠"),
+                              record(9, RecordType::Expense, "餐饮", 1200, "早饭😀"),
+                              record(31, RecordType::Expense, "交通", 400, "地铁\n回家"),
+                              record(30, RecordType::Income, "红包", 20000, "@妈妈")});
+        ledger.insertRecords(QStringLiteral("bob"), {record(3, RecordType::Expense, "bob's", 100, "")});
+    }
+
+    void help_listsTheCommands_eachHasItsOwn()
+    {
+        const Run overview = cli({QStringLiteral("--help")});
+        QCOMPARE(overview.exitCode, 0);
+        for (const char* command : {"report", "import", "backup", "check"}) {
+            QVERIFY2(overview.out.contains(QStringLiteral("\n  %1 ").arg(QLatin1String(command))), command);
+            const Run help = cli({QLatin1String(command), QStringLiteral("--help")});
+            QCOMPARE(help.exitCode, 0);
+            QVERIFY2(help.out.startsWith(QStringLiteral("用法：zendrel-cli %1").arg(QLatin1String(command))),
+                     qPrintable(help.out));
+            QVERIFY(help.err.isEmpty());
+        }
+    }
+
+    void report_equalsTheProgramsOwnExport_data()
+    {
+        QTest::addColumn<QString>("view");
+        QTest::addColumn<QString>("format");
+        for (const char* view : {"transactions", "rankings"})
+            for (const char* format : {"csv", "xlsx", "html", "pdf"})
+                QTest::addRow("%s %s", view, format)
+                    << QString::fromLatin1(view) << QString::fromLatin1(format);
+    }
+    void report_equalsTheProgramsOwnExport()
+    {
+        QFETCH(QString, view);
+        QFETCH(QString, format);
+        const QString mine = m_dir.filePath(QStringLiteral("cli-%1.%2").arg(view, format));
+        const Run run =
+            cli(QStringList{QStringLiteral("report"), QStringLiteral("--user"), QStringLiteral(" ANNA "),
+                            QStringLiteral("--from"), QStringLiteral("2024-01-01"), QStringLiteral("--to"),
+                            QStringLiteral("2024-01-31"), QStringLiteral("--view"), view,
+                            QStringLiteral("--format"), format, QStringLiteral("--output"), mine} +
+                ledgerArgs());
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QVERIFY2(run.err.isEmpty(), qPrintable(run.err)); // no progress bar without a terminal
+        QCOMPARE(run.out, QStringLiteral("已写入 %1\n").arg(mine));
+
+        const QString theirs = exportFromProgram(view, format);
+        QVERIFY(QFileInfo::exists(theirs));
+        if (format == QLatin1String("xlsx")) {
+            const auto a = parts(mine), b = parts(theirs);
+            QVERIFY(!a.isEmpty());
+            QCOMPARE(a.keys(), b.keys());
+            for (const QString& name : a.keys())
+                QVERIFY2(a.value(name) == b.value(name), qPrintable(name));
+        } else if (format == QLatin1String("pdf")) {
+            const QString text =
+                tool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), mine, QStringLiteral("-")});
+            QVERIFY2(text.contains(QStringLiteral("anna")), qPrintable(text));
+            QCOMPARE(text, tool(QStringLiteral("pdftotext"),
+                                {QStringLiteral("-layout"), theirs, QStringLiteral("-")}));
+            const QString info = tool(QStringLiteral("pdfinfo"), {mine});
+            QVERIFY2(info.contains(QStringLiteral("(A4)")), qPrintable(info));
+        } else {
+            QCOMPARE(fixtures::bytesOf(mine), fixtures::bytesOf(theirs));
+        }
+        if (format == QLatin1String("csv") && view == QLatin1String("transactions"))
+            QVERIFY(fixtures::bytesOf(mine).contains("\"'=1+2\""));
+    }
+
+    void import_storesTheBillInOneGo_withTheMenusRules()
+    {
+        const QString ledger = fixtures::freshLedger(m_dir.path(), QStringLiteral("import.zendb"));
+        Ledger(ledger).addUser(QStringLiteral("anna"), QStringLiteral("secret"));
+        const QStringList args = {QStringLiteral("import"),
+                                  QStringLiteral("--user"),
+                                  QStringLiteral("anna"),
+                                  QStringLiteral("--ledger"),
+                                  ledger,
+                                  importtest::fixture(QStringLiteral("alipay-gb18030.csv"))};
+        const auto stored = [&] {
+            return Ledger(ledger)
+                .queryPeriod(QStringLiteral("anna"), QDate(2024, 1, 1), QDate(2024, 12, 31))
+                .records;
+        };
+
+        Run run = cli(args + QStringList{QStringLiteral("--dry-run")});
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.out.contains(QStringLiteral("将记入账本：支出 1 笔，收入 1 笔（试运行，账本没有改变）")),
+                 qPrintable(run.out));
+        QCOMPARE(stored().size(), 0);
+
+        run = cli(args);
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.out.startsWith(QStringLiteral("读取 7 行。\n记入账本：支出 1 笔，收入 1 笔。\n")),
+                 qPrintable(run.out));
+        QVERIFY(run.out.contains(QStringLiteral("  第 10 行：金额“abc”不是 0.01 以上的有效金额\n")));
+        QVERIFY(run.out.contains(QStringLiteral("  第 7 行：不计收支\n")));
+        QCOMPARE(stored().size(), 2);
+        QCOMPARE(stored().value(0).note, QString::fromUtf8("\xF0\xA0\xAE\xB7野家 牛肉饭 单号 2024030322001"));
+
+        run = cli(args);
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.out.contains(QStringLiteral("重复 2 行，没有导入：")), qPrintable(run.out));
+        QCOMPARE(stored().size(), 2);
+        run = cli(args + QStringList{QStringLiteral("--include-duplicates")});
+        QVERIFY2(run.out.contains(QStringLiteral("记入账本：支出 1 笔，收入 1 笔。")), qPrintable(run.out));
+        QCOMPARE(stored().size(), 4);
+    }
+
+    void import_mappingGivenOrRemembered()
+    {
+        const QString ledger = fixtures::freshLedger(m_dir.path(), QStringLiteral("mapping.zendb"));
+        Ledger(ledger).addUser(QStringLiteral("anna"), QStringLiteral("secret"));
+        const QString bill = importtest::fixture(QStringLiteral("wechat-utf8-bom.csv"));
+        const QStringList headers = readBillFile(bill).headers;
+        // What the import dialog remembered for these headers: the category from 支付方式.
+        BillMapping remembered = BillMapping::recognise(headers);
+        remembered.setField(6, BillField::Category);
+        MappingMemory().remember(headers, remembered);
+        const QStringList args = {QStringLiteral("import"), QStringLiteral("--user=anna"),
+                                  QStringLiteral("--ledger"), ledger, bill};
+        Run run = cli(args + QStringList{QStringLiteral("--mapping"), QStringLiteral("note=商品")});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        const QVector<Record> records =
+            Ledger(ledger)
+                .queryPeriod(QStringLiteral("anna"), QDate(2024, 1, 1), QDate(2024, 12, 31))
+                .records;
+        // The transfer is no longer marked as one by its category: only 交易类型 said so.
+        QCOMPARE(records.size(), 5);
+        QCOMPARE(records[0].category, QStringLiteral("零钱"));
+        QCOMPARE(records[0].note, QStringLiteral("午饭 \"套餐\" 单号 4200001"));
+        QFile::remove(MappingMemory::defaultFile());
+    }
+
+    // A failure in the middle of the import stores nothing of it.
+    void import_failingMidway_storesNothing()
+    {
+        const QString ledger = fixtures::freshLedger(m_dir.path(), QStringLiteral("failing.zendb"));
+        Ledger(ledger).addUser(QStringLiteral("anna"), QStringLiteral("secret"));
+        SqlDb(ledger).exec("CREATE TRIGGER full BEFORE INSERT ON data WHEN (SELECT count(*) FROM data) >= 2 "
+                           "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+        const Run run = cli({QStringLiteral("import"), QStringLiteral("--user"), QStringLiteral("anna"),
+                             QStringLiteral("--ledger"), ledger,
+                             importtest::fixture(QStringLiteral("bank-semicolon.csv"))});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains(QStringLiteral("disk full")), qPrintable(run.err));
+        QCOMPARE(run.err.count(QLatin1Char('\n')), 1);
+        SqlStmt count = SqlDb(ledger).prepare("SELECT count(*) FROM data");
+        QVERIFY(count.step());
+        QCOMPARE(count.integer(0), 0);
+    }
+
+    void backupAndCheck_onTheLedgerFile()
+    {
+        const QString target = m_dir.filePath(QStringLiteral("nightly"));
+        Run run = cli(QStringList{QStringLiteral("backup"), target} + ledgerArgs());
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY(ledgerProblem(target + QStringLiteral(".zendb")).isEmpty());
+        QCOMPARE(Ledger(target + QStringLiteral(".zendb")).userNames(), Ledger(m_ledger).userNames());
+
+        run = cli(QStringList{QStringLiteral("check")} + ledgerArgs());
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.out, QStringLiteral("账本 %1 完好。\n").arg(m_ledger));
+
+        // The program's own ledger when none is named; here that is the test's data location.
+        QVERIFY(QDir().mkpath(testenv::dataHome() + QStringLiteral("/Zendrel")));
+        const QString own = testenv::dataHome() + QStringLiteral("/Zendrel/db.zendb");
+        QFile::remove(own);
+        QVERIFY(QFile::copy(m_ledger, own));
+        run = cli({QStringLiteral("check")});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.out, QStringLiteral("账本 %1 完好。\n").arg(own));
+        QFile::remove(own);
+    }
+
+    void failures_exitCodeAndOneLine_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("password"); // "-": none given
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("message");
+        const QString ledger = QStringLiteral("@ledger");
+        const QStringList report = {"report",     "--user",   "anna",       "--from",   "2024-01-01", "--to",
+                                    "2024-01-31", "--output", "@dir/r.csv", "--ledger", ledger};
+        QTest::newRow("no command") << QStringList{} << "secret" << 2 << "缺少命令";
+        QTest::newRow("unknown command") << QStringList{"export"} << "secret" << 2 << "未知的命令“export”";
+        QTest::newRow("unknown option")
+            << QStringList{"check", "--fast"} << "secret" << 2 << "zendrel-cli check --help";
+        QTest::newRow("missing user")
+            << QStringList{"report"} + report.mid(3) << "secret" << 2 << "缺少 --user";
+        QTest::newRow("bad date") << QStringList(report).replaceInStrings("2024-01-31", "2024-02-30")
+                                  << "secret" << 2 << "--to 应为 yyyy-mm-dd";
+        QTest::newRow("from after to") << QStringList(report).replaceInStrings("2024-01-01", "2024-02-01")
+                                       << "secret" << 2 << "--from 不能晚于 --to";
+        QTest::newRow("bad view") << report + QStringList{"--view", "charts"} << "secret" << 2 << "--view";
+        QTest::newRow("bad format") << QStringList(report).replaceInStrings("r.csv", "r.doc") << "secret" << 2
+                                    << "--format";
+        QTest::newRow("import without file")
+            << QStringList{"import", "--user", "anna", "--ledger", ledger} << "secret" << 2 << "缺少账单文件";
+        QTest::newRow("bad mapping") << QStringList{"import", "--user",    "anna",          "--ledger",
+                                                    ledger,   "--mapping", "when=交易时间", "@fixture"}
+                                     << "secret" << 2 << "映射“when=交易时间”无效";
+        QTest::newRow("wrong password") << report << "wrong" << 1 << "错误：无效的密码。";
+        QTest::newRow("unknown user")
+            << QStringList(report).replaceInStrings("anna", "carl") << "secret" << 1 << "用户“carl”不存在";
+        QTest::newRow("no password, no terminal") << report << "-" << 1 << "ZENDREL_PASSWORD";
+        QTest::newRow("missing ledger")
+            << QStringList(report).replaceInStrings(ledger, "@dir/none.zendb") << "secret" << 1 << "不存在";
+        QTest::newRow("unwritable output")
+            << QStringList(report).replaceInStrings("@dir/r.csv", "@dir/no/r.csv") << "secret" << 1
+            << "无法写入文件";
+        QTest::newRow("damaged ledger")
+            << QStringList{"check", "--ledger", "@damaged"} << "-" << 1 << "不是 Zendrel 的账本";
+        QTest::newRow("empty bill") << QStringList{"import", "--user", "anna", "--ledger", ledger, "@empty"}
+                                    << "secret" << 1 << "是空的";
+        QTest::newRow("backup nowhere")
+            << QStringList{"backup", "@dir/no/where", "--ledger", ledger} << "-" << 1 << "备份到";
+    }
+    void failures_exitCodeAndOneLine()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, password);
+        QFETCH(int, exitCode);
+        QFETCH(QString, message);
+        const QString damaged = m_dir.filePath(QStringLiteral("damaged.zendb"));
+        fixtures::writeBytes(damaged, "this is no ledger");
+        const QString empty = m_dir.filePath(QStringLiteral("empty.csv"));
+        fixtures::writeBytes(empty, "");
+        args.replaceInStrings(QStringLiteral("@ledger"), m_ledger);
+        args.replaceInStrings(QStringLiteral("@damaged"), damaged);
+        args.replaceInStrings(QStringLiteral("@empty"), empty);
+        args.replaceInStrings(QStringLiteral("@fixture"),
+                              importtest::fixture(QStringLiteral("bank-semicolon.csv")));
+        args.replaceInStrings(QStringLiteral("@dir"), m_dir.path());
+        const Run run = cli(args, password == QLatin1String("-") ? QString() : password);
+        QCOMPARE(run.exitCode, exitCode);
+        QVERIFY2(run.err.startsWith(QStringLiteral("zendrel-cli: ")) && run.err.contains(message),
+                 qPrintable(run.err));
+        QCOMPARE(run.err.count(QLatin1Char('\n')), 1);
+        QVERIFY(run.out.isEmpty());
+        QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("no"))));
+    }
+};
+
+QTEST_MAIN(TestCli)
+#include "tst_cli.moc"

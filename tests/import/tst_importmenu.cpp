@@ -1,0 +1,240 @@
+// The import command of the main menu, run through the main window with every dialog answered by
+// script: a GB18030 bill into both pending lists and saved, duplicates of stored and pending rows,
+// a corrected mapping remembered, imported rows edited and deleted like typed ones, bad files.
+#include "booking/EntryPage.h"
+#include "import/ImportDialog.h"
+#include "store/Ledger.h"
+#include "tests/import/ImportTesting.h"
+#include "tests/support/Fixtures.h"
+#include "tests/support/TestEnv.h"
+#include "ui/ReportView.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+using Kind = ScriptedPrompts::Kind;
+
+const QString kAlipay = QStringLiteral("alipay-gb18030.csv");
+const QString kWechat = QStringLiteral("wechat-utf8-bom.csv");
+
+QVector<QStringList> pendingRows(const MainWindow& w, const char* list)
+{
+    return fixtures::shownRows(child<ReportView>(&w, QLatin1String(list))->model());
+}
+
+} // namespace
+
+class TestImportMenu : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    QString m_ledger;
+    std::unique_ptr<fixtures::OpenWindow> m_main;
+
+    MainWindow& w() { return *m_main->window; }
+    ScriptedPrompts& prompts() { return m_main->prompts; }
+
+    // Runs the menu command on `fixture`; `handle` gets the dialog and answers it.
+    void runImport(const QString& fixture, std::function<int(ImportDialog*)> handle)
+    {
+        prompts().fileAnswers << importtest::fixture(fixture);
+        prompts().dialogHandlers << [handle](QDialog* d) {
+            auto* dialog = qobject_cast<ImportDialog*>(d);
+            return dialog ? handle(dialog) : int(QDialog::Rejected);
+        };
+        child<QAction>(child<QMenu>(&w(), QStringLiteral("mnuMenu")), QStringLiteral("mnuMenu_Import"))
+            ->trigger();
+    }
+    static int accept(ImportDialog* d)
+    {
+        child<QPushButton>(d, QStringLiteral("btnImport"))->click();
+        return d->result();
+    }
+
+private Q_SLOTS:
+    void initTestCase() { testenv::init(); }
+    void init()
+    {
+        QFile::remove(MappingMemory::defaultFile());
+        m_ledger = fixtures::freshLedger(m_dir.path());
+        m_main = fixtures::openMain(m_ledger, QStringLiteral("anna"));
+        w().show();
+    }
+    void cleanup()
+    {
+        QVERIFY2(prompts().unexpected.isEmpty(), qPrintable(prompts().unexpected.join(QLatin1Char('\n'))));
+        QVERIFY(!QApplication::overrideCursor());
+        m_main.reset();
+    }
+
+    void gb18030Bill_intoBothPendingLists_thenSaved()
+    {
+        QString counts;
+        runImport(kAlipay, [&](ImportDialog* d) {
+            counts = child<QLabel>(d, QStringLiteral("lblCounts"))->text();
+            return accept(d);
+        });
+        QCOMPARE(counts, QStringLiteral("将添加：支出 1 行，收入 1 行；跳过 2 行；重复 0 行；有误 3 行"));
+        const QString yoshi = QString::fromUtf8("\xF0\xA0\xAE\xB7野家 牛肉饭 单号 2024030322001");
+        QCOMPARE(pendingRows(w(), "lvwOutRecs"),
+                 (QVector<QStringList>{{"2024-03-03", "支出", "餐饮美食", "28.00", yoshi}}));
+        QCOMPARE(pendingRows(w(), "lvwInRecs"),
+                 (QVector<QStringList>{
+                     {"2024-03-09", "收入", "收入", "8000.00", "公司 工资 单号 2024030922004"}}));
+        QCOMPARE(child<QLabel>(&w(), QStringLiteral("lblOutTotal"))->text(), QStringLiteral("合计：28.00"));
+        QVERIFY(child<QPushButton>(&w(), QStringLiteral("btnOutSave"))->isEnabled());
+        QVERIFY(child<QRadioButton>(&w(), QStringLiteral("rdoExpense"))->isChecked());
+        const auto messages = prompts().callsOf(Kind::Message);
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages[0].caption, QStringLiteral("导入"));
+        QVERIFY2(
+            messages[0].text.startsWith(QStringLiteral("读取 7 行。\n添加到支出记帐 1 行，收入记帐 1 行")),
+            qPrintable(messages[0].text));
+        QVERIFY(messages[0].text.contains(QStringLiteral("第 10 行：金额“abc”")));
+        QCOMPARE(prompts().callsOf(Kind::OpenFile)[0].value,
+                 QStringLiteral("账单文件 (*.csv *.xlsx *.txt);;所有文件 (*)"));
+
+        // Nothing is stored until 保存, which stores them as typed rows are stored.
+        Ledger ledger(m_ledger);
+        QCOMPARE(
+            ledger.queryPeriod(QStringLiteral("anna"), QDate(2024, 1, 1), QDate(2024, 12, 31)).records.size(),
+            0);
+        prompts().questionAnswers << true << true;
+        child<QPushButton>(&w(), QStringLiteral("btnOutSave"))->click();
+        child<QPushButton>(&w(), QStringLiteral("btnInSave"))->click();
+        const PeriodSummary stored =
+            ledger.queryPeriod(QStringLiteral("anna"), QDate(2024, 1, 1), QDate(2024, 12, 31));
+        QCOMPARE(stored.records.size(), 2);
+        QCOMPARE(stored.expense, Money::fromCents(2800));
+        QCOMPARE(stored.income, Money::fromCents(800000));
+        QCOMPARE(stored.records[0].note, yoshi);
+        QVERIFY(pendingRows(w(), "lvwOutRecs").isEmpty());
+
+        // The same bill again: both rows are stored already, so there is nothing to add ...
+        bool importEnabled = true;
+        runImport(kAlipay, [&](ImportDialog* d) {
+            counts = child<QLabel>(d, QStringLiteral("lblCounts"))->text();
+            importEnabled = child<QPushButton>(d, QStringLiteral("btnImport"))->isEnabled();
+            return int(QDialog::Rejected);
+        });
+        QCOMPARE(counts, QStringLiteral("将添加：支出 0 行，收入 0 行；跳过 2 行；重复 2 行；有误 3 行"));
+        QVERIFY(!importEnabled);
+        // ... unless the user includes the duplicates.
+        runImport(kAlipay, [&](ImportDialog* d) {
+            child<QCheckBox>(d, QStringLiteral("chkDuplicates"))->setChecked(true);
+            return accept(d);
+        });
+        QCOMPARE(pendingRows(w(), "lvwOutRecs").size(), 1);
+        QCOMPARE(pendingRows(w(), "lvwInRecs").size(), 1);
+        QVERIFY(prompts().messages().last().contains(QStringLiteral("重复 2 行，仍然导入")));
+    }
+
+    void pendingRows_areDuplicates_andCancelAddsNothing()
+    {
+        runImport(kWechat, accept);
+        QCOMPARE(pendingRows(w(), "lvwOutRecs").size(), 3);
+        QCOMPARE(pendingRows(w(), "lvwInRecs").size(), 1);
+        QString counts;
+        runImport(kWechat, [&](ImportDialog* d) {
+            counts = child<QLabel>(d, QStringLiteral("lblCounts"))->text();
+            return int(QDialog::Rejected);
+        });
+        QCOMPARE(counts, QStringLiteral("将添加：支出 0 行，收入 0 行；跳过 3 行；重复 4 行；有误 0 行"));
+        QCOMPARE(pendingRows(w(), "lvwOutRecs").size(), 3);
+        QCOMPARE(prompts().callsOf(Kind::Message).size(), 1); // the first import's summary only
+        // No file chosen: nothing happens.
+        prompts().fileAnswers << QString();
+        child<QAction>(child<QMenu>(&w(), QStringLiteral("mnuMenu")), QStringLiteral("mnuMenu_Import"))
+            ->trigger();
+        QCOMPARE(prompts().calls.last().kind, Kind::OpenFile);
+    }
+
+    void importedRows_editedAndDeletedLikeTypedOnes()
+    {
+        runImport(kWechat, accept);
+        auto* list = child<ReportView>(&w(), QStringLiteral("lvwOutRecs"));
+        list->selectRow(0);
+        prompts().questionAnswers << true;
+        child<QPushButton>(&w(), QStringLiteral("btnOutEdit"))->click();
+        QCOMPARE(child<QLineEdit>(&w(), QStringLiteral("edtOutAmount"))->text(), QStringLiteral("35.50"));
+        QCOMPARE(child<QComboBox>(&w(), QStringLiteral("cboOutCate"))->currentText(),
+                 QStringLiteral("商户消费"));
+        QCOMPARE(child<QLineEdit>(&w(), QStringLiteral("edtOutNotes"))->text(),
+                 QStringLiteral("饭馆, 老王 午饭 \"套餐\" 单号 4200001"));
+        QCOMPARE(pendingRows(w(), "lvwOutRecs").size(), 2);
+        list->selectRow(0);
+        prompts().questionAnswers << true;
+        child<QPushButton>(&w(), QStringLiteral("btnOutDelete"))->click();
+        QCOMPARE(pendingRows(w(), "lvwOutRecs").size(), 1);
+        QCOMPARE(child<QLabel>(&w(), QStringLiteral("lblOutTotal"))->text(), QStringLiteral("合计：1254.00"));
+    }
+
+    void correctedMapping_rememberedForTheSameHeaders()
+    {
+        // The counterparty column is left out of the note, and the category taken from 支付方式.
+        runImport(kWechat, [](ImportDialog* d) {
+            d->setField(2, BillField::Ignore);
+            d->setField(6, BillField::Category);
+            // The drop-downs follow: 交易类型 lost the category it had.
+            if (child<QComboBox>(d, QStringLiteral("cboField2"))->currentText() != QStringLiteral("不导入"))
+                return int(QDialog::Rejected);
+            return accept(d);
+        });
+        QCOMPARE(pendingRows(w(), "lvwOutRecs").value(0),
+                 (QStringList{"2024-03-02", "支出", "零钱", "35.50", "午饭 \"套餐\" 单号 4200001"}));
+        BillMapping started;
+        runImport(kWechat, [&](ImportDialog* d) {
+            started = d->mapping();
+            return int(QDialog::Rejected);
+        });
+        QCOMPARE(started.field(2), BillField::Ignore);
+        QCOMPARE(started.column(BillField::Category), 6);
+        // Another bill with other headers starts from what its headers say.
+        runImport(kAlipay, [&](ImportDialog* d) {
+            started = d->mapping();
+            return int(QDialog::Rejected);
+        });
+        QCOMPARE(started.column(BillField::Category), 1);
+    }
+
+    void badFile_clearMessageNothingAdded_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("empty") << QByteArray() << "empty.csv"
+                               << "是空的";
+        QTest::newRow("not a workbook") << QByteArray("PK\x03\x04 broken") << "bill.xlsx"
+                                        << "不是有效的 Excel 工作簿";
+    }
+    void badFile_clearMessageNothingAdded()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, name);
+        QFETCH(QString, message);
+        const QString path = m_dir.filePath(name);
+        fixtures::writeBytes(path, bytes);
+        prompts().fileAnswers << path;
+        child<QAction>(child<QMenu>(&w(), QStringLiteral("mnuMenu")), QStringLiteral("mnuMenu_Import"))
+            ->trigger();
+        const auto messages = prompts().callsOf(Kind::Message);
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages[0].icon, Prompts::Icon::Error);
+        QVERIFY2(messages[0].text.contains(message), qPrintable(messages[0].text));
+        QVERIFY(prompts().callsOf(Kind::Dialog).isEmpty());
+        QVERIFY(pendingRows(w(), "lvwOutRecs").isEmpty());
+    }
+};
+
+QTEST_MAIN(TestImportMenu)
+#include "tst_importmenu.moc"
