@@ -3,6 +3,8 @@
 // (u) for a given resolution, and the painter that puts them onto any paged device.
 #include "output/ReportRows.h"
 
+#include <QFont>
+#include <QPaintDevice>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -39,6 +41,24 @@ struct ReportFont {
     bool bold = false;
 };
 
+// The font of report items: the family asked for, then the fallbacks that show every character a
+// user can store (rare name characters, emoji).
+QFont reportFont(const ReportFont& font);
+
+// A paint device that only answers its resolution, for laying out text as it prints at that dpi.
+class ResolutionDevice : public QPaintDevice {
+public:
+    ResolutionDevice(int dpiX, int dpiY) : m_dpiX(dpiX), m_dpiY(dpiY) {}
+    QPaintEngine* paintEngine() const override { return nullptr; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override;
+
+private:
+    int m_dpiX;
+    int m_dpiY;
+};
+
 // One label or one black filled rectangle; the rectangle is in pixels relative to the band's
 // top left corner (a label is exactly as large as its text).
 struct ReportItem {
@@ -65,7 +85,8 @@ struct ReportPages {
 constexpr int kRowsPerPage = 52;
 
 // Builds the pages of one report row by row: a new page (with the frame and the column captions)
-// every 52 rows.
+// every 52 rows. A cell wider than its column, and a title wider than its room left of the totals,
+// is shortened with "…" at the edge, so nothing runs into the next column or off the paper.
 class ReportBuilder {
 public:
     ReportBuilder(ReportKind kind, const ReportHeader& header, const ReportUnits& units);

@@ -1,5 +1,7 @@
 #include "ui/FormKit.h"
 
+#include "core/Fonts.h"
+
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>

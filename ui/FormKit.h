@@ -4,7 +4,6 @@
 #include <QFont>
 #include <QRect>
 #include <QString>
-#include <QStringList>
 #include <Qt>
 
 class QFrame;
@@ -16,11 +15,9 @@ class QWidget;
 constexpr Qt::WindowFlags kFixedDialogFlags =
     Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint | Qt::WindowTitleHint;
 
-// The families the program asks for by name ("Tahoma", "宋体") fall back, in this order, on fonts
-// that together show every character a user can store: Latin, Chinese, the rare characters of
-// names (CJK Extension B) and emoji. Set once at start, for windows, previews and prints alike.
+// Makes the families the windows ask for by name ("Tahoma", "宋体") fall back on fonts that
+// together show every character a user can store (core/Fonts.h). Set once at start.
 void setFontFallbacks();
-QStringList fallbackFamilies();
 
 // Tahoma 8 point at 96 dots per inch, in pixels: the windows do not scale with the system font.
 QFont windowFont();
