@@ -97,6 +97,9 @@ private Q_SLOTS:
         QCOMPARE(trimBlanks(QStringLiteral(" \t𠮷田 😀\r\n")), QStringLiteral("𠮷田 😀"));
         QCOMPARE(trimBlanks(QStringLiteral("😀")), QStringLiteral("😀"));
         QCOMPARE(lowerAscii(QStringLiteral("A𠮷B😀")), QStringLiteral("a𠮷b😀"));
+        QCOMPARE(characterCount(QStringLiteral("𠮷田😀a")), 4);
+        const QString halves = QStringLiteral("a") + QChar(0xD842) + QStringLiteral("b𠮷") + QChar(0xDFB7);
+        QCOMPARE(withoutBrokenCharacters(halves), QStringLiteral("ab𠮷"));
     }
 
     void parseErrors_quoteTheTextWhole()
