@@ -342,6 +342,18 @@ void paintReportPage(QPainter& painter, const ReportPages& doc, int pageIndex)
     painter.restore();
 }
 
+QVector<int> pagesToPrint(const ReportPages& doc, const QPageRanges& ranges)
+{
+    QVector<int> chosen;
+    for (int i = 0; i < doc.pages.size(); ++i) {
+        if (ranges.isEmpty() || ranges.contains(i + 1))
+            chosen << i;
+    }
+    if (chosen.isEmpty())
+        throw AppError(QStringLiteral("所选的页码范围内没有可打印的页。"));
+    return chosen;
+}
+
 void printReport(QPagedPaintDevice& device, const ReportPages& doc, int copies)
 {
     const QPageLayout a4(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(10, 10, 10, 10),
@@ -351,14 +363,7 @@ void printReport(QPagedPaintDevice& device, const ReportPages& doc, int copies)
         device.setPageSize(a4.pageSize());
         device.setPageOrientation(QPageLayout::Portrait);
     }
-    const QPageRanges ranges = device.pageRanges();
-    QVector<int> chosen;
-    for (int i = 0; i < doc.pages.size(); ++i) {
-        if (ranges.isEmpty() || ranges.contains(i + 1))
-            chosen << i;
-    }
-    if (chosen.isEmpty())
-        throw AppError(QStringLiteral("所选的页码范围内没有可打印的页。"));
+    const QVector<int> chosen = pagesToPrint(doc, device.pageRanges());
     QPainter painter;
     if (!painter.begin(&device))
         throw FileError(QStringLiteral("无法开始打印。"));

@@ -4,6 +4,7 @@
 #include "output/ReportRows.h"
 
 #include <QFont>
+#include <QPageRanges>
 #include <QPaintDevice>
 #include <QRect>
 #include <QString>
@@ -114,6 +115,10 @@ ReportPages buildTransactionsReport(const ReportHeader& header, const QVector<Re
 // Paints one page's items; the painter's origin is the band's top left corner, in the device's
 // own pixels. The pages' resolution is mapped to the device's.
 void paintReportPage(QPainter& painter, const ReportPages& doc, int pageIndex);
+
+// The indexes of the pages in `ranges` (numbers counting from 1; empty: all). Throws AppError when
+// the range holds no page.
+QVector<int> pagesToPrint(const ReportPages& doc, const QPageRanges& ranges);
 
 // Prints the pages on A4 portrait with 10 mm margins, whatever the device was set to, honouring
 // the device's page ranges (numbers counting from 1) and printing the range `copies` times.

@@ -392,13 +392,7 @@ private:
 void writeReportPdf(const QString& fileName, const ReportPages& doc, const QPageRanges& ranges, int copies,
                     const QString& title)
 {
-    QVector<int> chosen;
-    for (int i = 0; i < doc.pages.size(); ++i) {
-        if (ranges.isEmpty() || ranges.contains(i + 1))
-            chosen << i;
-    }
-    if (chosen.isEmpty())
-        throw AppError(QStringLiteral("所选的页码范围内没有可打印的页。"));
+    const QVector<int> chosen = pagesToPrint(doc, ranges);
     PdfReportWriter writer(doc);
     for (int copy = 0; copy < qMax(1, copies); ++copy) {
         for (int index : chosen)

@@ -6,7 +6,6 @@
 // Basic Multilingual Plane back to text and loses those.)
 #include "output/ReportPages.h"
 
-#include <QPageRanges>
 #include <QString>
 
 // Writes the pages on A4 portrait with 10 mm margins, only those in `ranges` (numbers counting
