@@ -283,8 +283,7 @@ private:
         // A face without a bold of its own is thickened, as on screen.
         const bool embolden = boldAsked && faceWeight(g.font) < 600;
         const QString key = g.font.familyName() + QLatin1Char('|') + g.font.styleName() +
-                            (embolden ? QStringLiteral("|b") : QString()) + QLatin1Char('|') +
-                            QString::fromLatin1(g.font.fontTable("head").mid(8, 4).toHex());
+                            (embolden ? QStringLiteral("|b") : QString());
         FaceGlyphs& face = m_faces[key];
         if (!face.outlines.isValid()) {
             face.outlines = g.font;
