@@ -26,6 +26,7 @@
 #include <QPainterPath>
 #include <QRadioButton>
 #include <QScreen>
+#include <QtMath>
 #include <algorithm>
 
 namespace {
@@ -46,10 +47,11 @@ QLabel* makeImage(const QString& name, QFrame* panel)
     return image;
 }
 
-// The menu button's two pictures, 38 x 13: raised and pressed.
-QPixmap menuPicture(bool up)
+// The menu button's two pictures, 38 x 13: raised and pressed, drawn at the screen's pixel ratio.
+QPixmap menuPicture(bool up, qreal ratio)
 {
-    QPixmap pm(38, 13);
+    QPixmap pm(QSize(qCeil(38 * ratio), qCeil(13 * ratio)));
+    pm.setDevicePixelRatio(ratio);
     pm.fill(Qt::white);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
@@ -142,8 +144,8 @@ void MainWindow::buildPageBar()
     m_menuButton->setCursor(Qt::PointingHandCursor);
     m_menuButton->setToolTip(QStringLiteral("菜单"));
     m_menuButton->installEventFilter(this);
-    m_menuUp = menuPicture(true);
-    m_menuDown = menuPicture(false);
+    m_menuUp = menuPicture(true, devicePixelRatioF());
+    m_menuDown = menuPicture(false, devicePixelRatioF());
 }
 
 void MainWindow::buildMenu()

@@ -1,7 +1,14 @@
 #include "app/Startup.h"
 
+#include "core/Paths.h"
+#include "store/Provision.h"
+
+#include <QDialog>
+#include <QEvent>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QRegularExpression>
+#include <QTextStream>
 
 bool canOpenGraphicalSession(QString* why)
 {
@@ -34,4 +41,60 @@ bool canOpenGraphicalSession(QString* why)
         }
     }
     return true;
+}
+
+QIcon programIcon()
+{
+    QIcon icon;
+    for (int size : {16, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/zendrel-%1.png").arg(size), QSize(size, size));
+    return icon;
+}
+
+bool StartupReport::requested(const QStringList& arguments)
+{
+    return arguments.mid(1).contains(QLatin1String(kOption));
+}
+
+bool StartupReport::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* dialog = qobject_cast<QDialog*>(watched);
+    if (event->type() != QEvent::Show || !dialog || !dialog->isWindow())
+        return QObject::eventFilter(watched, event);
+    if (dialog->objectName() == QLatin1String("frmLogin") && !m_shown) {
+        m_shown = true;
+        report(dialog);
+    } else {
+        // A message on the way (a missing ledger, say) is part of the report; nobody answers it.
+        QTextStream out(stdout);
+        const auto* box = qobject_cast<QMessageBox*>(dialog);
+        out << "dialog: " << dialog->windowTitle() << ": " << (box ? box->text() : QString()) << '\n';
+        m_otherDialog = true;
+    }
+    QMetaObject::invokeMethod(dialog, &QDialog::reject, Qt::QueuedConnection);
+    return QObject::eventFilter(watched, event);
+}
+
+StartupReport::StartupReport()
+{
+    QTextStream out(stdout);
+    const QString dir = filesDir();
+    out << "files folder: " << (dir.isEmpty() ? QStringLiteral("(none of this build)") : dir) << '\n';
+    m_allFound = !dir.isEmpty();
+    for (const QString& name : installedFileNames())
+        reportFile(out, name, installedFile(name));
+}
+
+void StartupReport::reportFile(QTextStream& out, const QString& what, const QString& path)
+{
+    const bool found = QFileInfo(path).isFile();
+    m_allFound = m_allFound && found;
+    out << what << ": " << path << (found ? " (found)" : " (missing)") << '\n';
+}
+
+void StartupReport::report(QWidget* dialog)
+{
+    QTextStream out(stdout);
+    reportFile(out, QStringLiteral("ledger"), ledgerPath());
+    out << "login dialog: " << dialog->windowTitle() << '\n';
 }

@@ -3,6 +3,7 @@
 #include "app/Startup.h"
 #include "core/Paths.h"
 #include "ui/ErrorReport.h"
+#include "ui/FormKit.h"
 #include "ui/Prompts.h"
 
 #include <QDir>
@@ -20,7 +21,15 @@ int main(int argc, char** argv)
     }
     Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zendrel"));
+    QGuiApplication::setDesktopFileName(QLatin1String(kAppId));
+    QApplication::setWindowIcon(programIcon());
+    setFontFallbacks();
     QDir::setCurrent(programDir());
+    std::unique_ptr<StartupReport> report;
+    if (StartupReport::requested(QApplication::arguments())) {
+        report = std::make_unique<StartupReport>();
+        app.installEventFilter(report.get());
+    }
 
     // Message boxes, file and print dialogs speak Chinese.
     QTranslator qtTranslator;
@@ -39,7 +48,7 @@ int main(int argc, char** argv)
         return 1;
     }
     if (!window->loggedIn())
-        return 0;
+        return report ? report->exitCode() : 0;
     window->show();
     return QApplication::exec();
 }

@@ -1,10 +1,11 @@
 // Time and peak memory of the exports and the report builder on a large record list.
 //   bench_output [rows]        runs every step, each in a child process of its own
-//   bench_output <step> rows   one step (xlsx, html, pages, pdf), as a child does
+//   bench_output <step> rows   one step (xlsx, html, pages, pdf, pdffile), as a child does
 // Peak memory is the process's VmHWM; "added" is the peak minus the peak after the rows were made.
 #include "core/Paths.h"
 #include "output/Exports.h"
 #include "output/ReportPages.h"
+#include "output/ReportPdf.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -68,7 +69,8 @@ int runStep(const QString& step, int count)
         const QString out = dir.filePath(QStringLiteral("out.html"));
         exportTransactionsHtml(installedFile(QStringLiteral("trans.html")), out, frame, rows);
         detail = QStringLiteral("%1 KB file").arg(QFileInfo(out).size() / 1024);
-    } else if (step == QLatin1String("pages") || step == QLatin1String("pdf")) {
+    } else if (step == QLatin1String("pages") || step == QLatin1String("pdf") ||
+               step == QLatin1String("pdffile")) {
         const ReportPages doc = buildTransactionsReport(frame, rows, {96, 96});
         qsizetype items = 0;
         for (const ReportPage& page : doc.pages)
@@ -80,6 +82,11 @@ int runStep(const QString& step, int count)
                 QPdfWriter writer(out);
                 printReport(writer, doc);
             }
+            detail += QStringLiteral(", %1 KB PDF").arg(QFileInfo(out).size() / 1024);
+        } else if (step == QLatin1String("pdffile")) {
+            // The PDF file printing to a file makes, with the text of every glyph.
+            const QString out = dir.filePath(QStringLiteral("out.pdf"));
+            writeReportPdf(out, doc);
             detail += QStringLiteral(", %1 KB PDF").arg(QFileInfo(out).size() / 1024);
         }
     } else {
@@ -104,7 +111,7 @@ int main(int argc, char** argv)
     if (args.size() == 3)
         return runStep(args[1], args[2].toInt());
     const int count = args.size() == 2 ? args[1].toInt() : 100000;
-    for (const char* step : {"xlsx", "html", "pages", "pdf"}) {
+    for (const char* step : {"xlsx", "html", "pages", "pdf", "pdffile"}) {
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedChannels);
         child.start(QCoreApplication::applicationFilePath(),

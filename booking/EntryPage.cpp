@@ -82,7 +82,8 @@ void EntryPage::buildLayout()
         hint->setObjectName(m_type == RecordType::Expense ? QStringLiteral("lblOutStep%1").arg(n + 1)
                                                           : QStringLiteral("lblStep%1").arg(n + 1));
         hint->setFont(song);
-        hint->setGeometry(18, 10 + 20 * n, 220, 14);
+        // Up to the input labels, so the longest hint keeps its last character whatever the font.
+        hint->setGeometry(18, 10 + 20 * n, 230, 14);
     }
 
     addLabel(this, name("lbl", "Date"), QStringLiteral("日期："), 250, 14);

@@ -11,6 +11,18 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+namespace {
+
+// The edits' length limit in code units: 100 characters, or the text's own length when the
+// program put in a longer one.
+int limitFor(const QString& text)
+{
+    const qsizetype pairs = text.size() - characterCount(text);
+    return int(qMax<qsizetype>(RecordDialog::kMaxTyped + pairs, text.size()));
+}
+
+} // namespace
+
 RecordDialog::RecordDialog(QWidget* parent) : QDialog(parent, kFixedDialogFlags)
 {
     setObjectName(QStringLiteral("frmEditRec"));
@@ -27,8 +39,17 @@ RecordDialog::RecordDialog(QWidget* parent) : QDialog(parent, kFixedDialogFlags)
         e->setGeometry(60, y, 256, 21);
         e->setMaxLength(kMaxTyped);
         // Typing stops at the limit; a longer text put in by the program stays whole and can only shrink.
-        connect(e, &QLineEdit::textChanged, e,
-                [e](const QString& text) { e->setMaxLength(qMax<int>(kMaxTyped, int(text.size()))); });
+        // The limit counts characters, and one that would end up halved at the limit is not typed.
+        connect(e, &QLineEdit::textChanged, e, [e](const QString& text) {
+            const QString whole = withoutBrokenCharacters(text);
+            if (whole != text) {
+                const int cursor = e->cursorPosition();
+                e->setText(whole);
+                e->setCursorPosition(qMin(cursor, int(whole.size())));
+                return;
+            }
+            e->setMaxLength(limitFor(text));
+        });
         return e;
     };
     label(QStringLiteral("lblDate"), QStringLiteral("日期："), 14);
@@ -73,7 +94,7 @@ void RecordDialog::fillInputs()
 {
     m_date->setDate(m_record.date);
     const auto put = [](QLineEdit* edit, const QString& text) {
-        edit->setMaxLength(qMax<int>(kMaxTyped, int(text.size())));
+        edit->setMaxLength(limitFor(text));
         edit->setText(text);
     };
     put(m_category, m_record.category);

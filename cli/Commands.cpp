@@ -248,9 +248,8 @@ int report(const QStringList& arguments)
     const Progress step = [&progress](qint64 done, qint64 total) { progress.show(done, total); };
     if (format == QLatin1String("pdf")) {
         const ReportUnits units = ReportUnits::screen();
-        writeReportPdf(rankings ? buildRankingsReport(header, lines, units)
-                                : buildTransactionsReport(header, period.records, units),
-                       output);
+        writeReportPdf(output, rankings ? buildRankingsReport(header, lines, units)
+                                        : buildTransactionsReport(header, period.records, units));
     } else if (format == QLatin1String("xlsx")) {
         if (rankings)
             exportRankingsXlsx(installedFile(QStringLiteral("cates.xlsx")), output, header, lines, step);

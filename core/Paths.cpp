@@ -13,9 +13,44 @@ QString programDir()
     return QCoreApplication::applicationDirPath();
 }
 
+QByteArray filesId()
+{
+    return QByteArrayLiteral(ZENDREL_FILES_ID);
+}
+
+QStringList filesDirCandidates()
+{
+    QStringList dirs{programDir(), QDir::cleanPath(programDir() + QStringLiteral("/../share/zendrel"))};
+    dirs += QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("zendrel"),
+                                      QStandardPaths::LocateDirectory);
+    return dirs;
+}
+
+QString findFilesDir(const QStringList& candidates, const QByteArray& id)
+{
+    for (const QString& dir : candidates) {
+        QFile stamp(QDir(dir).filePath(QLatin1String(kFilesStampName)));
+        if (stamp.open(QIODevice::ReadOnly) && stamp.read(256).trimmed() == id)
+            return QDir::cleanPath(dir);
+    }
+    return QString();
+}
+
+QString filesDir()
+{
+    return findFilesDir(filesDirCandidates(), filesId());
+}
+
+QStringList installedFileNames()
+{
+    return {QStringLiteral("db.zendb"), QStringLiteral("cates.xlsx"), QStringLiteral("trans.xlsx"),
+            QStringLiteral("cates.html"), QStringLiteral("trans.html")};
+}
+
 QString installedFile(const QString& name)
 {
-    return QDir(programDir()).filePath(name);
+    const QString dir = filesDir();
+    return QDir(dir.isEmpty() ? programDir() : dir).filePath(name);
 }
 
 QString dataDir(const QString& name)

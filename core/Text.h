@@ -8,6 +8,12 @@
 // Removes leading and trailing characters up to U+0020 (blanks and control characters).
 QString trimBlanks(const QString& text);
 
+// Characters as a person counts them: a character outside the Basic Multilingual Plane (a rare
+// name character, an emoji) is one, though it takes two UTF-16 code units.
+qsizetype characterCount(const QString& text);
+// The text without halves of characters (lone surrogates), which no encoding can store.
+QString withoutBrokenCharacters(const QString& text);
+
 // Lowers A-Z only; every other character stays as it is.
 QString lowerAscii(const QString& text);
 

@@ -12,6 +12,7 @@
 #include <QPixmap>
 #include <QWidget>
 #include <QWindow>
+#include <QtMath>
 
 namespace {
 
@@ -20,11 +21,18 @@ const QRgb kWhite = qRgb(255, 255, 255);
 // Tooltips of the caption buttons stay while the pointer rests on them.
 const int kTooltipMs = 24 * 60 * 60 * 1000;
 
-QImage frameBitmap(const QString& name)
+// The frame's bitmaps come at 1x and 2x; a screen of more than one pixel per point takes the 2x ones.
+int artScale(qreal ratio)
 {
-    QImage image(QStringLiteral(":/") + name);
+    return ratio > 1.0 ? 2 : 1;
+}
+
+QImage frameBitmap(const QString& name, int scale)
+{
+    const QString resource = scale == 2 ? name + QStringLiteral("@2x") : name;
+    QImage image(QStringLiteral(":/") + resource);
     if (image.isNull())
-        throw AppError(QStringLiteral("程序资源 %1 缺失或已损坏。").arg(name));
+        throw AppError(QStringLiteral("程序资源 %1 缺失或已损坏。").arg(resource));
     return image;
 }
 
@@ -42,15 +50,50 @@ QImage withTransparent(const QImage& picture, QRgb key)
     return image;
 }
 
-// The label's picture as an image to paint into, the size of the label.
+QRect scaled(const QRect& rect, int scale)
+{
+    return QRect(rect.topLeft() * scale, rect.size() * scale);
+}
+
+// An empty picture covering `logical` pixels at the screen's pixel ratio.
+QImage blankCanvas(const QSize& logical, qreal ratio)
+{
+    QImage canvas(QSize(qCeil(logical.width() * ratio), qCeil(logical.height() * ratio)),
+                  QImage::Format_ARGB32_Premultiplied);
+    canvas.setDevicePixelRatio(ratio);
+    canvas.fill(Qt::transparent);
+    return canvas;
+}
+
+// The label's picture as an image to paint into, the size of the label at the screen's ratio.
 QImage canvasOf(const QLabel* image)
 {
-    QImage canvas = image->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
-    if (canvas.size() != image->size()) {
-        canvas = QImage(image->size(), QImage::Format_ARGB32);
-        canvas.fill(Qt::transparent);
-    }
+    const qreal ratio = image->devicePixelRatioF();
+    QImage canvas = image->pixmap().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (canvas.size() != blankCanvas(image->size(), ratio).size())
+        return blankCanvas(image->size(), ratio);
+    canvas.setDevicePixelRatio(ratio);
     return canvas;
+}
+
+// A painter that copies pixels as they are; art drawn at another ratio than the screen's is
+// resampled smoothly instead of in blocks.
+void prepare(QPainter& painter, int artScale, qreal ratio)
+{
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, !qFuzzyCompare(qreal(artScale), ratio));
+}
+
+// A picture of `logical` size for a label, from art drawn at `artScale`.
+QPixmap pictureOf(const QImage& art, int artScale, const QSize& logical, qreal ratio)
+{
+    QImage canvas = blankCanvas(logical, ratio);
+    {
+        QPainter painter(&canvas);
+        prepare(painter, artScale, ratio);
+        painter.drawImage(QRectF(QPointF(0, 0), QSizeF(logical)), art);
+    }
+    return QPixmap::fromImage(canvas);
 }
 
 bool isPress(const QEvent* event)
@@ -65,9 +108,7 @@ void fitImageToParent(QLabel* image)
     if (!image || !image->parentWidget())
         return;
     image->resize(image->parentWidget()->contentsRect().size());
-    QPixmap picture(image->size());
-    picture.fill(Qt::transparent);
-    image->setPixmap(picture);
+    image->setPixmap(QPixmap::fromImage(blankCanvas(image->size(), image->devicePixelRatioF())));
 }
 
 WindowFrame::WindowFrame(QLabel* left, QLabel* top, QLabel* right, QLabel* bottom, QWidget* center)
@@ -87,8 +128,10 @@ WindowFrame::WindowFrame(QLabel* left, QLabel* top, QLabel* right, QLabel* botto
     const int h = window->height();
     if (bordered || !frame::fits(w, h))
         return;
-    const QImage form = frameBitmap(QStringLiteral("RES_FORM"));
-    const QImage icon = frameBitmap(QStringLiteral("RES_ICON"));
+    const qreal ratio = window->devicePixelRatioF();
+    const int scale = artScale(ratio);
+    const QImage form = frameBitmap(QStringLiteral("RES_FORM"), scale);
+    const QImage icon = frameBitmap(QStringLiteral("RES_ICON"), scale);
     m_window = window;
     m_top = top;
 
@@ -114,14 +157,14 @@ WindowFrame::WindowFrame(QLabel* left, QLabel* top, QLabel* right, QLabel* botto
         QPainter painters[4];
         for (int i = 0; i < 4; ++i) {
             painters[i].begin(&canvases[i]);
-            painters[i].setCompositionMode(QPainter::CompositionMode_Source);
-            painters[i].setRenderHint(QPainter::SmoothPixmapTransform, false);
+            prepare(painters[i], scale, ratio);
         }
         for (const frame::Piece& piece : frame::pieces(w, h)) {
             if (piece.target.isEmpty() || piece.source.isEmpty())
                 continue;
             // Each piece is cut out first, so stretching never reaches into the guide lines beside it.
-            painters[static_cast<int>(piece.image)].drawImage(piece.target, form.copy(piece.source));
+            painters[static_cast<int>(piece.image)].drawImage(QRectF(piece.target),
+                                                              form.copy(scaled(piece.source, scale)));
         }
     }
     top->setPixmap(QPixmap::fromImage(canvases[0]));
@@ -131,8 +174,9 @@ WindowFrame::WindowFrame(QLabel* left, QLabel* top, QLabel* right, QLabel* botto
 
     m_icon = new QLabel(pnlTop);
     m_icon->setObjectName(QStringLiteral("imgSkinIcon"));
-    m_icon->setPixmap(QPixmap::fromImage(withTransparent(icon, kWhite)));
-    m_icon->setGeometry(10, (frame::kTopHeight - icon.height()) / 2, icon.width(), icon.height());
+    const QSize iconSize = icon.size() / scale;
+    m_icon->setPixmap(pictureOf(withTransparent(icon, kWhite), scale, iconSize, ratio));
+    m_icon->setGeometry(10, (frame::kTopHeight - iconSize.height()) / 2, iconSize.width(), iconSize.height());
     m_icon->show();
     m_icon->raise();
 
@@ -200,15 +244,19 @@ void WindowFrame::drawButton(QLabel* button, const QString& name, const QString&
 {
     if (!button)
         return;
-    const QImage cells = frameBitmap(QStringLiteral("RES_TITLE"));
+    const qreal ratio = button->devicePixelRatioF();
+    const int scale = artScale(ratio);
     QImage canvas = canvasOf(button);
     const QRect cell = frame::buttonCell(name, state);
     if (!cell.isEmpty()) {
+        // Keyed before it is scaled, so no magenta blends into the edges.
+        const QImage cells = frameBitmap(QStringLiteral("RES_TITLE"), scale);
         QPainter painter(&canvas);
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.drawImage(QPoint(0, 0), cells, cell);
+        prepare(painter, scale, ratio);
+        painter.drawImage(QRectF(0, 0, cell.width(), cell.height()),
+                          withTransparent(cells.copy(scaled(cell, scale)), kMagenta));
     }
-    button->setPixmap(QPixmap::fromImage(withTransparent(canvas, kMagenta)));
+    button->setPixmap(QPixmap::fromImage(canvas));
 }
 
 bool WindowFrame::eventFilter(QObject* watched, QEvent* event)

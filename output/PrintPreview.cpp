@@ -1,5 +1,7 @@
 #include "output/PrintPreview.h"
 
+#include "output/ReportPdf.h"
+
 #include "ui/ErrorReport.h"
 #include "ui/FormKit.h"
 #include "ui/Prompts.h"
@@ -188,6 +190,12 @@ void PrintPreviewDialog::print()
         return;
     // Whatever paper or orientation was picked, the report is laid out for A4 portrait.
     const int copies = printer.supportsMultipleCopies() ? 1 : printer.copyCount();
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
+        // A file of our own making, so its text reads back whole (rare name characters, emoji).
+        writeReportPdf(printer.outputFileName(), m_pages, printer.pageRanges(), printer.copyCount(),
+                       printer.docName());
+        return;
+    }
     try {
         printReport(printer, m_pages, copies);
     } catch (const FileError&) {

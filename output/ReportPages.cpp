@@ -1,6 +1,7 @@
 #include "output/ReportPages.h"
 
 #include "core/Errors.h"
+#include "core/Fonts.h"
 
 #include <QDir>
 #include <QFont>
@@ -29,6 +30,32 @@ int roundHalfEven(qint64 num, qint64 den)
     return int(q);
 }
 
+QFont reportFont(const ReportFont& f)
+{
+    QFont font(f.family);
+    font.setFamilies(QStringList{f.family} + fallbackFamilies());
+    font.setPointSize(f.pointSize);
+    font.setBold(f.bold);
+    return font;
+}
+
+int ResolutionDevice::metric(PaintDeviceMetric metric) const
+{
+    switch (metric) {
+    case PdmDpiX:
+    case PdmPhysicalDpiX: return m_dpiX;
+    case PdmDpiY:
+    case PdmPhysicalDpiY: return m_dpiY;
+    case PdmWidth: return m_dpiX * 8;
+    case PdmHeight: return m_dpiY * 11;
+    case PdmDepth: return 32;
+    case PdmNumColors: return INT_MAX;
+    case PdmDevicePixelRatio: return 1;
+    case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
+    default: return 0;
+    }
+}
+
 int screenDpi(Qt::Orientation axis)
 {
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
@@ -47,44 +74,22 @@ ReportUnits ReportUnits::screen()
 
 namespace {
 
-// A paint device that only answers its resolution, for measuring text as it prints at that dpi.
-class DpiDevice : public QPaintDevice {
-public:
-    DpiDevice(int dpiX, int dpiY) : m_dpiX(dpiX), m_dpiY(dpiY) {}
-    QPaintEngine* paintEngine() const override { return nullptr; }
-
-protected:
-    int metric(PaintDeviceMetric metric) const override
-    {
-        switch (metric) {
-        case PdmDpiX:
-        case PdmPhysicalDpiX: return m_dpiX;
-        case PdmDpiY:
-        case PdmPhysicalDpiY: return m_dpiY;
-        case PdmWidth: return m_dpiX * 8;
-        case PdmHeight: return m_dpiY * 11;
-        case PdmDepth: return 32;
-        case PdmNumColors: return INT_MAX;
-        case PdmDevicePixelRatio: return 1;
-        case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
-        default: return 0;
-        }
-    }
-
-private:
-    int m_dpiX;
-    int m_dpiY;
-};
-
 enum FontIndex : quint8 { Regular = 0, Title = 1 };
 
 enum class Anchor { Left, Right, RightOfBand };
 
+// A column's caption and anchor, and the room its cells have: from `from` to `to` (u; -1 for the
+// band's right edge). The room ends a little short of the next column.
 struct Column {
     QString caption;
     Anchor anchor;
     int u;
+    int from;
+    int to;
 };
+
+// Room kept free between a title and the totals beside it.
+constexpr int kTitleGapU = 8;
 
 // A label shows one line: line breaks and other control characters become spaces.
 QString oneLine(const QString& text)
@@ -118,7 +123,7 @@ struct ReportBuilder::Impl {
     ReportKind kind;
     ReportHeader header;
     ReportPages doc;
-    DpiDevice device;
+    ResolutionDevice device;
     QFontMetrics regular;
     QFontMetrics title;
     QVector<Column> columns;
@@ -132,39 +137,51 @@ struct ReportBuilder::Impl {
         doc.units = units;
         doc.fonts = {{QStringLiteral("Tahoma"), 8, false}, {QStringLiteral("Tahoma"), 14, true}};
         if (kind == ReportKind::Rankings) {
-            columns = {{QStringLiteral("类别"), Anchor::Left, 0},
-                       {QStringLiteral("项目"), Anchor::Left, 78},
-                       {QStringLiteral("数量"), Anchor::Right, 418},
-                       {QStringLiteral("收入"), Anchor::Right, 510},
-                       {QStringLiteral("支出"), Anchor::Right, 602},
-                       {QStringLiteral("0 - 100%"), Anchor::RightOfBand, 0}};
+            columns = {{QStringLiteral("类别"), Anchor::Left, 0, 0, 74},
+                       {QStringLiteral("项目"), Anchor::Left, 78, 78, 322},
+                       {QStringLiteral("数量"), Anchor::Right, 418, 326, 418},
+                       {QStringLiteral("收入"), Anchor::Right, 510, 422, 510},
+                       {QStringLiteral("支出"), Anchor::Right, 602, 514, 602},
+                       {QStringLiteral("0 - 100%"), Anchor::RightOfBand, 0, 606, -1}};
         } else {
-            columns = {{QStringLiteral("日期"), Anchor::Left, 0},
-                       {QStringLiteral("项目"), Anchor::Left, 78},
-                       {QStringLiteral("收入"), Anchor::Right, 394},
-                       {QStringLiteral("支出"), Anchor::Right, 486},
-                       {QStringLiteral("备注"), Anchor::Left, 494}};
+            columns = {{QStringLiteral("日期"), Anchor::Left, 0, 0, 74},
+                       {QStringLiteral("项目"), Anchor::Left, 78, 78, 298},
+                       {QStringLiteral("收入"), Anchor::Right, 394, 302, 394},
+                       {QStringLiteral("支出"), Anchor::Right, 486, 398, 486},
+                       {QStringLiteral("备注"), Anchor::Left, 494, 494, -1}};
         }
         buildFrame();
     }
 
     static QFont makeFont(int pointSize, bool bold)
     {
-        QFont font(QStringLiteral("Tahoma"), pointSize, bold ? QFont::Bold : QFont::Normal);
-        return font;
+        return reportFont({QStringLiteral("Tahoma"), pointSize, bold});
     }
 
     const ReportUnits& units() const { return doc.units; }
 
-    ReportItem label(const QString& text, FontIndex font) const
+    // A label of the text on one line; wider than `room` pixels (when given) it ends in "…" there.
+    ReportItem label(const QString& text, FontIndex font, int room = -1) const
     {
         ReportItem item;
         item.kind = ReportItem::Label;
         item.font = font;
         item.text = oneLine(text);
         const QFontMetrics& fm = font == Title ? title : regular;
-        item.rect.setSize(QSize(item.text.isEmpty() ? 0 : fm.horizontalAdvance(item.text), fm.height()));
+        int width = item.text.isEmpty() ? 0 : fm.horizontalAdvance(item.text);
+        if (room >= 0 && width > room) {
+            // Qt cuts between whole characters, never inside a surrogate pair or a cluster.
+            item.text = fm.elidedText(item.text, Qt::ElideRight, room);
+            width = item.text.isEmpty() ? 0 : fm.horizontalAdvance(item.text);
+        }
+        item.rect.setSize(QSize(width, fm.height()));
         return item;
+    }
+
+    int roomOf(const Column& column) const
+    {
+        const int right = column.to < 0 ? units().bandWidthPx() : units().scaleX(column.to);
+        return right - units().scaleX(column.from);
     }
 
     // Positions are computed after the text is set, so alignment uses the final width.
@@ -186,7 +203,7 @@ struct ReportBuilder::Impl {
     void buildFrame()
     {
         const int span = units().scaleX(578);
-        ReportItem t = label(header.userName, Title);
+        ReportItem t = label(header.userName, Title, span - units().scaleX(kTitleGapU));
         place(t, centred(span, t), 0);
         frameItems << t;
         ReportItem p = label(header.periodText(), Regular);
@@ -238,7 +255,7 @@ struct ReportBuilder::Impl {
         const int top = units().scaleY(86 + 18 * slot);
         QVector<ReportItem>& items = doc.pages.last().items;
         for (int c = 0; c < columns.size(); ++c) {
-            ReportItem cell = label(cells.value(c), Regular);
+            ReportItem cell = label(cells.value(c), Regular, roomOf(columns[c]));
             place(cell, leftFor(cell, columns[c].anchor, columns[c].u), top);
             items << std::move(cell);
         }
@@ -302,9 +319,8 @@ void paintReportPage(QPainter& painter, const ReportPages& doc, int pageIndex)
     // Under that scale a font must be given at the pages' resolution to print at its size.
     QVector<QFont> fonts;
     for (const ReportFont& f : doc.fonts) {
-        QFont font(f.family);
+        QFont font = reportFont(f);
         font.setPointSizeF(qreal(f.pointSize) * doc.units.dpiY / devDpiY);
-        font.setBold(f.bold);
         fonts << font;
     }
     painter.setPen(Qt::black);
@@ -326,6 +342,18 @@ void paintReportPage(QPainter& painter, const ReportPages& doc, int pageIndex)
     painter.restore();
 }
 
+QVector<int> pagesToPrint(const ReportPages& doc, const QPageRanges& ranges)
+{
+    QVector<int> chosen;
+    for (int i = 0; i < doc.pages.size(); ++i) {
+        if (ranges.isEmpty() || ranges.contains(i + 1))
+            chosen << i;
+    }
+    if (chosen.isEmpty())
+        throw AppError(QStringLiteral("所选的页码范围内没有可打印的页。"));
+    return chosen;
+}
+
 void printReport(QPagedPaintDevice& device, const ReportPages& doc, int copies)
 {
     const QPageLayout a4(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(10, 10, 10, 10),
@@ -335,14 +363,7 @@ void printReport(QPagedPaintDevice& device, const ReportPages& doc, int copies)
         device.setPageSize(a4.pageSize());
         device.setPageOrientation(QPageLayout::Portrait);
     }
-    const QPageRanges ranges = device.pageRanges();
-    QVector<int> chosen;
-    for (int i = 0; i < doc.pages.size(); ++i) {
-        if (ranges.isEmpty() || ranges.contains(i + 1))
-            chosen << i;
-    }
-    if (chosen.isEmpty())
-        throw AppError(QStringLiteral("所选的页码范围内没有可打印的页。"));
+    const QVector<int> chosen = pagesToPrint(doc, device.pageRanges());
     QPainter painter;
     if (!painter.begin(&device))
         throw FileError(QStringLiteral("无法开始打印。"));

@@ -3,6 +3,9 @@
 // (u) for a given resolution, and the painter that puts them onto any paged device.
 #include "output/ReportRows.h"
 
+#include <QFont>
+#include <QPageRanges>
+#include <QPaintDevice>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -39,6 +42,24 @@ struct ReportFont {
     bool bold = false;
 };
 
+// The font of report items: the family asked for, then the fallbacks that show every character a
+// user can store (rare name characters, emoji).
+QFont reportFont(const ReportFont& font);
+
+// A paint device that only answers its resolution, for laying out text as it prints at that dpi.
+class ResolutionDevice : public QPaintDevice {
+public:
+    ResolutionDevice(int dpiX, int dpiY) : m_dpiX(dpiX), m_dpiY(dpiY) {}
+    QPaintEngine* paintEngine() const override { return nullptr; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override;
+
+private:
+    int m_dpiX;
+    int m_dpiY;
+};
+
 // One label or one black filled rectangle; the rectangle is in pixels relative to the band's
 // top left corner (a label is exactly as large as its text).
 struct ReportItem {
@@ -65,7 +86,8 @@ struct ReportPages {
 constexpr int kRowsPerPage = 52;
 
 // Builds the pages of one report row by row: a new page (with the frame and the column captions)
-// every 52 rows.
+// every 52 rows. A cell wider than its column, and a title wider than its room left of the totals,
+// is shortened with "…" at the edge, so nothing runs into the next column or off the paper.
 class ReportBuilder {
 public:
     ReportBuilder(ReportKind kind, const ReportHeader& header, const ReportUnits& units);
@@ -93,6 +115,10 @@ ReportPages buildTransactionsReport(const ReportHeader& header, const QVector<Re
 // Paints one page's items; the painter's origin is the band's top left corner, in the device's
 // own pixels. The pages' resolution is mapped to the device's.
 void paintReportPage(QPainter& painter, const ReportPages& doc, int pageIndex);
+
+// The indexes of the pages in `ranges` (numbers counting from 1; empty: all). Throws AppError when
+// the range holds no page.
+QVector<int> pagesToPrint(const ReportPages& doc, const QPageRanges& ranges);
 
 // Prints the pages on A4 portrait with 10 mm margins, whatever the device was set to, honouring
 // the device's page ranges (numbers counting from 1) and printing the range `copies` times.

@@ -1,8 +1,27 @@
 #include "ui/FormKit.h"
 
+#include "core/Fonts.h"
+
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+
+QStringList fallbackFamilies()
+{
+    // Outline fonts first: Symbola's emoji print as shapes, the colour emoji font is for screens
+    // whose other fonts lack a character.
+    return {QStringLiteral("DejaVu Sans"), QStringLiteral("WenQuanYi Micro Hei"),
+            QStringLiteral("HanaMinA"),    QStringLiteral("HanaMinB"),
+            QStringLiteral("Symbola"),     QStringLiteral("Noto Color Emoji")};
+}
+
+void setFontFallbacks()
+{
+    for (const QString& family : {QStringLiteral("Tahoma"), QStringLiteral("宋体")}) {
+        if (QFont::substitutes(family).isEmpty())
+            QFont::insertSubstitutions(family, fallbackFamilies());
+    }
+}
 
 QFont windowFont()
 {

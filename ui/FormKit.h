@@ -15,6 +15,10 @@ class QWidget;
 constexpr Qt::WindowFlags kFixedDialogFlags =
     Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint | Qt::WindowTitleHint;
 
+// Makes the families the windows ask for by name ("Tahoma", "宋体") fall back on fonts that
+// together show every character a user can store (core/Fonts.h). Set once at start.
+void setFontFallbacks();
+
 // Tahoma 8 point at 96 dots per inch, in pixels: the windows do not scale with the system font.
 QFont windowFont();
 

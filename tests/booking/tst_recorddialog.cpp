@@ -217,6 +217,25 @@ private Q_SLOTS:
         QTest::mouseClick(g.save, Qt::LeftButton);
         QCOMPARE(g->record().note, longNote);
     }
+
+    // An emoji or a rare name character is one character of the 100, and is never halved at the limit.
+    void typing_countsCharactersAndNeverHalvesOne()
+    {
+        auto f = shown();
+        f.note->clear();
+        f.note->insert(QString(98, QLatin1Char('n')) + QStringLiteral("😀"));
+        QCOMPARE(f.note->text().size(), 100);
+        f.note->insert(QStringLiteral("x")); // the 100th character
+        QCOMPARE(f.note->text(), QString(98, QLatin1Char('n')) + QStringLiteral("😀x"));
+        f.note->insert(QStringLiteral("y"));
+        QCOMPARE(f.note->text(), QString(98, QLatin1Char('n')) + QStringLiteral("😀x"));
+        f.note->clear();
+        f.note->insert(QString(99, QLatin1Char('n')));
+        f.note->insert(QStringLiteral("𠮷")); // would be cut in half: not typed
+        QCOMPARE(f.note->text(), QString(99, QLatin1Char('n')));
+        f.note->insert(QStringLiteral("z"));
+        QCOMPARE(f.note->text(), QString(99, QLatin1Char('n')) + QLatin1Char('z'));
+    }
 };
 
 QTEST_MAIN(TestRecordDialog)

@@ -27,6 +27,11 @@ private Q_SLOTS:
         // GBK bytes of 云舟: D4 C6 D6 DB
         QTest::newRow("gbk") << QStringLiteral("云舟") << QStringLiteral("1MbW2w==");
         QTest::newRow("crlf inside") << QStringLiteral("a\r\nb") << QStringLiteral("YQ0KYg==");
+        // Outside the Basic Multilingual Plane GB18030 takes four bytes per character, never "?".
+        // 𠮷: 95 34 B2 35, 田: CC EF; 𠀀: 95 32 82 36; 😀: 94 39 FC 36.
+        QTest::newRow("extension B name") << QStringLiteral("𠮷田") << QStringLiteral("lTSyNczv");
+        QTest::newRow("first of extension B") << QStringLiteral("𠀀") << QStringLiteral("lTKCNg==");
+        QTest::newRow("emoji") << QStringLiteral("😀") << QStringLiteral("lDn8Ng==");
         // 60 bytes: more than one 76-character line of Base64, still one line.
         QTest::newRow("long") << QString(60, QLatin1Char('x'))
                               << QString::fromLatin1(QByteArray(60, 'x').toBase64());
@@ -62,6 +67,8 @@ private Q_SLOTS:
         QTest::newRow("month 13") << QStringLiteral("2009-13-01") << QDate();
         QTest::newRow("trailing line feed") << QStringLiteral("2024-1-5\n") << QDate();
         QTest::newRow("short parts") << QStringLiteral("2024-1-5") << QDate(2024, 1, 5);
+        QTest::newRow("emoji for a digit") << QStringLiteral("2024-01-0😀") << QDate();
+        QTest::newRow("extension B day") << QStringLiteral("2024-01-𠮷") << QDate();
     }
     void parseYmd()
     {
@@ -86,12 +93,62 @@ private Q_SLOTS:
     {
         QCOMPARE(trimBlanks(QStringLiteral(" \t\r\n 饭 钱 \x01")), QStringLiteral("饭 钱"));
         QCOMPARE(lowerAscii(QStringLiteral("FoodÄ云")), QStringLiteral("foodÄ云"));
+        // Both halves of a character outside the Basic Multilingual Plane stay.
+        QCOMPARE(trimBlanks(QStringLiteral(" \t𠮷田 😀\r\n")), QStringLiteral("𠮷田 😀"));
+        QCOMPARE(trimBlanks(QStringLiteral("😀")), QStringLiteral("😀"));
+        QCOMPARE(lowerAscii(QStringLiteral("A𠮷B😀")), QStringLiteral("a𠮷b😀"));
+        QCOMPARE(characterCount(QStringLiteral("𠮷田😀a")), 4);
+        const QString halves = QStringLiteral("a") + QChar(0xD842) + QStringLiteral("b𠮷") + QChar(0xDFB7);
+        QCOMPARE(withoutBrokenCharacters(halves), QStringLiteral("ab𠮷"));
     }
 
-    void installedFiles_areBesideTheProgram()
+    void parseErrors_quoteTheTextWhole()
     {
+        try {
+            ::parseYmd(QStringLiteral("𠮷-01-01"));
+            QFAIL("no error");
+        } catch (const ConversionError& e) {
+            QVERIFY2(e.message().contains(QStringLiteral("𠮷-01-01")), qPrintable(e.message()));
+        }
+    }
+
+    void installedFiles_ofABuildAreBesideItsProgram()
+    {
+        // The build tree's own stamp wins over any installed copy on the machine.
+        QCOMPARE(filesDir(), QDir::cleanPath(programDir()));
         QCOMPARE(installedFile(QStringLiteral("db.zendb")),
                  QDir(programDir()).filePath(QStringLiteral("db.zendb")));
+    }
+
+    void filesDir_isTheFirstFolderStampedWithTheProgramsId_data()
+    {
+        QTest::addColumn<QStringList>("stamps"); // one folder per entry; "-" has no stamp
+        QTest::addColumn<int>("found");          // index of the folder taken, -1 for none
+        QTest::newRow("own first") << QStringList{"1.0-abc", "1.0-abc"} << 0;
+        QTest::newRow("unstamped skipped") << QStringList{"-", "1.0-abc"} << 1;
+        QTest::newRow("other build skipped") << QStringList{"1.0-abd", "0.9-abc", "1.0-abc"} << 2;
+        QTest::newRow("line end and blanks") << QStringList{"1.0-abc\r\n"} << 0;
+        QTest::newRow("none of this build") << QStringList{"1.0-abd", "-"} << -1;
+        QTest::newRow("prefix only") << QStringList{"1.0-ab"} << -1;
+    }
+
+    void filesDir_isTheFirstFolderStampedWithTheProgramsId()
+    {
+        QFETCH(QStringList, stamps);
+        QFETCH(int, found);
+        QTemporaryDir root;
+        QStringList dirs;
+        for (int i = 0; i < stamps.size(); ++i) {
+            const QString dir = root.filePath(QString::number(i));
+            QVERIFY(QDir().mkpath(dir));
+            if (stamps[i] != QLatin1String("-"))
+                writeFileAtomically(QDir(dir).filePath(QLatin1String(kFilesStampName)), stamps[i].toUtf8());
+            dirs << dir;
+        }
+        dirs.insert(1, root.filePath(QStringLiteral("missing")));
+        const QString expected =
+            found < 0 ? QString() : QDir::cleanPath(root.filePath(QString::number(found)));
+        QCOMPARE(findFilesDir(dirs, "1.0-abc"), expected);
     }
 
     void dataDir_createsOnceOwnerOnly()

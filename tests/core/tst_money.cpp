@@ -50,6 +50,8 @@ private Q_SLOTS:
         QTest::newRow("two numbers") << "1 2" << qint64(-1);
         QTest::newRow("trailing line feed") << "9\n" << qint64(9 * 100); // trimmed like any control character
         QTest::newRow("line feed inside") << "9\n1" << qint64(-1);
+        QTest::newRow("emoji after digits") << "12😀" << qint64(-1);
+        QTest::newRow("extension B before digits") << "𠮷5" << qint64(-1);
     }
     void parse_followsTheAddRule()
     {

@@ -133,6 +133,9 @@ private Q_SLOTS:
                                             << "[2024-01-02|a b |&nbsp;|1.00|x\ty\r\nz]";
         QTest::newRow("income record")
             << QStringList{"1", "2024-01-02", "工资", "9.00", "", "x"} << "[2024-01-02|工资|9.00|&nbsp;|x]";
+        QTest::newRow("rare name characters and emoji")
+            << QStringList{"1", "2024-01-02", "饭😀", "", "1.00", "𠀀 𠮷野家 😀"}
+            << "[2024-01-02|饭😀|&nbsp;|1.00|𠀀 𠮷野家 😀]";
     }
     void records_valuesEscapedAndInsertedAsTheyStand()
     {
@@ -141,6 +144,13 @@ private Q_SLOTS:
         const QString page =
             exportWith(false, "H" + M + "[#date|#category|#in|#out|#notes]" + M + "F", {row});
         QCOMPARE(page, "H" + expected + "F");
+    }
+
+    void title_userNameOutsideTheBasicPlaneKept()
+    {
+        const QString page =
+            exportWith(false, "#top" + M + "r" + M + "#bottom", {}, frame(QStringLiteral("𠮷田")));
+        QCOMPARE(page, QStringLiteral("𠮷田 (2024-01-01 至 2024-01-31)") + kTotals);
     }
 
     void title_userNameEscaped()

@@ -1,6 +1,8 @@
 // Report pages as data: pagination, the frame on every page, row tops and column anchors, and
 // what a rendered PDF shows.
+#include "core/Errors.h"
 #include "output/ReportPages.h"
+#include "output/ReportPdf.h"
 
 Q_DECLARE_METATYPE(CategoryTotal)
 #include "tests/support/TestEnv.h"
@@ -75,6 +77,21 @@ QStringList frameOf(const ReportPage& page, const ReportUnits& units)
     }
     return out;
 }
+
+// True when no half of a surrogate pair stands alone.
+bool wholeCharacters(const QString& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        else if (text[i].isSurrogate())
+            return false;
+    }
+    return true;
+}
+
+// The characters a user named 𠮷田 may put in notes: rare name characters and an emoji.
+const QString kRare = QStringLiteral("𠀀 𠮷 😀");
 
 const ReportItem* itemWithText(const ReportPage& page, const QString& text)
 {
@@ -301,15 +318,90 @@ private Q_SLOTS:
         }
     }
 
+    void longCell_isShortenedWithEllipsisInsideItsColumn_data()
+    {
+        QTest::addColumn<bool>("rankings");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("rightEdgeU"); // -1: the band's right edge
+        const QString longNote =
+            QStringLiteral("这是一条很长很长的备注，写满了买药的原因和药店的地址，还有别的话。").repeated(3);
+        QTest::newRow("note") << false << 4 << longNote << -1;
+        QTest::newRow("note of rare characters")
+            << false << 4 << (kRare + QLatin1Char(' ')).repeated(40) << -1;
+        QTest::newRow("record category")
+            << false << 1 << QStringLiteral("医疗药品费和其他杂费").repeated(5) << 298;
+        QTest::newRow("ranking category") << true << 1 << QStringLiteral("category ").repeated(12) << 322;
+        QTest::newRow("ranking category of emoji") << true << 1 << QStringLiteral("😀").repeated(60) << 322;
+    }
+    void longCell_isShortenedWithEllipsisInsideItsColumn()
+    {
+        QFETCH(bool, rankings);
+        QFETCH(int, column);
+        QFETCH(QString, text);
+        QFETCH(int, rightEdgeU);
+        for (const ReportUnits units : {ReportUnits{96, 96}, ReportUnits{120, 120}}) {
+            Record record = records(1).first();
+            CategoryTotal line = ranking(0, 1).first();
+            if (column == 4)
+                record.note = text;
+            else
+                record.category = line.category = text;
+            const ReportPages doc = rankings ? buildRankingsReport(header(), {line}, units)
+                                             : buildTransactionsReport(header(), {record}, units);
+            const QList<const ReportItem*> cells = rowsOf(doc.pages[0], units).first();
+            const ReportItem& cell = *cells[column];
+            QVERIFY2(cell.text.endsWith(QStringLiteral("…")), qPrintable(cell.text));
+            QVERIFY(cell.text.size() > 1);
+            QVERIFY(text.startsWith(cell.text.chopped(1)));
+            QVERIFY2(wholeCharacters(cell.text), qPrintable(cell.text));
+            const int edge = rightEdgeU < 0 ? units.bandWidthPx() : units.scaleX(rightEdgeU);
+            QVERIFY2(
+                cell.rect.left() + cell.rect.width() <= edge,
+                qPrintable(QStringLiteral("%1 > %2").arg(cell.rect.left() + cell.rect.width()).arg(edge)));
+            // and it is not cut shorter than needed: one more character would not fit
+            QVERIFY(cell.rect.left() + cell.rect.width() > edge - units.scaleX(40));
+            // The cell beside it keeps its place.
+            if (column + 1 < cells.size())
+                QVERIFY(cells[column + 1]->rect.left() >= cell.rect.left() + cell.rect.width());
+        }
+    }
+
+    void shortCells_andLongTitle()
+    {
+        // Texts that fit stay whole; a title too long for the room left of the totals ends in "…".
+        ReportHeader h = header();
+        h.userName = QStringLiteral("𠮷田").repeated(30);
+        const ReportUnits units{96, 96};
+        const ReportPages doc = buildTransactionsReport(h, records(1), units);
+        const ReportItem& title = doc.pages[0].items.first();
+        QVERIFY2(title.text.endsWith(QStringLiteral("…")) && wholeCharacters(title.text),
+                 qPrintable(title.text));
+        QVERIFY(title.rect.left() >= 0);
+        QVERIFY(title.rect.left() + title.rect.width() <= units.scaleX(578));
+        QVERIFY(itemWithText(doc.pages[0], QStringLiteral("note0")));
+        QVERIFY(itemWithText(doc.pages[0], QStringLiteral("rec0")));
+    }
+
+    // The same pages through Qt's painter onto a PDF device, and as a file of our own making.
+    void pdf_showsFrameAndRows_data()
+    {
+        QTest::addColumn<bool>("ownFile");
+        QTest::newRow("painted") << false;
+        QTest::newRow("own file") << true;
+    }
     void pdf_showsFrameAndRows()
     {
+        QFETCH(bool, ownFile);
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("report.pdf"));
         QVector<Record> rows = records(53);
         rows[0].category = QStringLiteral("房租");
         rows[0].note = QStringLiteral("一月份");
         const ReportPages doc = buildTransactionsReport(header(1000, 4500), rows, {96, 96});
-        {
+        if (ownFile) {
+            writeReportPdf(file, doc);
+        } else {
             QPdfWriter writer(file);
             writer.setPageOrientation(QPageLayout::Landscape); // the report is A4 portrait anyway
             printReport(writer, doc);
@@ -333,6 +425,53 @@ private Q_SLOTS:
         QVERIFY2(info.contains(QRegularExpression(
                      QStringLiteral("Page size: +595[.0-9]* x 84[12][.0-9]* pts \\(A4\\)"))),
                  qPrintable(info));
+    }
+
+    void pdfFile_givesBackRareNameCharactersAndEmoji()
+    {
+        // GIVEN a user named 𠮷田 whose notes and categories hold 𠀀, 𠮷 and 😀
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("rare.pdf"));
+        ReportHeader h = header();
+        h.userName = QStringLiteral("𠮷田");
+        QVector<Record> rows = records(3);
+        rows[0].note = QStringLiteral("买药 ") + kRare;
+        rows[1].category = QStringLiteral("饭😀");
+        rows[1].note = QStringLiteral("很长的备注𠮷😀").repeated(20);
+        rows[2].note = QStringLiteral("𠮷野家的牛肉饭");
+        // WHEN the report is printed to a PDF file
+        writeReportPdf(file, buildTransactionsReport(h, rows, {96, 96}));
+        // THEN the text taken out of the file is the text printed
+        const QString text = run(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
+        const QString joined = QString(text).remove(QLatin1Char(' '));
+        for (const QString& expected :
+             {QStringLiteral("𠮷田"), QStringLiteral("买药𠀀𠮷😀"), QStringLiteral("饭😀"),
+              QStringLiteral("𠮷野家的牛肉饭"), QStringLiteral("第1页")})
+            QVERIFY2(joined.contains(expected),
+                     qPrintable(expected + QStringLiteral(" missing in:\n") + text));
+        QVERIFY2(wholeCharacters(text), qPrintable(text));
+    }
+
+    void pdfFile_printsTheChosenRangeAsOftenAsAsked()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("range.pdf"));
+        const ReportPages doc = buildTransactionsReport(header(), records(52 * 4), {96, 96});
+        QPageRanges ranges;
+        ranges.addRange(2, 3);
+        writeReportPdf(file, doc, ranges, 2);
+        const QString text =
+            run(QStringLiteral("pdftotext"), {file, QStringLiteral("-")}).remove(QLatin1Char(' '));
+        QCOMPARE(text.count(QStringLiteral("第2页")), 2);
+        QCOMPARE(text.count(QStringLiteral("第3页")), 2);
+        QVERIFY(!text.contains(QStringLiteral("第1页")) && !text.contains(QStringLiteral("第4页")));
+        QVERIFY(run(QStringLiteral("pdfinfo"), {file})
+                    .contains(QRegularExpression(QStringLiteral("Pages: +4\\n"))));
+        QPageRanges none;
+        none.addPage(9);
+        QVERIFY_THROWS_EXCEPTION(AppError, writeReportPdf(file, doc, none));
+        QVERIFY_THROWS_EXCEPTION(FileError,
+                                 writeReportPdf(dir.filePath(QStringLiteral("no/such/folder/x.pdf")), doc));
     }
 };
 

@@ -145,6 +145,7 @@ private Q_SLOTS:
             << QStringLiteral("_x0041_ and _x005F_") << QStringLiteral("_x0041_ and _x005F_");
         QTest::newRow("blanks around") << QStringLiteral("  x  ") << QStringLiteral("  x  ");
         QTest::newRow("emoji") << QStringLiteral("饭😀") << QStringLiteral("饭😀");
+        QTest::newRow("rare name characters") << QStringLiteral("𠀀 𠮷野家") << QStringLiteral("𠀀 𠮷野家");
         QTest::newRow("half a surrogate pair")
             << QString(QChar(0xD83D)) + QStringLiteral("x")
             << QString(QChar(QChar::ReplacementCharacter)) + QStringLiteral("x");
