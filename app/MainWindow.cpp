@@ -6,9 +6,9 @@
 #include "core/Process.h"
 #include "core/Text.h"
 #include "frame/WindowFrame.h"
-#include "store/Backup.h"
 #include "import/BillMapping.h"
 #include "import/ImportCommand.h"
+#include "store/AutoBackup.h"
 #include "store/Ledger.h"
 #include "ui/ErrorReport.h"
 #include "ui/FormKit.h"
@@ -308,7 +308,7 @@ void MainWindow::deleteUser()
         BusyGuard busy;
         // The account goes with its records and lists; a copy of the ledger is kept first.
         if (!m_session->ledger().isReadOnly())
-            keepLedgerCopy(m_session->ledger().path(), QStringLiteral("delete"));
+            takeAutoBackup(m_session->ledger().path(), QStringLiteral("delete"));
         m_session->ledger().deleteUser(user);
     }
     restart(QString());

@@ -4,6 +4,7 @@
 #include "core/Money.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QMetaType>
 #include <QString>
 #include <QVector>
@@ -26,8 +27,8 @@ struct Record {
 
     bool operator==(const Record& o) const
     {
-        return id == o.id && date == o.date && type == o.type && category == o.category && amount == o.amount &&
-               note == o.note;
+        return id == o.id && date == o.date && type == o.type && category == o.category &&
+               amount == o.amount && note == o.note;
     }
     bool operator!=(const Record& o) const { return !(*this == o); }
 };
@@ -59,6 +60,16 @@ struct CategoryTotal {
     }
 };
 
+// A stored record that was deleted, or replaced by an edit, as the recycle bin keeps it.
+struct BinEntry {
+    enum class Reason { Deleted, Replaced };
+    qint64 id = 0; // its place in the bin
+    Record record; // as it was stored; record.id is the id it had
+    Reason reason = Reason::Deleted;
+    qint64 replacement = 0; // for a replaced record: the record that took its place
+    QDateTime removed;
+};
+
 // Everything one search of a user's period yields, in display order.
 struct PeriodSummary {
     QDate from;
@@ -67,7 +78,7 @@ struct PeriodSummary {
     Money expense;
     QVector<DateTotal> days;
     QVector<DateTotal> months;
-    QVector<Record> records; // by date, income before expense, then as stored
+    QVector<Record> records;               // by date, income before expense, then as stored
     QVector<CategoryTotal> expenseRanking; // largest sum first
     QVector<CategoryTotal> incomeRanking;
 

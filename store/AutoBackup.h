@@ -3,6 +3,7 @@
 // copies as the menu's backup, named by when and why they were taken.
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 struct AutoBackup {
@@ -13,9 +14,22 @@ struct AutoBackup {
 
 QString autoBackupFolder();
 
-// Copies the ledger into the folder as "zendrel-<yyyy-MM-dd-HHmmss>-<kind>.zendb"; returns the path.
+// A free name in the folder for a backup of `kind` taken `now`:
+// "zendrel-<yyyy-MM-dd-HHmmss>-<kind>.zendb". Makes the folder when missing.
+QString autoBackupPath(const QString& kind, const QDateTime& now = QDateTime::currentDateTime());
+
+// Copies the ledger into the folder under autoBackupPath(); returns the path.
 QString takeAutoBackup(const QString& ledger, const QString& kind,
                        const QDateTime& now = QDateTime::currentDateTime());
 
+// The daily backup at the end of a session that changed the ledger: taken unless one was taken
+// that day already. Returns its path, empty when none was due.
+QString takeDailyBackup(const QString& ledger, const QDateTime& now = QDateTime::currentDateTime());
+
 // The backups in the folder, newest first (files of other names are not ours and left out).
 QVector<AutoBackup> autoBackups();
+
+// Deletes what the rotation no longer keeps and returns the paths deleted. Daily backups: the 7
+// newest, and the newest of each of the 8 most recent weeks. Backups before an upgrade, a restore
+// or a deletion: those of the last 8 weeks, and the newest of each kind.
+QStringList pruneAutoBackups(const QDateTime& now = QDateTime::currentDateTime());

@@ -526,26 +526,9 @@ bool readableLedger(const QString& ledger)
     }
 }
 
-QString stampNow()
-{
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-HHmmss"));
-}
-
-// A name beside the ledger that no file has yet.
-QString freeKeptPath(const QString& ledger, const QString& what)
-{
-    const QDir folder = QFileInfo(ledger).absoluteDir();
-    const QString stamp = stampNow();
-    QString kept = folder.filePath(keptLedgerName(ledger, stamp, what));
-    for (int n = 2; QFileInfo::exists(kept); ++n)
-        kept = folder.filePath(keptLedgerName(ledger, stamp + QStringLiteral("-%1").arg(n), what));
-    return kept;
-}
-
 // Keeps a ledger SQLite cannot read as it lies, with its journal, so nothing of it is lost.
-QString keepAsItLies(const QString& ledger)
+QString keepAsItLies(const QString& ledger, const QString& kept)
 {
-    const QString kept = freeKeptPath(ledger, QStringLiteral("restore"));
     copyFileTo(ledger, kept);
     for (const char* side : kSideFiles) {
         if (QFileInfo::exists(ledger + QLatin1String(side)))
@@ -652,20 +635,7 @@ void backupLedgerFile(const QString& ledger, const QString& target)
     }
 }
 
-QString keptLedgerName(const QString& ledger, const QString& stamp, const QString& what)
-{
-    return QFileInfo(ledger).completeBaseName() + QStringLiteral("-before-") + what + QLatin1Char('-') +
-           stamp + QStringLiteral(".zendb");
-}
-
-QString keepLedgerCopy(const QString& ledger, const QString& what)
-{
-    const QString kept = freeKeptPath(ledger, what);
-    writeCopy(Source(ledger), kept);
-    return kept;
-}
-
-RestoreResult restoreLedgerFile(const QString& source, const QString& ledger)
+RestoreResult restoreLedgerFile(const QString& source, const QString& ledger, const QString& keepAs)
 {
     Candidate candidate(source);
     if (!candidate.problem.isEmpty())
@@ -679,7 +649,7 @@ RestoreResult restoreLedgerFile(const QString& source, const QString& ledger)
         placeEmptyLedger(ledger);
         fresh = true;
     } else if (!readableLedger(ledger)) {
-        result.kept = keepAsItLies(ledger);
+        result.kept = keepAsItLies(ledger, keepAs);
         placeEmptyLedger(ledger);
         fresh = true;
     }
@@ -691,11 +661,10 @@ RestoreResult restoreLedgerFile(const QString& source, const QString& ledger)
     attach(db, ledgerTemplatePath(), "t");
     // From here no other connection can commit to the ledger until the new content is in.
     SqlTransaction tx(db);
-    if (!fresh) {
+    if (!fresh && !keepAs.isEmpty()) {
         // Another connection reads the last committed state: exactly what this restore replaces.
-        const QString kept = freeKeptPath(ledger, QStringLiteral("restore"));
-        writeCopy(Source(ledger), kept);
-        result.kept = kept;
+        writeCopy(Source(ledger), keepAs);
+        result.kept = keepAs;
     }
     replaceContent(db, candidate);
     tx.commit();

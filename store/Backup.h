@@ -27,27 +27,20 @@ QString withLedgerExtension(const QString& fileName);
 // renamed into place, so a failure (FileError or DbError, with the reason) leaves no file under that name.
 void backupLedgerFile(const QString& ledger, const QString& target);
 
-// The name under which a copy of the ledger is kept beside it before `what` ("restore", "delete") at
-// `stamp`: "db-before-restore-2026-12-11-153012.zendb" for "db.zendb".
-QString keptLedgerName(const QString& ledger, const QString& stamp,
-                       const QString& what = QStringLiteral("restore"));
-
-// Keeps a consistent copy of the ledger beside it before `what` is done to it; returns its path.
-QString keepLedgerCopy(const QString& ledger, const QString& what);
-
 struct RestoreResult {
     QString kept;        // the copy of the replaced ledger, empty when there was none
     QStringList leftOut; // what the backup held besides accounts, category lists and records
 };
 
-// Puts the accounts, category lists and records of `source` in place of the content of `ledger`.
+// Puts the accounts, category lists and records of `source` in place of the content of `ledger`,
+// the replaced content kept as `keepAs` (nothing kept when it is empty).
 // Only content is copied, into our own schema: no trigger, view, index, table or column of the
 // source reaches the ledger. The source is checked first (NotALedgerError when it is not a ledger or
 // its rows do not fit). The replaced content is kept beside the ledger as a consistent copy. The
 // ledger stays locked for writing from the copy to the end, so a save of another window either lands
 // before (and is in the kept copy) or waits and lands in the restored ledger. Any failure leaves the
 // ledger as it was. A ledger SQLite cannot read is kept as it lies and replaced by a fresh one.
-RestoreResult restoreLedgerFile(const QString& source, const QString& ledger);
+RestoreResult restoreLedgerFile(const QString& source, const QString& ledger, const QString& keepAs);
 
 // Removes what an interrupted restore or backup left: temporary copies beside the ledgers in
 // `folder` and candidate copies in the temporary folder, only files of our own temporary names,

@@ -5,10 +5,12 @@
 #include "store/LedgerFormat.h"
 #include "store/PeriodQuery.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 
 #include <sodium.h>
+#include <sqlite3.h>
 
 namespace {
 
@@ -85,6 +87,7 @@ void Ledger::requireWritable() const
 {
     if (m_readOnly)
         throw AppError(readOnlyMessage());
+    m_changed = true;
 }
 
 void Ledger::verify() const
@@ -271,9 +274,10 @@ void Ledger::saveCategories(const QString& user, RecordType type, const QString&
     tx.commit();
 }
 
-void Ledger::insertRecords(const QString& user, const QVector<Record>& records)
+void Ledger::insertRecords(const QString& user, const QVector<Record>& records,
+                           const QVector<qint64>& draftIds)
 {
-    if (records.isEmpty())
+    if (records.isEmpty() && draftIds.isEmpty())
         return;
     requireWritable();
     const QByteArray encodedUser = encodeField(user);
@@ -282,29 +286,218 @@ void Ledger::insertRecords(const QString& user, const QVector<Record>& records)
     SqlStmt insert = db.prepare(kInsertRecord);
     for (const Record& r : records)
         insertRecord(insert, encodedUser, r);
+    if (!draftIds.isEmpty() && hasCurrentFormat(db)) {
+        SqlStmt drop = db.prepare("DELETE FROM drafts WHERE id = ? AND user = ?");
+        for (const qint64 id : draftIds) {
+            drop.reset();
+            drop.bind(1, id).bind(2, encodedUser).run();
+        }
+    }
     tx.commit();
 }
 
-void Ledger::deleteRecord(const QString& user, qint64 id)
+QVector<Record> Ledger::drafts(const QString& user)
+{
+    SqlDb db = open();
+    QVector<Record> rows;
+    if (!hasCurrentFormat(db))
+        return rows;
+    SqlStmt q =
+        db.prepare("SELECT id, date, type, cate, amount, notes FROM drafts WHERE user = ? ORDER BY id");
+    q.bind(1, encodeField(user));
+    while (q.step()) {
+        const auto type = typeFromText(q.text(2));
+        const QDate date = QDate::fromString(q.text(1), QStringLiteral("yyyy-MM-dd"));
+        if (type && date.isValid())
+            rows.append({q.integer(0), date, *type, decodeField(q.bytes(3)), Money::fromStored(q.real(4)),
+                         decodeField(q.bytes(5))});
+    }
+    return rows;
+}
+
+qint64 Ledger::addDraft(const QString& user, const Record& record)
 {
     requireWritable();
     SqlDb db = open();
-    db.prepare("DELETE FROM data WHERE id = ? AND user = ?").bind(1, id).bind(2, encodeField(user)).run();
+    if (!hasCurrentFormat(db))
+        throw AppError(
+            QStringLiteral("账本 %1 的格式太旧，无法保存草稿。").arg(QDir::toNativeSeparators(m_path)));
+    SqlStmt insert =
+        db.prepare("INSERT INTO drafts (user, date, type, cate, amount, notes) VALUES (?, ?, ?, ?, ?, ?)");
+    insertRecord(insert, encodeField(user), record);
+    return sqlite3_last_insert_rowid(db.handle());
 }
 
-void Ledger::replaceRecord(const QString& user, qint64 id, const Record& record)
+void Ledger::removeDrafts(const QString& user, const QVector<qint64>& draftIds)
+{
+    if (draftIds.isEmpty())
+        return;
+    insertRecords(user, {}, draftIds);
+}
+
+namespace {
+
+QString now()
+{
+    return QDateTime::currentDateTime().toString(Qt::ISODate);
+}
+
+// Moves the record `id` of the user into the bin; 0 when there is no such record.
+qint64 moveToBin(SqlDb& db, const QByteArray& user, qint64 id, const char* reason, qint64 replacement)
+{
+    SqlStmt move =
+        db.prepare("INSERT INTO bin (user, record, date, type, cate, amount, notes, reason, "
+                   "replacement, removed) SELECT user, id, date, type, cate, amount, notes, ?1, ?2, ?3 "
+                   "FROM data WHERE id = ?4 AND user = ?5");
+    move.bind(1, QByteArray(reason)).bind(3, now().toUtf8()).bind(4, id).bind(5, user);
+    if (replacement > 0)
+        move.bind(2, replacement);
+    move.run();
+    if (db.changes() == 0)
+        return 0;
+    const qint64 binned = sqlite3_last_insert_rowid(db.handle());
+    db.prepare("DELETE FROM data WHERE id = ? AND user = ?").bind(1, id).bind(2, user).run();
+    return binned;
+}
+
+// Puts a bin entry back among the records under its old id when that is free; returns its id.
+qint64 restoreEntry(SqlDb& db, const QByteArray& user, qint64 binId)
+{
+    SqlStmt entry = db.prepare("SELECT record FROM bin WHERE id = ? AND user = ?");
+    entry.bind(1, binId).bind(2, user);
+    if (!entry.step())
+        throw AppError(QStringLiteral("回收站中已没有这条记录。"));
+    const qint64 old = entry.integer(0);
+    SqlStmt taken = db.prepare("SELECT count(*) FROM data WHERE id = ?");
+    taken.bind(1, old);
+    const bool free = taken.step() && taken.integer(0) == 0;
+    SqlStmt put =
+        db.prepare(free ? "INSERT INTO data (id, user, date, type, cate, amount, notes) SELECT record, "
+                          "user, date, type, cate, amount, notes FROM bin WHERE id = ?"
+                        : "INSERT INTO data (user, date, type, cate, amount, notes) SELECT user, date, "
+                          "type, cate, amount, notes FROM bin WHERE id = ?");
+    put.bind(1, binId).run();
+    const qint64 id = sqlite3_last_insert_rowid(db.handle());
+    db.prepare("DELETE FROM bin WHERE id = ?").bind(1, binId).run();
+    return id;
+}
+
+} // namespace
+
+qint64 Ledger::deleteRecord(const QString& user, qint64 id)
 {
     requireWritable();
     const QByteArray encodedUser = encodeField(user);
     SqlDb db = open();
     SqlTransaction tx(db);
-    db.prepare("DELETE FROM data WHERE id = ? AND user = ?").bind(1, id).bind(2, encodedUser).run();
+    qint64 binned = 0;
+    if (hasCurrentFormat(db))
+        binned = moveToBin(db, encodedUser, id, "deleted", 0);
+    else
+        db.prepare("DELETE FROM data WHERE id = ? AND user = ?").bind(1, id).bind(2, encodedUser).run();
+    tx.commit();
+    return binned;
+}
+
+Ledger::Replacement Ledger::replaceRecord(const QString& user, qint64 id, const Record& record)
+{
+    requireWritable();
+    const QByteArray encodedUser = encodeField(user);
+    SqlDb db = open();
+    SqlTransaction tx(db);
+    SqlStmt exists = db.prepare("SELECT count(*) FROM data WHERE id = ? AND user = ?");
+    exists.bind(1, id).bind(2, encodedUser);
     // A record deleted meanwhile (by another window on the same ledger) is not brought back.
-    if (db.changes() == 0)
+    if (!exists.step() || exists.integer(0) == 0)
         throw DbError(QStringLiteral("记录 %1 已不存在（可能已被删除），未作修改。").arg(id));
+    Replacement result;
     SqlStmt insert = db.prepare(kInsertRecord);
     insertRecord(insert, encodedUser, record);
+    result.record = sqlite3_last_insert_rowid(db.handle());
+    if (hasCurrentFormat(db))
+        result.binned = moveToBin(db, encodedUser, id, "replaced", result.record);
+    else
+        db.prepare("DELETE FROM data WHERE id = ? AND user = ?").bind(1, id).bind(2, encodedUser).run();
     tx.commit();
+    return result;
+}
+
+QVector<BinEntry> Ledger::bin(const QString& user)
+{
+    SqlDb db = open();
+    QVector<BinEntry> entries;
+    if (!hasCurrentFormat(db))
+        return entries;
+    SqlStmt q = db.prepare("SELECT id, record, date, type, cate, amount, notes, reason, replacement, removed "
+                           "FROM bin WHERE user = ? ORDER BY removed DESC, id DESC");
+    q.bind(1, encodeField(user));
+    while (q.step()) {
+        const auto type = typeFromText(q.text(3));
+        BinEntry e;
+        e.id = q.integer(0);
+        e.record = {q.integer(1),
+                    QDate::fromString(q.text(2), QStringLiteral("yyyy-MM-dd")),
+                    type.value_or(RecordType::Expense),
+                    decodeField(q.bytes(4)),
+                    Money::fromStored(q.real(5)),
+                    decodeField(q.bytes(6))};
+        e.reason =
+            q.text(7) == QLatin1String("replaced") ? BinEntry::Reason::Replaced : BinEntry::Reason::Deleted;
+        e.replacement = q.isNull(8) ? 0 : q.integer(8);
+        e.removed = QDateTime::fromString(q.text(9), Qt::ISODate);
+        entries.append(e);
+    }
+    return entries;
+}
+
+qint64 Ledger::restoreFromBin(const QString& user, qint64 binId)
+{
+    requireWritable();
+    SqlDb db = open();
+    SqlTransaction tx(db);
+    const qint64 id = restoreEntry(db, encodeField(user), binId);
+    tx.commit();
+    return id;
+}
+
+void Ledger::undoReplacement(const QString& user, qint64 binId)
+{
+    requireWritable();
+    const QByteArray encodedUser = encodeField(user);
+    SqlDb db = open();
+    SqlTransaction tx(db);
+    SqlStmt entry =
+        db.prepare("SELECT replacement FROM bin WHERE id = ? AND user = ? AND reason = 'replaced'");
+    entry.bind(1, binId).bind(2, encodedUser);
+    if (!entry.step())
+        throw AppError(QStringLiteral("回收站中已没有这条记录。"));
+    const qint64 replacement = entry.integer(0);
+    db.prepare("DELETE FROM data WHERE id = ? AND user = ?").bind(1, replacement).bind(2, encodedUser).run();
+    if (db.changes() == 0)
+        throw AppError(QStringLiteral("该记录已被修改或删除，请重新查看。"));
+    restoreEntry(db, encodedUser, binId);
+    tx.commit();
+}
+
+void Ledger::emptyBin(const QString& user)
+{
+    requireWritable();
+    SqlDb db = open();
+    if (hasCurrentFormat(db))
+        db.prepare("DELETE FROM bin WHERE user = ?").bind(1, encodeField(user)).run();
+}
+
+int Ledger::purgeBin(const QString& user, const QDateTime& before)
+{
+    requireWritable();
+    SqlDb db = open();
+    if (!hasCurrentFormat(db))
+        return 0;
+    db.prepare("DELETE FROM bin WHERE user = ? AND removed < ?")
+        .bind(1, encodeField(user))
+        .bind(2, before.toString(Qt::ISODate))
+        .run();
+    return db.changes();
 }
 
 PeriodSummary Ledger::queryPeriod(const QString& user, const QDate& from, const QDate& to)

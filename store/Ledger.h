@@ -46,13 +46,40 @@ public:
     void saveCategories(const QString& user, RecordType type, const QString& text);
 
     // Stores the records in their order: all of them or none. Each must have a valid date and an
-    // amount a record may hold.
-    void insertRecords(const QString& user, const QVector<Record>& records);
-    // Deletes the record only when it belongs to `user`.
-    void deleteRecord(const QString& user, qint64 id);
-    // Replaces a stored record by a new row in one transaction; the old one stays when that fails,
-    // and a record deleted meanwhile is not brought back.
-    void replaceRecord(const QString& user, qint64 id, const Record& record);
+    // amount a record may hold. The drafts named by `draftIds` (the pending rows being saved) go in
+    // the same transaction: either the records are stored and the drafts gone, or neither.
+    void insertRecords(const QString& user, const QVector<Record>& records,
+                       const QVector<qint64>& draftIds = {});
+
+    // Pending rows kept so a crash loses none: in the order added; Record::id is the draft's id.
+    QVector<Record> drafts(const QString& user);
+    qint64 addDraft(const QString& user, const Record& record);
+    void removeDrafts(const QString& user, const QVector<qint64>& draftIds);
+
+    // Moves a record of `user` to the recycle bin; returns its place there, 0 when there was none.
+    qint64 deleteRecord(const QString& user, qint64 id);
+    struct Replacement {
+        qint64 record = 0; // the new row
+        qint64 binned = 0; // the old one's place in the recycle bin
+    };
+    // Replaces a stored record by a new row in one transaction, the old one going to the recycle
+    // bin; the old one stays when that fails, and a record deleted meanwhile is not brought back.
+    Replacement replaceRecord(const QString& user, qint64 id, const Record& record);
+
+    // The recycle bin of `user`, newest first.
+    QVector<BinEntry> bin(const QString& user);
+    // Puts a record of the bin back among the records, under its old id when that is free; returns
+    // its id. Throws when the entry is gone.
+    qint64 restoreFromBin(const QString& user, qint64 binId);
+    // Takes back an edit: the record that replaced it goes, the old one comes back under its id.
+    // Refused when the replacement has been changed or deleted since.
+    void undoReplacement(const QString& user, qint64 binId);
+    void emptyBin(const QString& user);
+    // Removes entries of the bin removed before `before`; returns how many.
+    int purgeBin(const QString& user, const QDateTime& before);
+
+    // True once a write went through this object: the ledger changed in this session.
+    bool changed() const { return m_changed; }
 
     // Totals, day and month totals, the record list and both rankings of a period (ends included).
     PeriodSummary queryPeriod(const QString& user, const QDate& from, const QDate& to);
@@ -69,4 +96,5 @@ private:
     void requireWritable() const;
     QString m_path;
     bool m_readOnly = false;
+    mutable bool m_changed = false;
 };

@@ -56,7 +56,8 @@ RestoreOutcome restoreFrom(const QString& source, const QString& ledger)
     RestoreOutcome result;
     result.state = RestoreOutcome::State::Refused;
     try {
-        const RestoreResult restored = restoreLedgerFile(source, ledger);
+        const RestoreResult restored =
+            restoreLedgerFile(source, ledger, autoBackupPath(QStringLiteral("restore")));
         result.state = RestoreOutcome::State::Restored;
         result.text = QStringLiteral("已从 %1 恢复数据。").arg(file);
         if (!restored.leftOut.isEmpty())
@@ -162,6 +163,6 @@ QString replaceDamagedLedger(const QString& path, const QString& backup)
     if (!copyReplacing(ledgerTemplatePath(), path))
         throw FileError(QStringLiteral("无法创建新的账本 %1。").arg(QDir::toNativeSeparators(path)));
     if (!backup.isEmpty())
-        restoreLedgerFile(backup, path);
+        restoreLedgerFile(backup, path, QString()); // what it replaces is the empty ledger just made
     return kept;
 }

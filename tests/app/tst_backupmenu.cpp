@@ -1,6 +1,7 @@
 #include "app/LoginDialog.h"
 #include "app/MainWindow.h"
 #include "core/Text.h"
+#include "store/AutoBackup.h"
 #include "store/Backup.h"
 #include "store/Ledger.h"
 #include "store/Provision.h"
@@ -91,6 +92,7 @@ private Q_SLOTS:
         const QString folder = QFileInfo(ledgerPath()).path();
         for (const QString& name : listing(folder))
             QFile::remove(QDir(folder).filePath(name));
+        QDir(autoBackupFolder()).removeRecursively();
         m_dir = std::make_unique<QTemporaryDir>();
     }
     void cleanup() { setErrorPrompts(nullptr); }
@@ -279,11 +281,12 @@ private Q_SLOTS:
         QCOMPARE(messages[0].caption, QStringLiteral("恢复"));
         QCOMPARE(messages[0].icon, Prompts::Icon::Information);
 
-        // The replaced ledger is kept beside it, named in the message.
-        QStringList files = listing(QFileInfo(ledgerPath()).path());
-        QVERIFY(files.removeOne(QStringLiteral("db.zendb")));
-        QCOMPARE(files.size(), 1);
-        const QString kept = QDir(QFileInfo(ledgerPath()).path()).filePath(files[0]);
+        // The replaced ledger is kept among the automatic backups, named in the message.
+        QCOMPARE(listing(QFileInfo(ledgerPath()).path()), QStringList{QStringLiteral("db.zendb")});
+        const QVector<AutoBackup> backups = autoBackups();
+        QCOMPARE(backups.size(), 1);
+        QCOMPARE(backups[0].kind, QStringLiteral("restore"));
+        const QString kept = backups[0].path;
         QVERIFY2(messages[0].text.contains(QDir::toNativeSeparators(kept)), qPrintable(messages[0].text));
         QCOMPARE(Ledger(kept).userNames(), (QStringList{QStringLiteral("anna"), QStringLiteral("bob")}));
         QCOMPARE(recordCount(kept, QStringLiteral("bob")), 2);

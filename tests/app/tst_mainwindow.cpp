@@ -2,6 +2,7 @@
 #include "booking/EntryPage.h"
 #include "browse/TransactionsPage.h"
 #include "frame/WindowFrame.h"
+#include "store/AutoBackup.h"
 #include "store/Ledger.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/TestEnv.h"
@@ -37,7 +38,11 @@ class TestMainWindow : public QObject {
 
 private Q_SLOTS:
     void initTestCase() { testenv::init(); }
-    void init() { m_ledger = fixtures::freshLedger(m_dir.path()); }
+    void init()
+    {
+        m_ledger = fixtures::freshLedger(m_dir.path());
+        QDir(autoBackupFolder()).removeRecursively();
+    }
 
     void stateAfterCreation()
     {
@@ -174,10 +179,11 @@ private Q_SLOTS:
         menuItem(*m->window, "mnuMenu_DeleteUser")->trigger();
         QVERIFY(!db.userExists(QStringLiteral("anna")));
         QCOMPARE(m->restarts.size(), 1);
-        // A copy of the ledger as it was is kept beside it.
-        const QStringList kept = QDir(m_dir.path()).entryList({QStringLiteral("db-before-delete-*.zendb")});
+        // A copy of the ledger as it was is kept among the automatic backups.
+        const QVector<AutoBackup> kept = autoBackups();
         QCOMPARE(kept.size(), 1);
-        QVERIFY(Ledger(QDir(m_dir.path()).filePath(kept[0])).userExists(QStringLiteral("anna")));
+        QCOMPARE(kept[0].kind, QStringLiteral("delete"));
+        QVERIFY(Ledger(kept[0].path).userExists(QStringLiteral("anna")));
     }
 
     void errorInHandler_isShownAndProgramGoesOn()

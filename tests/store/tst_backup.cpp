@@ -1,3 +1,4 @@
+#include "store/AutoBackup.h"
 #include "store/Backup.h"
 #include "store/Ledger.h"
 #include "store/Provision.h"
@@ -183,6 +184,7 @@ private Q_SLOTS:
         const QString folder = QFileInfo(ledgerPath()).path();
         for (const QString& name : listing(folder))
             QFile::remove(QDir(folder).filePath(name));
+        QDir(autoBackupFolder()).removeRecursively();
     }
 
     void extension_data()
@@ -332,7 +334,7 @@ private Q_SLOTS:
 
         QCOMPARE(ledgerProblem(candidate), QString());
         const QString ledger = provisionLedger({});
-        restoreLedgerFile(candidate, ledger);
+        restoreLedgerFile(candidate, ledger, autoBackupPath(QStringLiteral("restore")));
 
         // The restored ledger holds the last committed state, not the unfinished write.
         QCOMPARE(dump(ledger), dump(original));
@@ -340,12 +342,6 @@ private Q_SLOTS:
         QCOMPARE(bytesOf(journal), journalBefore);
         QCOMPARE(listing(chosen.path()),
                  (QStringList{QStringLiteral("crashed.zendb"), QStringLiteral("crashed.zendb-journal")}));
-    }
-
-    void keptName()
-    {
-        QCOMPARE(keptLedgerName(QStringLiteral("/d/Zendrel/db.zendb"), QStringLiteral("2026-12-11-153012")),
-                 QStringLiteral("db-before-restore-2026-12-11-153012.zendb"));
     }
 
     void restoreOverCrashedLedger_data()
@@ -372,13 +368,14 @@ private Q_SLOTS:
         const QString backup = makeLedger(dir.path(), QStringLiteral("b.zendb"),
                                           {QStringLiteral("anna"), QStringLiteral("bob")});
 
-        const QString kept = restoreLedgerFile(backup, ledger).kept;
+        const QString kept =
+            restoreLedgerFile(backup, ledger, autoBackupPath(QStringLiteral("restore"))).kept;
 
         QCOMPARE(dump(ledger), dump(backup));
         QCOMPARE(ledgerProblem(ledger), QString());
         QCOMPARE(dump(kept), committed);
-        QCOMPARE(listing(QFileInfo(ledger).path()),
-                 (QStringList{QFileInfo(kept).fileName(), QStringLiteral("db.zendb")}));
+        QCOMPARE(QFileInfo(kept).absolutePath(), autoBackupFolder());
+        QCOMPARE(listing(QFileInfo(ledger).path()), QStringList{QStringLiteral("db.zendb")});
     }
 
     void restoreOverUnreadableLedger_keepsItAsItLies()
@@ -391,7 +388,8 @@ private Q_SLOTS:
         writeBytes(ledger + QStringLiteral("-journal"), QByteArray(1024, '\x01'));
         const QString backup = makeLedger(dir.path(), QStringLiteral("b.zendb"), {QStringLiteral("anna")});
 
-        const QString kept = restoreLedgerFile(backup, ledger).kept;
+        const QString kept =
+            restoreLedgerFile(backup, ledger, autoBackupPath(QStringLiteral("restore"))).kept;
 
         QCOMPARE(dump(ledger), dump(backup));
         QCOMPARE(bytesOf(kept), garbage);
@@ -429,18 +427,19 @@ private Q_SLOTS:
         QCOMPARE(Ledger(ledger).userNames(), (QStringList{QStringLiteral("bob"), QStringLiteral("anna")}));
         QCOMPARE(QFileInfo(ledger).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
                  QFileDevice::Permissions());
-        QStringList files = listing(QFileInfo(ledger).path());
-        QVERIFY(files.removeOne(QStringLiteral("db.zendb")));
+        QCOMPARE(listing(QFileInfo(ledger).path()), QStringList{QStringLiteral("db.zendb")});
+        const QStringList files = listing(autoBackupFolder());
         if (!existing) {
             QCOMPARE(files, QStringList());
             return;
         }
+        // The replaced ledger is kept among the automatic backups, named in the message.
         QCOMPARE(files.size(), 1);
-        QVERIFY2(QRegularExpression(QStringLiteral("^db-before-restore-\\d{4}-\\d\\d-\\d\\d-\\d{6}\\.zendb$"))
+        QVERIFY2(QRegularExpression(QStringLiteral("^zendrel-\\d{4}-\\d\\d-\\d\\d-\\d{6}-restore\\.zendb$"))
                      .match(files[0])
                      .hasMatch(),
                  qPrintable(files[0]));
-        const QString kept = QDir(QFileInfo(ledger).path()).filePath(files[0]);
+        const QString kept = QDir(autoBackupFolder()).filePath(files[0]);
         QCOMPARE(dump(kept), replaced);
         QVERIFY2(outcome.text.contains(QDir::toNativeSeparators(kept)), qPrintable(outcome.text));
     }

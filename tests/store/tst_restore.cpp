@@ -1,6 +1,7 @@
 // Restoring a backup copies its content into our own schema: hostile files are refused or lose
 // what is not ours, and a save of another program racing a restore is never lost.
 #include "core/Text.h"
+#include "store/AutoBackup.h"
 #include "store/Backup.h"
 #include "store/Ledger.h"
 #include "store/LedgerFormat.h"
@@ -149,7 +150,7 @@ private Q_SLOTS:
 
         if (!refusal.isEmpty()) {
             try {
-                restoreLedgerFile(backup, m_ledger);
+                restoreLedgerFile(backup, m_ledger, autoBackupPath(QStringLiteral("restore")));
                 QFAIL("restored");
             } catch (const NotALedgerError& e) {
                 QVERIFY2(e.message().contains(refusal), qPrintable(e.message()));
@@ -157,7 +158,8 @@ private Q_SLOTS:
             QCOMPARE(content(m_ledger), before);
             return;
         }
-        const RestoreResult result = restoreLedgerFile(backup, m_ledger);
+        const RestoreResult result =
+            restoreLedgerFile(backup, m_ledger, autoBackupPath(QStringLiteral("restore")));
 
         // Nothing but our schema, the backup's rows, and the replaced ledger kept.
         QCOMPARE(schema(m_ledger), schema(ledgerTemplatePath()));
@@ -201,7 +203,7 @@ private Q_SLOTS:
                 "INSERT INTO drafts (user, date, type, cate, amount, notes) SELECT user, date, type, "
                 "cate, amount, notes FROM data WHERE id <= 3");
         }
-        restoreLedgerFile(backup, m_ledger);
+        restoreLedgerFile(backup, m_ledger, autoBackupPath(QStringLiteral("restore")));
         QCOMPARE(schema(m_ledger), schema(ledgerTemplatePath()));
         SqlDb db(m_ledger, SqlDb::Mode::ReadOnly);
         QCOMPARE(db.number("PRAGMA user_version"), kLedgerUserVersion);
@@ -225,7 +227,7 @@ private Q_SLOTS:
         QStringList kept;
         for (int i = 0; i < 8; ++i) {
             QTest::qWait(200);
-            kept << restoreLedgerFile(backup, m_ledger).kept;
+            kept << restoreLedgerFile(backup, m_ledger, autoBackupPath(QStringLiteral("restore"))).kept;
         }
         if (saver.state() != QProcess::NotRunning)
             QVERIFY(saver.waitForFinished(120000));
