@@ -1,5 +1,6 @@
 #include "app/LoginDialog.h"
 
+#include "core/SharedFolders.h"
 #include "core/Text.h"
 #include "store/Ledger.h"
 #include "store/Provision.h"
@@ -87,6 +88,14 @@ LoginDialog::~LoginDialog() = default;
 
 bool LoginDialog::settleLedger()
 {
+    const QString shared = sharedFolderKind(m_ledgerPath);
+    if (!shared.isEmpty())
+        m_prompts.message(
+            this, Prompts::Icon::Warning, QStringLiteral("Zendrel"),
+            QStringLiteral("账本文件在%1上：\n%2\n\n这类文件夹会损坏账本文件，尤其是几台电脑同时使用时。"
+                           "请把账本放在本机的文件夹里；全家共用一个账本，请使用服务器上的账本"
+                           "（登录窗口的“账本位置…”）。")
+                .arg(shared, QDir::toNativeSeparators(m_ledgerPath)));
     const LedgerHealth health = inspectLedger(m_ledgerPath);
     if (health.state == LedgerHealth::State::ReadOnly) {
         m_prompts.message(this, Prompts::Icon::Warning, QStringLiteral("Zendrel"),

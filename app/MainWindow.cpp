@@ -10,6 +10,7 @@
 #include "import/ImportCommand.h"
 #include "store/AutoBackup.h"
 #include "store/Ledger.h"
+#include "store/Provision.h"
 #include "ui/ErrorReport.h"
 #include "ui/FormKit.h"
 #include "ui/Prompts.h"
@@ -17,6 +18,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
@@ -170,6 +174,8 @@ void MainWindow::buildMenu()
     m_menu->addSeparator();
     add(QStringLiteral("mnuMenu_Backup"), QStringLiteral("备份数据"), &MainWindow::backupLedger);
     add(QStringLiteral("mnuMenu_Restore"), QStringLiteral("从备份中恢复数据"), &MainWindow::restoreLedger);
+    add(QStringLiteral("mnuMenu_RestoreAuto"), QStringLiteral("从自动备份恢复…"),
+        &MainWindow::restoreAutoBackup);
     m_menu->addSeparator();
     add(QStringLiteral("mnuMenu_Import"), QStringLiteral("导入…"), &MainWindow::importBill);
     m_menu->addSeparator();
@@ -206,6 +212,11 @@ void MainWindow::startSession(const LoginResult& login)
     m_transactionsPage->initDates(today);
     m_expensePage->loadCategories();
     m_incomePage->loadCategories();
+    // Rows typed and not saved last time come back; what the bin kept long enough goes.
+    m_expensePage->loadDrafts();
+    m_incomePage->loadDrafts();
+    if (!m_session->ledger().isReadOnly())
+        m_session->ledger().purgeBin(user, QDateTime::currentDateTime().addDays(-90));
     updateCommandStates();
     showMenuPicture(true);
     m_frame = std::make_unique<WindowFrame>(m_left, m_top, m_right, m_bottom, m_center);
@@ -240,13 +251,71 @@ void MainWindow::showMenuPicture(bool up)
     m_menuButton->setPixmap(up ? m_menuUp : m_menuDown);
 }
 
-void MainWindow::restart(const QString& parameters)
+bool MainWindow::confirmLeave()
 {
-    if (m_seams.startInstance)
-        m_seams.startInstance(parameters);
-    else
-        startProgram(QApplication::applicationFilePath(), parameters);
+    if (!m_session)
+        return true;
+    const int pending = m_expensePage->pendingCount() + m_incomePage->pendingCount();
+    if (pending == 0)
+        return true;
+    const int answer = m_prompts.choose(this, Prompts::Icon::Question, QStringLiteral("确认"),
+                                        QStringLiteral("有 %1 条记录尚未保存。是否保存？").arg(pending),
+                                        {QStringLiteral("是"), QStringLiteral("否"), QStringLiteral("取消")});
+    if (answer == 0)
+        return m_expensePage->savePendingNow() && m_incomePage->savePendingNow();
+    if (answer == 1) {
+        m_expensePage->discardPending();
+        m_incomePage->discardPending();
+        return true;
+    }
+    return false;
+}
+
+bool MainWindow::restart(const QString& parameters, const QString& restoring)
+{
+    const bool started = m_seams.startInstance
+                             ? m_seams.startInstance(parameters)
+                             : startProgram(QApplication::applicationFilePath(), parameters);
+    if (!started) {
+        QString text = QStringLiteral("无法启动新的 Zendrel 窗口。这个窗口保持打开，没有丢失任何数据。");
+        if (!restoring.isEmpty()) {
+            setPendingRestore(restoring);
+            text += QStringLiteral("\n\n下次启动 Zendrel 时会从 %1 恢复数据。")
+                        .arg(QDir::toNativeSeparators(restoring));
+        }
+        m_prompts.message(this, Prompts::Icon::Warning, QStringLiteral("Zendrel"), text);
+        return false;
+    }
+    m_leaving = true;
     close();
+    return true;
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    if (!m_leaving && !confirmLeave()) {
+        event->ignore();
+        return;
+    }
+    m_leaving = true;
+    backUpAtEnd();
+    QWidget::closeEvent(event);
+}
+
+void MainWindow::backUpAtEnd()
+{
+    if (!m_session || !m_session->ledger().changed() || m_backedUp)
+        return;
+    m_backedUp = true;
+    try {
+        BusyGuard busy;
+        takeDailyBackup(m_session->ledger().path());
+        pruneAutoBackups();
+    } catch (const AppError& e) {
+        // Said once; the program ends all the same.
+        m_prompts.message(this, Prompts::Icon::Warning, QStringLiteral("自动备份"),
+                          QStringLiteral("没有做自动备份：%1").arg(e.message()));
+    }
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
@@ -271,6 +340,8 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 void MainWindow::switchUser()
 {
     if (!m_prompts.question(this, QStringLiteral("确认"), QStringLiteral("您真的想要切换用户吗？")))
+        return;
+    if (!confirmLeave())
         return;
     restart(QString());
 }
@@ -304,6 +375,8 @@ void MainWindow::deleteUser()
     const QString& user = m_session->user();
     if (!m_prompts.question(this, QStringLiteral("确认"), QStringLiteral("您真的想要删除 %1 吗？").arg(user)))
         return;
+    if (!confirmLeave())
+        return;
     {
         BusyGuard busy;
         // The account goes with its records and lists; a copy of the ledger is kept first.
@@ -311,7 +384,11 @@ void MainWindow::deleteUser()
             takeAutoBackup(m_session->ledger().path(), QStringLiteral("delete"));
         m_session->ledger().deleteUser(user);
     }
-    restart(QString());
+    // The account is gone: with no new window to go to, this one still ends.
+    if (!restart(QString())) {
+        m_leaving = true;
+        close();
+    }
 }
 
 void MainWindow::importBill()

@@ -26,8 +26,9 @@ struct MainWindowSeams {
     Prompts* prompts = nullptr;
     // Runs the login; empty: the login dialog over the provisioned ledger.
     std::function<LoginResult()> login;
-    // Starts a new instance of the program with the given parameter text; empty: the program itself.
-    std::function<void(const QString& parameters)> startInstance;
+    // Starts a new instance of the program with the given parameter text and says whether it
+    // started; empty: the program itself.
+    std::function<bool(const QString& parameters)> startInstance;
 };
 
 class MainWindow : public QWidget {
@@ -50,11 +51,14 @@ public:
     void deleteUser();
     void backupLedger();
     void restoreLedger();
+    void restoreAutoBackup();
     // Reads a bill file into the pending lists of the expense and income pages.
     void importBill();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Leaving with pending rows asks first; a session that changed the ledger ends with a backup.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void buildFrame();
@@ -63,8 +67,15 @@ private:
     void startSession(const LoginResult& login);
     void showChosenPage();
     void showMenuPicture(bool up);
-    // Starts a new instance with `parameters` and closes this window.
-    void restart(const QString& parameters);
+    // Asks about pending rows on either entry page before the session ends: saved, dropped, or
+    // (false) the session goes on.
+    bool confirmLeave();
+    // Starts a new instance with `parameters` and closes this window. When the new instance does
+    // not start, says so and (false) stays open; `restoring` is then kept for the next start.
+    bool restart(const QString& parameters, const QString& restoring = QString());
+    // The end of a session that changed the ledger: the daily backup and the rotation.
+    void backUpAtEnd();
+    void restoreFrom(const QString& backup);
 
     MainWindowSeams m_seams;
     Prompts& m_prompts;
@@ -85,6 +96,8 @@ private:
     EntryPage* m_expensePage = nullptr;
     EntryPage* m_incomePage = nullptr;
     TransactionsPage* m_transactionsPage = nullptr;
+    bool m_leaving = false;
+    bool m_backedUp = false;
     QPixmap m_menuUp;
     QPixmap m_menuDown;
 };

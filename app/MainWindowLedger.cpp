@@ -1,4 +1,5 @@
 // Backup and restore commands of the main window's menu.
+#include "app/AutoBackupDialog.h"
 #include "app/MainWindow.h"
 #include "store/Backup.h"
 #include "store/Ledger.h"
@@ -60,6 +61,31 @@ void MainWindow::restoreLedger()
                           problem + QStringLiteral("\n\n没有恢复任何数据，账本保持不变。"));
         return;
     }
+    restoreFrom(name);
+}
+
+void MainWindow::restoreAutoBackup()
+{
+    QVector<ListedBackup> backups;
+    {
+        BusyGuard busy;
+        backups = listGoodBackups();
+    }
+    if (backups.isEmpty()) {
+        m_prompts.message(this, Prompts::Icon::Information, QStringLiteral("从自动备份恢复"),
+                          QStringLiteral("还没有可用的自动备份。"));
+        return;
+    }
+    AutoBackupDialog dialog(backups, this);
+    if (m_prompts.exec(&dialog) != QDialog::Accepted || dialog.chosen().isEmpty())
+        return;
+    restoreFrom(dialog.chosen());
+}
+
+void MainWindow::restoreFrom(const QString& backup)
+{
+    if (!confirmLeave())
+        return;
     // The new instance puts the file in place before its login; this one closes.
-    restart(quotedArgument(name));
+    restart(quotedArgument(backup), backup);
 }

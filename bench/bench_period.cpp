@@ -293,7 +293,7 @@ int main(int argc, char** argv)
         MainWindowSeams seams;
         seams.prompts = &prompts;
         seams.login = [file] { return LoginResult{file, kUser}; };
-        seams.startInstance = [](const QString&) {};
+        seams.startInstance = [](const QString&) { return true; };
         MainWindow window(seams);
         window.show();
         window.findChild<QRadioButton*>(QStringLiteral("rdoTransactions"))->click();

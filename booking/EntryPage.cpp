@@ -131,7 +131,12 @@ void EntryPage::buildLayout()
     m_total = new QLabel(this);
     m_total->setObjectName(name("lbl", "Total"));
     makeTotalLabel(m_total);
-    m_total->setGeometry(12, 415, 400, 16);
+    m_total->setGeometry(12, 415, 150, 16);
+    // Said once when the drafts of the last session come back; gone with the next change.
+    m_draftsNote = new QLabel(this);
+    m_draftsNote->setObjectName(name("lbl", "Drafts"));
+    m_draftsNote->setTextFormat(Qt::PlainText);
+    m_draftsNote->setGeometry(165, 415, 280, 16);
 
     m_delete = button("Delete", QStringLiteral("删除(&D)"), 450, 410, false);
     m_edit = button("Edit", QStringLiteral("编辑(&E)"), 530, 410, false);
@@ -295,7 +300,10 @@ void EntryPage::addRecord()
         // The category goes first: if storing the list fails, nothing is listed and the inputs stay,
         // so adding again lists the record exactly once.
         addCategoryIfNew(record.category);
+        // Kept in the ledger before it is listed: a row on screen is never one a crash could lose.
+        record.id = m_session.ledger().addDraft(m_session.user(), record);
         m_pending->append(record);
+        m_draftsNote->clear();
         m_list->scrollTo(m_pending->index(m_pending->rowCount() - 1, 1));
         updateTotal();
     }
@@ -309,16 +317,19 @@ void EntryPage::addRecord()
 
 void EntryPage::addPending(const QVector<Record>& records)
 {
-    QVector<Record> rows = m_pending->rows();
-    const qsizetype before = rows.size();
-    for (Record r : records) {
-        if (r.type != m_type)
-            continue;
-        r.id = 0;
-        rows << r;
+    QVector<Record> mine;
+    for (const Record& r : records) {
+        if (r.type == m_type)
+            mine << r;
     }
-    if (rows.size() == before)
+    if (mine.isEmpty())
         return;
+    const QVector<qint64> drafts = m_session.ledger().addDrafts(m_session.user(), mine);
+    QVector<Record> rows = m_pending->rows();
+    for (int i = 0; i < mine.size(); ++i) {
+        mine[i].id = drafts.value(i);
+        rows << mine[i];
+    }
     m_list->selectionModel()->clear();
     m_pending->setRows(std::move(rows));
     m_list->scrollTo(m_pending->index(m_pending->rowCount() - 1, 1));
@@ -348,16 +359,66 @@ void EntryPage::editPending()
     pendingChanged();
 }
 
+void EntryPage::storePending()
+{
+    QVector<qint64> drafts;
+    for (const Record& r : m_pending->rows())
+        drafts << r.id;
+    // One transaction: the whole list is stored and its drafts dropped, or nothing changes and the
+    // list stays.
+    m_session.ledger().insertRecords(m_session.user(), m_pending->rows(), drafts);
+    m_pending->clear();
+    m_draftsNote->clear();
+}
+
+bool EntryPage::savePendingNow()
+{
+    if (m_pending->rowCount() == 0)
+        return true;
+    try {
+        BusyGuard busy(m_save);
+        storePending();
+    } catch (...) {
+        reportCurrentException();
+        return false;
+    }
+    pendingChanged();
+    return true;
+}
+
+void EntryPage::discardPending()
+{
+    QVector<qint64> drafts;
+    for (const Record& r : m_pending->rows())
+        drafts << r.id;
+    m_session.ledger().removeDrafts(m_session.user(), drafts);
+    m_pending->clear();
+    m_draftsNote->clear();
+    pendingChanged();
+}
+
+void EntryPage::loadDrafts()
+{
+    QVector<Record> mine;
+    for (const Record& r : m_session.ledger().drafts(m_session.user())) {
+        if (r.type == m_type)
+            mine << r;
+    }
+    m_pending->setRows(mine);
+    m_draftsNote->setText(
+        mine.isEmpty() ? QString()
+                       : QStringLiteral("上次没有保存的 %1 条记录已经恢复，请检查后保存。").arg(mine.size()));
+    pendingChanged();
+}
+
 void EntryPage::saveRecords()
 {
     if (m_pending->rowCount() == 0 || !ask(QStringLiteral("您真的想要保存吗？")))
         return;
     {
         BusyGuard busy(m_save);
-        // One transaction: the whole list is stored or nothing, and on a failure the list stays.
-        m_session.ledger().insertRecords(m_session.user(), m_pending->rows());
+        storePending();
     }
-    m_pending->clear();
     pendingChanged();
     m_session.prompts().message(window(), Prompts::Icon::Information, QStringLiteral("Zendrel"),
                                 QStringLiteral("成功！\r\n\r\n想查看收支记录明细，请点击“收支目录”。"));
@@ -401,6 +462,7 @@ void EntryPage::editCategories()
 
 void EntryPage::removePending(int row)
 {
+    m_session.ledger().removeDrafts(m_session.user(), {m_pending->row(row).id});
     // No row is selected afterwards: the view would otherwise select the neighbour, and a second
     // Delete would ask about a row the user never picked.
     m_list->selectionModel()->clear();

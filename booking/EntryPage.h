@@ -29,6 +29,14 @@ public:
     // category list is not changed.
     void addPending(const QVector<Record>& records);
 
+    // Pending rows are kept in the ledger as drafts, so a crash loses none of them. At the start of
+    // a session the drafts left by the last one come back, with a note saying so.
+    void loadDrafts();
+    // For leaving with pending rows: stores them all without asking again (false, with the error
+    // shown, when that fails and the rows stay), or drops them and their drafts.
+    bool savePendingNow();
+    void discardPending();
+
     void setDate(const QDate& date);
     // Fills the category box from the user's stored list; the typed text stays.
     void loadCategories();
@@ -59,7 +67,9 @@ private:
     void applyAddRule();
     void updateTotal();
     bool ask(const QString& text);
+    // Removes a pending row and its draft; the row stays when the draft cannot be removed.
     void removePending(int row);
+    void storePending();
     void pendingChanged();
     // Puts `category` at the top of this page's list and stores the list, unless the same category
     // is listed already. The text typed in the category box stays.
@@ -81,4 +91,5 @@ private:
     QPushButton* m_calculator = nullptr;
     ReportView* m_list = nullptr;
     QLabel* m_total = nullptr;
+    QLabel* m_draftsNote = nullptr;
 };

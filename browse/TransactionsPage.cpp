@@ -2,6 +2,7 @@
 
 #include "booking/RecordDialog.h"
 #include "browse/CategoryDetailDialog.h"
+#include "browse/RecycleBinDialog.h"
 #include "core/Dates.h"
 #include "output/ReportCommands.h"
 #include "store/Ledger.h"
@@ -19,6 +20,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopedValueRollback>
+#include <QShortcut>
 #include <QSplitter>
 #include <QTabBar>
 #include <QVBoxLayout>
@@ -209,6 +212,8 @@ void TransactionsPage::buildLayout()
     action(m_moreMenu, QStringLiteral("btnTransMore_ToCsv"), QStringLiteral("导出为CSV文件(*.csv)"));
     m_moreMenu->addSeparator();
     action(m_moreMenu, QStringLiteral("btnTransMore_Print"), QStringLiteral("打印"));
+    m_moreMenu->addSeparator();
+    action(m_moreMenu, QStringLiteral("btnTransMore_Bin"), QStringLiteral("回收站…"));
 
     // Category ranking: income above, expense below, an 8-pixel splitter between.
     m_rankingsPage = new QFrame(this);
@@ -300,6 +305,15 @@ void TransactionsPage::connectCommands()
              [this] { exportTransactions(m_session, commandsParent(), ExportFormat::Html); });
     onAction(m_moreMenu, "btnTransMore_ToCsv",
              [this] { exportTransactions(m_session, commandsParent(), ExportFormat::Csv); });
+    onAction(m_moreMenu, "btnTransMore_Bin", [this] { showRecycleBin(); });
+    auto* undo = new QShortcut(QKeySequence::Undo, this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+    undo->setObjectName(QStringLiteral("scUndo"));
+    connect(undo, &QShortcut::activated, this, guardedSlot([this] { undoLast(); }));
+    // Records changed elsewhere in this session (the recycle bin, another window of it): the lists follow.
+    connect(&m_session, &Session::recordsChanged, this, guardedSlot([this] {
+        if (!m_changing && !m_session.period().from.isNull())
+            search();
+    }));
     onAction(m_moreMenu, "btnTransMore_Print", [this] {
         BusyGuard busy;
         printTransactions(m_session, commandsParent());
@@ -443,8 +457,9 @@ void TransactionsPage::editRecord()
         return;
     {
         BusyGuard busy(m_edit);
+        QScopedValueRollback<bool> changing(m_changing, true);
         try {
-            m_session.ledger().replaceRecord(m_session.user(), old.id, dialog.record());
+            m_session.replaceRecord(old, dialog.record());
         } catch (const AppError& e) {
             throw AppError(QStringLiteral("记录未能修改。\n%1").arg(e.message()));
         }
@@ -462,11 +477,11 @@ void TransactionsPage::deleteRecord()
     if (!m_session.prompts().question(window(), QStringLiteral("确认"),
                                       QStringLiteral("您真的想要删除它吗？")))
         return;
-    const qint64 id = m_recordModel->row(selected).id;
     {
         BusyGuard busy(m_delete);
+        QScopedValueRollback<bool> changing(m_changing, true);
         try {
-            m_session.ledger().deleteRecord(m_session.user(), id);
+            m_session.deleteRecord(m_recordModel->row(selected));
         } catch (const AppError& e) {
             throw AppError(QStringLiteral("记录未能删除。\n%1").arg(e.message()));
         }
@@ -518,4 +533,27 @@ void TransactionsPage::showCategoryDetails()
     }
     m_details->setFocus();
     Q_EMIT commandStatesChanged();
+}
+
+void TransactionsPage::undoLast()
+{
+    if (!m_session.canUndo()) {
+        m_session.prompts().message(window(), Prompts::Icon::Information, QStringLiteral("撤销"),
+                                    QStringLiteral("这次登录以来没有可以撤销的删除或修改。"));
+        return;
+    }
+    QString done;
+    {
+        BusyGuard busy;
+        QScopedValueRollback<bool> changing(m_changing, true);
+        done = m_session.undo();
+    }
+    search();
+    m_session.prompts().message(window(), Prompts::Icon::Information, QStringLiteral("撤销"), done);
+}
+
+void TransactionsPage::showRecycleBin()
+{
+    RecycleBinDialog dialog(m_session, window());
+    m_session.prompts().exec(&dialog);
 }

@@ -37,6 +37,10 @@ public:
     void deleteRecord();
     // The records of the active ranking list's selected category.
     void showCategoryDetails();
+    // Takes back the last delete or edit of this session (Ctrl+Z) and says what it did.
+    void undoLast();
+    // The recycle bin of deleted and replaced records.
+    void showRecycleBin();
 
 Q_SIGNALS:
     void commandStatesChanged();
@@ -63,6 +67,8 @@ private:
     ReportView* m_activeRanking = nullptr;
     // True while the page itself changes the record list's selection (commands are not recomputed then).
     bool m_selecting = false;
+    // True while the page itself changes records (it searches again in its own order then).
+    bool m_changing = false;
     QPalette m_rankingPalette;
 
     TableModel<DateTotal>* m_dayModel = nullptr;

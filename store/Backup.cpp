@@ -621,6 +621,12 @@ QString ledgerProblem(const QString& path)
     return Candidate(path).problem;
 }
 
+LedgerCounts countLedger(const QString& path)
+{
+    SqlDb db(path, SqlDb::Mode::ReadOnly);
+    return {db.number("SELECT count(*) FROM users"), db.number("SELECT count(*) FROM data")};
+}
+
 QString withLedgerExtension(const QString& fileName)
 {
     return withExtension(fileName, QStringLiteral(".zendb"));

@@ -19,6 +19,14 @@ public:
 // and nothing is created next to it.
 QString ledgerProblem(const QString& path);
 
+// How much a ledger file holds, for lists of backups.
+struct LedgerCounts {
+    qint64 users = 0;
+    qint64 records = 0;
+};
+// Reads a ledger file without changing it; throws DbError when it cannot be read.
+LedgerCounts countLedger(const QString& path);
+
 // `fileName` as a backup name: kept when it ends in ".zendb" (any letter case), else with ".zendb" added.
 QString withLedgerExtension(const QString& fileName);
 

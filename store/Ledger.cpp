@@ -317,15 +317,28 @@ QVector<Record> Ledger::drafts(const QString& user)
 
 qint64 Ledger::addDraft(const QString& user, const Record& record)
 {
+    return addDrafts(user, {record}).value(0);
+}
+
+QVector<qint64> Ledger::addDrafts(const QString& user, const QVector<Record>& records)
+{
     requireWritable();
     SqlDb db = open();
     if (!hasCurrentFormat(db))
         throw AppError(
             QStringLiteral("账本 %1 的格式太旧，无法保存草稿。").arg(QDir::toNativeSeparators(m_path)));
+    SqlTransaction tx(db);
     SqlStmt insert =
         db.prepare("INSERT INTO drafts (user, date, type, cate, amount, notes) VALUES (?, ?, ?, ?, ?, ?)");
-    insertRecord(insert, encodeField(user), record);
-    return sqlite3_last_insert_rowid(db.handle());
+    const QByteArray encodedUser = encodeField(user);
+    QVector<qint64> ids;
+    ids.reserve(records.size());
+    for (const Record& r : records) {
+        insertRecord(insert, encodedUser, r);
+        ids << sqlite3_last_insert_rowid(db.handle());
+    }
+    tx.commit();
+    return ids;
 }
 
 void Ledger::removeDrafts(const QString& user, const QVector<qint64>& draftIds)
@@ -489,15 +502,21 @@ void Ledger::emptyBin(const QString& user)
 
 int Ledger::purgeBin(const QString& user, const QDateTime& before)
 {
+    // Runs at every login: a purge that found nothing is no change worth a backup.
+    const bool changedBefore = m_changed;
     requireWritable();
     SqlDb db = open();
-    if (!hasCurrentFormat(db))
-        return 0;
-    db.prepare("DELETE FROM bin WHERE user = ? AND removed < ?")
-        .bind(1, encodeField(user))
-        .bind(2, before.toString(Qt::ISODate))
-        .run();
-    return db.changes();
+    int purged = 0;
+    if (hasCurrentFormat(db)) {
+        db.prepare("DELETE FROM bin WHERE user = ? AND removed < ?")
+            .bind(1, encodeField(user))
+            .bind(2, before.toString(Qt::ISODate))
+            .run();
+        purged = db.changes();
+    }
+    if (purged == 0)
+        m_changed = changedBefore;
+    return purged;
 }
 
 PeriodSummary Ledger::queryPeriod(const QString& user, const QDate& from, const QDate& to)

@@ -54,6 +54,8 @@ public:
     // Pending rows kept so a crash loses none: in the order added; Record::id is the draft's id.
     QVector<Record> drafts(const QString& user);
     qint64 addDraft(const QString& user, const Record& record);
+    // Keeps several pending rows at once, in one transaction; their draft ids in the same order.
+    QVector<qint64> addDrafts(const QString& user, const QVector<Record>& records);
     void removeDrafts(const QString& user, const QVector<qint64>& draftIds);
 
     // Moves a record of `user` to the recycle bin; returns its place there, 0 when there was none.

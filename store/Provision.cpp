@@ -92,8 +92,12 @@ QString provisionLedger(const QStringList& arguments, RestoreOutcome* outcome)
     const QString path = ledgerPath();
     removeLeftovers(QFileInfo(path).absolutePath());
     makeWritable(path);
+    const QString pending = pendingRestore();
+    setPendingRestore(QString());
     if (!arguments.isEmpty() && hasLedgerExtension(arguments.first()))
         result = restoreFrom(arguments.first(), path);
+    else if (!pending.isEmpty())
+        result = restoreFrom(pending, path);
     if (outcome)
         *outcome = result;
     if (!QFileInfo::exists(path))
@@ -165,4 +169,25 @@ QString replaceDamagedLedger(const QString& path, const QString& backup)
     if (!backup.isEmpty())
         restoreLedgerFile(backup, path, QString()); // what it replaces is the empty ledger just made
     return kept;
+}
+
+namespace {
+QString pendingRestoreFile()
+{
+    return QDir(dataDir(QStringLiteral("Zendrel"))).filePath(QStringLiteral("pending-restore"));
+}
+} // namespace
+
+void setPendingRestore(const QString& backup)
+{
+    if (backup.isEmpty())
+        QFile::remove(pendingRestoreFile());
+    else
+        writeFileAtomically(pendingRestoreFile(), backup.toUtf8());
+}
+
+QString pendingRestore()
+{
+    QFile file(pendingRestoreFile());
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }

@@ -41,3 +41,8 @@ QString upgradeLedger(const QString& path);
 // Keeps a damaged ledger under a new name beside it ("db-damaged-<stamp>.zendb") and puts in its
 // place a fresh empty ledger, or one holding the content of `backup`. Returns the kept file.
 QString replaceDamagedLedger(const QString& path, const QString& backup = QString());
+
+// A restore that could not take effect because the new instance did not start: the next start
+// applies it, unless that start is given a backup of its own.
+void setPendingRestore(const QString& backup);
+QString pendingRestore();

@@ -26,12 +26,33 @@ public:
     const PeriodSummary& period() const { return m_period; }
     void setPeriod(PeriodSummary period);
 
+    // Deleting and editing stored records: the old record goes to the recycle bin, and the change
+    // can be taken back with undo() for as long as this session lasts.
+    void deleteRecord(const Record& record);
+    void replaceRecord(const Record& old, const Record& edited);
+    bool canUndo() const { return !m_undo.isEmpty(); }
+    // Takes back the last delete or edit of this session and says what it did; throws when the
+    // record has changed since (then the step stays undoable no more).
+    QString undo();
+
 Q_SIGNALS:
     void periodChanged();
+    // Stored records changed through this session (an edit, a delete, an undo, the recycle bin).
+    void recordsChanged();
+
+public:
+    // Said by whoever changed records outside the two calls above (the recycle bin).
+    void noteRecordsChanged() { Q_EMIT recordsChanged(); }
 
 private:
+    struct UndoStep {
+        qint64 binned = 0;
+        Record old;
+        bool edit = false;
+    };
     std::unique_ptr<Ledger> m_ledger;
     QString m_user;
     Prompts& m_prompts;
     PeriodSummary m_period;
+    QVector<UndoStep> m_undo;
 };

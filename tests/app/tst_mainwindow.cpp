@@ -108,8 +108,9 @@ private Q_SLOTS:
         QCOMPARE(texts,
                  (QStringList{QStringLiteral("切换用户"), QStringLiteral("-"), QStringLiteral("修改密码"),
                               QStringLiteral("删除 anna"), QStringLiteral("-"), QStringLiteral("备份数据"),
-                              QStringLiteral("从备份中恢复数据"), QStringLiteral("-"),
-                              QStringLiteral("导入…"), QStringLiteral("-"), QStringLiteral("退出")}));
+                              QStringLiteral("从备份中恢复数据"), QStringLiteral("从自动备份恢复…"),
+                              QStringLiteral("-"), QStringLiteral("导入…"), QStringLiteral("-"),
+                              QStringLiteral("退出")}));
         QCOMPARE(menu->defaultAction(), menuItem(*m->window, "mnuMenu_SwitchUser"));
     }
 
@@ -179,10 +180,13 @@ private Q_SLOTS:
         menuItem(*m->window, "mnuMenu_DeleteUser")->trigger();
         QVERIFY(!db.userExists(QStringLiteral("anna")));
         QCOMPARE(m->restarts.size(), 1);
-        // A copy of the ledger as it was is kept among the automatic backups.
-        const QVector<AutoBackup> kept = autoBackups();
+        // A copy of the ledger as it was is kept among the automatic backups (beside the one the end
+        // of the session takes).
+        QVector<AutoBackup> kept = autoBackups();
+        kept.erase(std::remove_if(kept.begin(), kept.end(),
+                                  [](const AutoBackup& b) { return b.kind != QLatin1String("delete"); }),
+                   kept.end());
         QCOMPARE(kept.size(), 1);
-        QCOMPARE(kept[0].kind, QStringLiteral("delete"));
         QVERIFY(Ledger(kept[0].path).userExists(QStringLiteral("anna")));
     }
 

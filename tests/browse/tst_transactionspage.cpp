@@ -6,6 +6,7 @@
 #include "ui/ReportView.h"
 #include "ui/Session.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDateEdit>
 #include <QFile>
@@ -677,6 +678,89 @@ private Q_SLOTS:
         QCOMPARE(caption, QStringLiteral("数量：1  合计：300.00"));
         QCOMPARE(amountCaption, I);
         QCOMPARE(rows, (Rows{row({"2010-01-15", "奖金", "300.00", ""})}));
+    }
+
+    // Ctrl+Z takes back the last change first, then the one before, and says what it did each time.
+    void undo_takesBackEditThenDelete()
+    {
+        openAndSearch();
+        const qint64 carId = stored(m_ledger).last().id;
+        click(p->records, 57);
+        m->prompts.questionAnswers << true;
+        QTest::mouseClick(p->deleteButton, Qt::LeftButton);
+        p->records->selectRow(0);
+        m->prompts.questionAnswers << true;
+        m->prompts.dialogHandlers << [](QDialog* d) {
+            editOf(d, "edtAmount")->setText(QStringLiteral("7"));
+            QTest::mouseClick(buttonOf(d, "btnSave"), Qt::LeftButton);
+            return d->result();
+        };
+        QTest::mouseClick(p->editButton, Qt::LeftButton);
+        QCOMPARE(p->recordsTotal->text(),
+                 QStringLiteral("收入合计：1300.00    支出合计：241.00    结余合计：1059.00"));
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(m->prompts.messages().value(0),
+                 QStringLiteral("已撤销修改，恢复了原来的记录：2010-01-01 支出 饭 1.00"));
+        QCOMPARE(p->recordsTotal->text(),
+                 QStringLiteral("收入合计：1300.00    支出合计：235.00    结余合计：1065.00"));
+        QCOMPARE(shown(p->records)[0].mid(1), row({"2010-01-01", "饭", "", "1.00", "第1天"}));
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(m->prompts.messages().value(1),
+                 QStringLiteral("已撤销删除，恢复了记录：2010-03-07 支出 车 5.00"));
+        QCOMPARE(rowCount(p->records), 58);
+        QCOMPARE(stored(m_ledger).last().id, carId);
+        QCOMPARE(p->recordsTotal->text(),
+                 QStringLiteral("收入合计：1300.00    支出合计：240.00    结余合计：1060.00"));
+        QVERIFY(Ledger(m_ledger).bin(anna).isEmpty());
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(m->prompts.messages().value(2), QStringLiteral("这次登录以来没有可以撤销的删除或修改。"));
+        QCOMPARE(stored(m_ledger).size(), 58);
+    }
+
+    void recycleBin_restoresChosen_emptiesAfterQuestion()
+    {
+        openAndSearch();
+        for (int r : {57, 0}) {
+            click(p->records, r);
+            m->prompts.questionAnswers << true;
+            QTest::mouseClick(p->deleteButton, Qt::LeftButton);
+        }
+        QCOMPARE(p->moreMenu->findChild<QAction*>(QStringLiteral("btnTransMore_Bin"))->text(),
+                 QStringLiteral("回收站…"));
+        Rows listed;
+        m->prompts.questionAnswers << false << true;
+        m->prompts.dialogHandlers << [&](QDialog* d) {
+            auto* bin = child<ReportView>(d, QStringLiteral("lvwBin"));
+            listed = shown(bin);
+            bin->selectRow(1);
+            QTest::mouseClick(buttonOf(d, "btnRestore"), Qt::LeftButton);
+            // Asked first; No keeps the rest.
+            QTest::mouseClick(buttonOf(d, "btnEmpty"), Qt::LeftButton);
+            if (rowCount(bin) != 1)
+                return int(QDialog::Rejected);
+            QTest::mouseClick(buttonOf(d, "btnEmpty"), Qt::LeftButton);
+            if (rowCount(bin) != 0 || buttonOf(d, "btnEmpty")->isEnabled())
+                return int(QDialog::Rejected);
+            QTest::mouseClick(buttonOf(d, "btnClose"), Qt::LeftButton);
+            return d->result();
+        };
+        p->moreMenu->findChild<QAction*>(QStringLiteral("btnTransMore_Bin"))->trigger();
+        QCOMPARE(m->prompts.callsOf(ScriptedPrompts::Kind::Dialog).value(0).value,
+                 QStringLiteral("frmRecycleBin"));
+        // Newest first.
+        QCOMPARE(listed.size(), 2);
+        QCOMPARE(listed[0].mid(1), row({"删除", "2010-01-01", "饭", "", "1.00", "第1天"}));
+        QCOMPARE(listed[1].mid(1), row({"删除", "2010-03-07", "车", "", "5.00", ""}));
+        QCOMPARE(m->prompts.messages(), QStringList{QStringLiteral("已恢复 1 条记录。")});
+        QCOMPARE(m->prompts.callsOf(ScriptedPrompts::Kind::Question).value(2).text,
+                 QStringLiteral("您真的想要清空回收站吗？其中的 1 条记录将不能再恢复。"));
+        // The lists follow: the car is back, the first day's meal is gone for good.
+        QCOMPARE(rowCount(p->records), 57);
+        QCOMPARE(shown(p->records).last().mid(1), row({"2010-03-07", "车", "", "5.00", ""}));
+        QVERIFY(Ledger(m_ledger).bin(anna).isEmpty());
     }
 
     void moreButton_opensTheMenuAtThePointer()

@@ -3,6 +3,7 @@
 #include "core/Files.h"
 #include "core/Paths.h"
 #include "core/Process.h"
+#include "core/SharedFolders.h"
 #include "core/Text.h"
 #include "tests/support/TestEnv.h"
 
@@ -176,6 +177,41 @@ private Q_SLOTS:
         QVERIFY(!hasExtension(QStringLiteral("a.zendb/b"), QStringLiteral(".zendb")));
         QCOMPARE(withExtension(QStringLiteral("b.bak"), QStringLiteral(".zendb")),
                  QStringLiteral("b.bak.zendb"));
+    }
+
+    void sharedFolderKind_data()
+    {
+        QTest::addColumn<quint64>("fileSystem");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("kind"); // the start of the words; empty: a local folder
+        const quint64 ext4 = 0xEF53;
+        QTest::newRow("local") << ext4 << "/home/anna/.local/share/Zendrel/db.zendb"
+                               << "";
+        QTest::newRow("nfs") << quint64(0x6969) << "/home/anna/db.zendb"
+                             << "NFS";
+        QTest::newRow("cifs") << quint64(0xFF534D42) << "/mnt/nas/db.zendb"
+                              << "SMB/CIFS";
+        QTest::newRow("smb2") << quint64(0xFE534D42) << "/mnt/nas/db.zendb"
+                              << "SMB/CIFS";
+        QTest::newRow("fuse (sshfs, cloud mounts)") << quint64(0x65735546) << "/mnt/x/db.zendb"
+                                                    << "FUSE";
+        QTest::newRow("sync folder") << ext4 << "/home/anna/Dropbox/家/db.zendb"
+                                     << "同步文件夹“Dropbox”";
+        QTest::newRow("sync folder, other case") << ext4 << "/home/anna/onedrive/db.zendb"
+                                                 << "同步文件夹“onedrive”";
+        QTest::newRow("only a similar name") << ext4 << "/home/anna/Dropbox-old.txt/db.zendb"
+                                             << "";
+    }
+
+    void sharedFolderKind()
+    {
+        QFETCH(quint64, fileSystem);
+        QFETCH(QString, path);
+        QFETCH(QString, kind);
+        const QString found = ::sharedFolderKind(fileSystem, path);
+        QVERIFY2(kind.isEmpty() ? found.isEmpty() : found.startsWith(kind), qPrintable(found));
+        // The folder the tests run in is a local one.
+        QCOMPARE(::sharedFolderKind(QDir::temp().filePath(QStringLiteral("db.zendb"))), QString());
     }
 
     void startProgram_stripsQuotesAndFallsBackToCurrentDir()

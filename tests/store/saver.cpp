@@ -2,6 +2,8 @@
 // Prints the note of every save the ledger acknowledged, one per line, as soon as it is stored.
 // Usage: zendrel_test_saver LEDGER SAVES
 //        zendrel_test_saver --hold-lock FILE   (takes the lock and waits to be killed)
+//        zendrel_test_saver --drafts LEDGER    (keeps typing batches of drafts and saving them until
+//                                               killed, the way an entry page does)
 #include "store/Ledger.h"
 
 #include <QCoreApplication>
@@ -21,6 +23,25 @@ int main(int argc, char** argv)
         std::fflush(stdout);
         QThread::sleep(600);
         return 0;
+    }
+    if (argc == 3 && QByteArray(argv[1]) == "--drafts") {
+        Ledger ledger(QString::fromLocal8Bit(argv[2]));
+        for (int batch = 0;; ++batch) {
+            QVector<Record> rows;
+            for (int k = 0; k < 5; ++k)
+                rows << Record{0,
+                               QDate(2024, 5, 1),
+                               RecordType::Expense,
+                               QStringLiteral("饭"),
+                               Money::fromCents(100 + k),
+                               QStringLiteral("b%1-%2").arg(batch).arg(k)};
+            QVector<qint64> drafts;
+            for (const Record& r : rows)
+                drafts << ledger.addDraft(QStringLiteral("anna"), r);
+            ledger.insertRecords(QStringLiteral("anna"), rows, drafts);
+            std::printf("%d\n", batch);
+            std::fflush(stdout);
+        }
     }
     if (argc != 3)
         return 2;

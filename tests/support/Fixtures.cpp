@@ -16,7 +16,10 @@ std::unique_ptr<fixtures::OpenWindow> fixtures::openMain(const QString& ledger, 
     seams.prompts = &m->prompts;
     seams.login = [ledger, user] { return LoginResult{ledger, user}; };
     OpenWindow* raw = m.get();
-    seams.startInstance = [raw](const QString& parameters) { raw->restarts << parameters; };
+    seams.startInstance = [raw](const QString& parameters) {
+        raw->restarts << parameters;
+        return raw->startSucceeds;
+    };
     m->window = std::make_unique<MainWindow>(seams);
     return m;
 }

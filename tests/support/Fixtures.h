@@ -16,7 +16,8 @@ namespace fixtures {
 // A main window opened without the login dialog, for `user` (created with password "pw" when missing).
 struct OpenWindow {
     ScriptedPrompts prompts;
-    QStringList restarts; // parameter texts of new instances started
+    QStringList restarts;      // parameter texts of new instances started
+    bool startSucceeds = true; // false: a new instance fails to start
     std::unique_ptr<MainWindow> window;
 };
 std::unique_ptr<OpenWindow> openMain(const QString& ledger, const QString& user);

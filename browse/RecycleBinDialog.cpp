@@ -1,0 +1,112 @@
+#include "browse/RecycleBinDialog.h"
+
+#include "core/Dates.h"
+#include "store/Ledger.h"
+#include "ui/ErrorReport.h"
+#include "ui/FormKit.h"
+#include "ui/Prompts.h"
+#include "ui/ReportView.h"
+#include "ui/Session.h"
+
+#include <QItemSelectionModel>
+#include <QPushButton>
+
+namespace {
+QString binCell(const BinEntry& e, int column)
+{
+    const bool income = e.record.type == RecordType::Income;
+    switch (column) {
+    case 1: return e.removed.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    case 2: return e.reason == BinEntry::Reason::Deleted ? QStringLiteral("删除") : QStringLiteral("修改");
+    case 3: return formatYmd(e.record.date);
+    case 4: return e.record.category;
+    case 5: return income ? e.record.amount.toString() : QString();
+    case 6: return income ? QString() : e.record.amount.toString();
+    case 7: return e.record.note;
+    default: return QString();
+    }
+}
+} // namespace
+
+RecycleBinDialog::RecycleBinDialog(Session& session, QWidget* parent)
+    : QDialog(parent, kFixedDialogFlags), m_session(session)
+{
+    setObjectName(QStringLiteral("frmRecycleBin"));
+    setWindowTitle(QStringLiteral("回收站"));
+    setFont(windowFont());
+    setFixedSize(700, 420);
+    addBevel(this, QRect(8, 8, 684, 366));
+    m_model = new TableModel<BinEntry>({{QString(), 0},
+                                        {QStringLiteral("删除时间"), 110},
+                                        {QStringLiteral("原因"), 40},
+                                        {QStringLiteral("日期"), 80},
+                                        {QStringLiteral("项目"), 140},
+                                        {QStringLiteral("收入"), 80, Qt::AlignRight},
+                                        {QStringLiteral("支出"), 80, Qt::AlignRight},
+                                        {QStringLiteral("备注"), 150}},
+                                       binCell, this);
+    m_list = new ReportView(QStringLiteral("lvwBin"), m_model, this);
+    m_list->setGeometry(16, 16, 668, 350);
+    // Several entries can be chosen at once.
+    m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_list->setFocusPolicy(Qt::StrongFocus);
+    m_restore =
+        addButton(this, QStringLiteral("btnRestore"), QStringLiteral("恢复(&R)"), QRect(448, 385, 74, 23));
+    m_empty =
+        addButton(this, QStringLiteral("btnEmpty"), QStringLiteral("清空(&E)"), QRect(528, 385, 74, 23));
+    auto* close =
+        addButton(this, QStringLiteral("btnClose"), QStringLiteral("关闭(&C)"), QRect(608, 385, 74, 23));
+    connect(m_restore, &QPushButton::clicked, this, guardedSlot([this] { restoreChosen(); }));
+    connect(m_empty, &QPushButton::clicked, this, guardedSlot([this] { emptyBin(); }));
+    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_list, &ReportView::rowSelectionChanged, this, [this] { updateButtons(); });
+    reload();
+}
+
+void RecycleBinDialog::reload()
+{
+    m_model->setRows(m_session.ledger().bin(m_session.user()));
+    updateButtons();
+}
+
+void RecycleBinDialog::updateButtons()
+{
+    m_restore->setEnabled(m_list->selectionModel()->hasSelection());
+    m_empty->setEnabled(m_model->rowCount() > 0);
+}
+
+void RecycleBinDialog::restoreChosen()
+{
+    const QModelIndexList chosen = m_list->selectionModel()->selectedRows();
+    if (chosen.isEmpty())
+        return;
+    {
+        BusyGuard busy(m_restore);
+        try {
+            for (const QModelIndex& index : chosen)
+                m_session.ledger().restoreFromBin(m_session.user(), m_model->row(index.row()).id);
+        } catch (...) {
+            reload();
+            m_session.noteRecordsChanged();
+            throw;
+        }
+    }
+    reload();
+    m_session.noteRecordsChanged();
+    m_session.prompts().message(this, Prompts::Icon::Information, QStringLiteral("回收站"),
+                                QStringLiteral("已恢复 %1 条记录。").arg(chosen.size()));
+}
+
+void RecycleBinDialog::emptyBin()
+{
+    if (m_model->rowCount() == 0 ||
+        !m_session.prompts().question(this, QStringLiteral("确认"),
+                                      QStringLiteral("您真的想要清空回收站吗？其中的 %1 条记录将不能再恢复。")
+                                          .arg(m_model->rowCount())))
+        return;
+    {
+        BusyGuard busy(m_empty);
+        m_session.ledger().emptyBin(m_session.user());
+    }
+    reload();
+}
