@@ -8,6 +8,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <optional>
 
@@ -21,6 +22,7 @@ constexpr int kLegendRowU = 16;
 constexpr int kSwatchU = 10;
 constexpr int kPlotHeightU = 190;
 constexpr int kTickTarget = 5;
+constexpr int kWidestBarU = 40;
 
 const QRgb kGrid = qRgb(0xdd, 0xdd, 0xdd);
 const QRgb kAxis = qRgb(0x40, 0x40, 0x40);
@@ -281,8 +283,8 @@ ChartBlock barBlock(BlockBuilder b, const BarChart& chart, int width)
     const int steps = int(chart.labels.size());
     const double group = steps > 0 ? (plotRight - plotLeft) / steps : 0;
     const int seriesCount = int(chart.bars.size());
-    // Bars take 70 % of a step together, the rest is space between the steps.
-    const double barWidth = std::max(1.0, group * 0.7 / std::max(1, seriesCount));
+    // Bars take 70 % of a step together (up to a widest bar), the rest is space between the steps.
+    const double barWidth = std::clamp(group * 0.7 / std::max(1, seriesCount), 1.0, double(b.x(kWidestBarU)));
     const double zero = yOf(0);
     for (int i = 0; i < steps; ++i) {
         const double left = plotLeft + group * i + (group - barWidth * seriesCount) / 2;
@@ -322,11 +324,16 @@ ChartBlock barBlock(BlockBuilder b, const BarChart& chart, int width)
     for (const QString& label : chart.labels)
         widest = std::max(widest, b.widthOf(label, ChartText));
     const int every = group > 0 ? std::max(1, int(std::ceil((widest + b.x(8)) / group))) : 1;
+    int lastRight = INT_MIN;
     for (int i = 0; i < steps; i += every) {
         const double centre = plotLeft + group * (i + 0.5);
         const int half = b.widthOf(chart.labels[i], ChartText) / 2;
+        // Kept under the plot; a label pushed onto its neighbour by that is left out.
         const int at = int(std::clamp(centre, plotLeft + half, plotRight - half));
+        if (at - half < lastRight + b.x(6))
+            continue;
         b.text(chart.labels[i], ChartText, at, int(labelTop), Align::Centre);
+        lastRight = at + half;
     }
     return b.finish(int(std::ceil(labelTop)) + textHeight);
 }
