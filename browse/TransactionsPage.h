@@ -37,6 +37,10 @@ public:
     void deleteRecord();
     // The records of the active ranking list's selected category.
     void showCategoryDetails();
+    // The chart window of the searched period.
+    void showCharts();
+    // The search over the user's records; a change made there refreshes the page.
+    void findRecords();
 
 Q_SIGNALS:
     void commandStatesChanged();
@@ -57,6 +61,8 @@ private:
     void markActiveRanking();
     void openMenu(QMenu* menu);
     QWidget* commandsParent();
+    // The chart button beside Print, the chart and find items of the More menu, and Ctrl+F.
+    void addChartsAndSearch();
 
     Session& m_session;
     PeriodKey m_highlight;
@@ -92,6 +98,7 @@ private:
     QPushButton* m_details = nullptr;
     QPushButton* m_rankingsExport = nullptr;
     QPushButton* m_rankingsPrint = nullptr;
+    QPushButton* m_rankingsCharts = nullptr;
     QMenu* m_moreMenu = nullptr;
     QMenu* m_exportMenu = nullptr;
 };
