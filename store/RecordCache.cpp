@@ -10,9 +10,10 @@
 
 namespace {
 
-// id, date, type, cents, category, note of all of a user's records, in the record list's order.
+// id, date, type, cents, category, note of all of a user's records by date, then as stored: the
+// index on (user, date) gives this order without sorting. Searches put a day's income first.
 const char kAllRecords[] = "SELECT id, date, type, round(amount * 100), cate, notes FROM data WHERE user = ?1"
-                           " ORDER BY date ASC, type DESC, id ASC";
+                           " ORDER BY date ASC, id ASC";
 
 // One stored amount in whole cents, held at the largest amount a record may have.
 Money centsOf(double cents)
@@ -57,25 +58,35 @@ bool RecordCache::isCurrent(const QString& user)
 
 void RecordCache::load(const QString& user)
 {
-    // Texts of records gone since are dropped once they outnumber the living ones by far.
-    if (user != m_user || m_texts.size() > 4 * m_rows.size() + 4096) {
+    // The rows read before, to take their texts from when a record comes again unchanged. Texts of
+    // records gone since are dropped once they outnumber the living ones by far.
+    QVector<Row> before = std::move(m_rows);
+    m_rows.clear();
+    if (user != m_user || m_texts.size() > 4 * before.size() + 4096) {
+        before.clear();
         m_texts.clear();
         m_textIndex.clear();
     }
     m_user = user;
     m_version = -1;
-    m_rows.clear();
     TextDecoder decoder;
     // Texts seen before (in an earlier load too) are not decoded again.
     const auto textOf = [this, &decoder](const QByteArray& stored) {
-        const auto found = m_textIndex.constFind(stored);
-        if (found != m_textIndex.constEnd())
-            return found.value();
+        const auto found = m_textIndex.find(std::string_view(stored.constData(), size_t(stored.size())));
+        if (found != m_textIndex.end())
+            return found->second;
         const QString shown = decoder.decode(stored);
         const int index = int(m_texts.size());
-        m_texts.append({shown, foldCase(shown)});
-        m_textIndex.insert(QByteArray(stored.constData(), stored.size()), index);
+        // A deep copy: `stored` lies in SQLite's row, and the index views the copy's bytes.
+        const QByteArray kept(stored.constData(), stored.size());
+        m_texts.append({kept, shown, foldCase(shown)});
+        m_textIndex.emplace(std::string_view(kept.constData(), size_t(kept.size())), index);
         return index;
+    };
+    // The text of the same record read before when it is still the same, else the text found by
+    // its bytes. Comparing with the one text expected is much cheaper than a lookup.
+    const auto textLike = [this, &textOf](int earlier, const QByteArray& stored) {
+        return earlier >= 0 && m_texts[earlier].stored == stored ? earlier : textOf(stored);
     };
     const QByteArray expense = typeText(RecordType::Expense).toUtf8();
     const QByteArray income = typeText(RecordType::Income).toUtf8();
@@ -85,8 +96,10 @@ void RecordCache::load(const QString& user)
         const qint64 version = m_db.number("PRAGMA data_version");
         SqlStmt q = m_db.prepare(kAllRecords, QStringLiteral("查找收支记录"));
         q.bindAll({encodeField(user)});
+        m_rows.reserve(before.size());
         QByteArray lastDate;
         QDate date;
+        qsizetype next = 0; // in `before`, which has the same order as the rows read
         while (q.step()) {
             const QByteArray rawDate = q.raw(1);
             if (rawDate != lastDate) {
@@ -105,8 +118,14 @@ void RecordCache::load(const QString& user)
             // one without a readable date cannot be placed in the order searches cut by date.
             if (!type || !date.isValid())
                 continue;
-            m_rows.append(
-                {q.integer(0), date, *type, centsOf(q.real(3)), textOf(q.raw(4)), textOf(q.raw(5))});
+            const qint64 id = q.integer(0);
+            while (next < before.size() &&
+                   (before[next].date < date || (before[next].date == date && before[next].id < id)))
+                ++next;
+            const Row* earlier = next < before.size() && before[next].id == id ? &before[next] : nullptr;
+            m_rows.append({id, date, *type, centsOf(q.real(3)),
+                           textLike(earlier ? earlier->category : -1, q.raw(4)),
+                           textLike(earlier ? earlier->note : -1, q.raw(5))});
         }
         m_db.exec("COMMIT");
         m_version = version;
@@ -151,8 +170,17 @@ QVector<Record> RecordCache::find(const QString& user, const RecordFilter& filte
     };
 
     QVector<Record> found;
+    // Rows are by date, then as stored; the record list shows a day's income before its expense.
+    qsizetype dayStart = 0;
+    const auto orderDay = [&found, &dayStart] {
+        std::stable_partition(found.begin() + dayStart, found.end(),
+                              [](const Record& r) { return r.type == RecordType::Income; });
+        dayStart = found.size();
+    };
     for (auto it = first; it != last; ++it) {
         const Row& row = *it;
+        if (dayStart < found.size() && found[dayStart].date != row.date)
+            orderDay();
         if (filter.type && row.type != *filter.type)
             continue;
         if ((filter.least && row.amount < *filter.least) || (filter.most && row.amount > *filter.most))
@@ -161,5 +189,6 @@ QVector<Record> RecordCache::find(const QString& user, const RecordFilter& filte
             continue;
         found.append(recordOf(row));
     }
+    orderDay();
     return found;
 }

@@ -9,8 +9,10 @@
 #include "core/Search.h"
 #include "store/Sqlite.h"
 
-#include <QHash>
 #include <QVector>
+
+#include <string_view>
+#include <unordered_map>
 
 class RecordCache {
 public:
@@ -26,6 +28,7 @@ public:
 
 private:
     struct Text {
+        QByteArray stored;
         QString shown;
         QString folded;
     };
@@ -46,7 +49,9 @@ private:
     QString m_user;
     qint64 m_version = -1;
     int m_loads = 0;
-    QVector<Row> m_rows;
+    QVector<Row> m_rows; // by date, then id
     QVector<Text> m_texts;
-    QHash<QByteArray, int> m_textIndex; // stored text -> index into m_texts
+    // Stored text (viewing the bytes of Text::stored) -> index into m_texts. The standard hash of a
+    // string view is several times faster here than QHash's seeded one over a byte array.
+    std::unordered_map<std::string_view, int> m_textIndex;
 };

@@ -152,6 +152,24 @@ private Q_SLOTS:
         QCOMPARE(idsOf(db.findRecords(anna, text(QStringLiteral("超市")))), (QList<qint64>{13, 8}));
     }
 
+    void find_seesATextChangedInPlaceByAnotherProgram()
+    {
+        Ledger db(m_file);
+        QCOMPARE(idsOf(db.findRecords(anna, text(QStringLiteral("机场")))), QList<qint64>{3});
+        // Another program rewrites record 3's note and record 6's category where they stand.
+        sqlite3* raw = nullptr;
+        QCOMPARE(sqlite3_open(m_file.toUtf8().constData(), &raw), SQLITE_OK);
+        const QByteArray sql = "UPDATE data SET notes = '" + encodeField(QStringLiteral("去火车站")) +
+                               "' WHERE id = 3; UPDATE data SET cate = '" +
+                               encodeField(QStringLiteral("教材")) + "' WHERE id = 6";
+        QCOMPARE(sqlite3_exec(raw, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(raw);
+        QCOMPARE(idsOf(db.findRecords(anna, text(QStringLiteral("机场")))), QList<qint64>{});
+        QCOMPARE(idsOf(db.findRecords(anna, text(QStringLiteral("火车站")))), QList<qint64>{3});
+        QCOMPARE(db.findRecords(anna, text(QStringLiteral("教材"))).value(0).note,
+                 QStringLiteral("𐐀 Deseret"));
+    }
+
     void cache_readsTheLedgerOnlyAfterAChange()
     {
         RecordCache cache{SqlDb(m_file)};
