@@ -104,15 +104,7 @@ class TestSearchDialog : public QObject {
     void openAndSearch()
     {
         m = fixtures::openMain(m_ledger, anna);
-        MainWindow& w = *m->window;
-        w.show();
-        QApplication::setActiveWindow(&w);
-        QVERIFY(QTest::qWaitForWindowActive(&w));
-        child<QRadioButton>(&w, QStringLiteral("rdoTransactions"))->click();
-        m_page = child<TransactionsPage>(&w, QStringLiteral("pnlTransactions"));
-        child<QDateEdit>(m_page, QStringLiteral("dtpTransDate1"))->setDate(QDate(2024, 1, 1));
-        child<QDateEdit>(m_page, QStringLiteral("dtpTransDate2"))->setDate(QDate(2024, 1, 31));
-        QTest::mouseClick(child<QPushButton>(m_page, QStringLiteral("btnTransSearch")), Qt::LeftButton);
+        m_page = fixtures::searchPeriod(*m->window, QDate(2024, 1, 1), QDate(2024, 1, 31));
     }
 
     // Opens the search with Ctrl+F and hands it to `use` while it is shown.

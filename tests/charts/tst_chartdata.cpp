@@ -6,8 +6,8 @@
 #include "core/Dates.h"
 #include "output/ReportPdf.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/TestFiles.h"
 
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -64,16 +64,6 @@ QVector<QRectF> barsOf(const ReportPage& page, QRgb colour)
             bars << s.path.boundingRect();
     std::sort(bars.begin(), bars.end(), [](const QRectF& a, const QRectF& b) { return a.left() < b.left(); });
     return bars;
-}
-
-QString run(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
-        return QStringLiteral("<%1 failed: %2>")
-            .arg(program, QString::fromLocal8Bit(p.readAllStandardError()));
-    return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 } // namespace
@@ -219,8 +209,8 @@ private Q_SLOTS:
         const ReportPages pages =
             chartPages(describeCharts(periodFixture()), QStringLiteral("张三"), {96, 96});
         writeReportPdf(file, pages);
-        const QString text =
-            run(QStringLiteral("pdftotext"), {file, QStringLiteral("-")}).remove(QLatin1Char(' '));
+        const QString text = fixtures::programOutput(QStringLiteral("pdftotext"), {file, QStringLiteral("-")})
+                                 .remove(QLatin1Char(' '));
         for (const QString& expected :
              {QStringLiteral("张三收支图表"), QStringLiteral("支出构成（合计1000.00）"), QStringLiteral("饭"),
               QStringLiteral("500.00"), QStringLiteral("50.00%"), QStringLiteral("其他（2项）"),

@@ -13,7 +13,6 @@
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
-#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -38,15 +37,6 @@ void fillLedger(const QString& file)
                                 booked("2024-03-01", out, QStringLiteral("书"), 99)});
 }
 
-QString run(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
-        return QStringLiteral("<%1 failed>").arg(program);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
 QStringList labelsOf(const ChartView* view)
 {
     QStringList texts;
@@ -66,15 +56,7 @@ class TestChartWindow : public QObject {
     void openAndSearch()
     {
         m = fixtures::openMain(m_ledger, anna);
-        MainWindow& w = *m->window;
-        w.show();
-        QApplication::setActiveWindow(&w);
-        QVERIFY(QTest::qWaitForWindowActive(&w));
-        child<QRadioButton>(&w, QStringLiteral("rdoTransactions"))->click();
-        m_page = child<TransactionsPage>(&w, QStringLiteral("pnlTransactions"));
-        child<QDateEdit>(m_page, QStringLiteral("dtpTransDate1"))->setDate(QDate(2024, 1, 1));
-        child<QDateEdit>(m_page, QStringLiteral("dtpTransDate2"))->setDate(QDate(2024, 3, 31));
-        QTest::mouseClick(child<QPushButton>(m_page, QStringLiteral("btnTransSearch")), Qt::LeftButton);
+        m_page = fixtures::searchPeriod(*m->window, QDate(2024, 1, 1), QDate(2024, 3, 31));
         child<QRadioButton>(m_page, QStringLiteral("rdoTransCategories"))->click();
     }
 
@@ -161,8 +143,8 @@ private Q_SLOTS:
         const QString file = m_dir.filePath(QStringLiteral("charts.pdf"));
         QVERIFY(QFile::exists(file));
         QVERIFY(m->prompts.messages().value(0).contains(QStringLiteral("charts.pdf")));
-        const QString text =
-            run(QStringLiteral("pdftotext"), {file, QStringLiteral("-")}).remove(QLatin1Char(' '));
+        const QString text = fixtures::programOutput(QStringLiteral("pdftotext"), {file, QStringLiteral("-")})
+                                 .remove(QLatin1Char(' '));
         for (const QString& expected :
              {QStringLiteral("anna收支图表"), QStringLiteral("房租"), QStringLiteral("𠮷野家"),
               QStringLiteral("3000.00"), QStringLiteral("每月收支"), QStringLiteral("2024-02")})
