@@ -8,6 +8,7 @@
 #include "tests/support/TestEnv.h"
 #include "tests/support/TestFiles.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -168,6 +169,18 @@ private Q_SLOTS:
         QCOMPARE(idsOf(db.findRecords(anna, text(QStringLiteral("火车站")))), QList<qint64>{3});
         QCOMPARE(db.findRecords(anna, text(QStringLiteral("教材"))).value(0).note,
                  QStringLiteral("𐐀 Deseret"));
+    }
+
+    void ledgerObjectGone_leavesOneFile()
+    {
+        {
+            Ledger db(m_file);
+            db.findRecords(anna, text(QStringLiteral("超市")));
+            Ledger(m_file).deleteRecord(anna, 1); // written while the search's connection is open
+            QCOMPARE(db.findRecords(anna, text(QStringLiteral("超市"))).size(), 2);
+        }
+        QVERIFY(!QFile::exists(m_file + QStringLiteral("-wal")));
+        QVERIFY(!QFile::exists(m_file + QStringLiteral("-shm")));
     }
 
     void cache_readsTheLedgerOnlyAfterAChange()
