@@ -539,10 +539,10 @@ void TransactionsPage::addChartsAndSearch()
             }));
 
     m_moreMenu->addSeparator();
-    QAction* charts = m_moreMenu->addAction(QStringLiteral("图表..."));
+    QAction* charts = m_moreMenu->addAction(QStringLiteral("图表…"));
     charts->setObjectName(QStringLiteral("btnTransMore_Charts"));
     connect(charts, &QAction::triggered, this, guardedSlot([this] { showCharts(); }));
-    QAction* find = m_moreMenu->addAction(QStringLiteral("查找..."));
+    QAction* find = m_moreMenu->addAction(QStringLiteral("查找…"));
     find->setObjectName(QStringLiteral("btnTransMore_Find"));
     find->setShortcut(QKeySequence::Find);
     // The menu only shows the key; the page's own shortcut runs it whenever the page is shown.
