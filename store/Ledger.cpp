@@ -333,6 +333,12 @@ Money sumOfCents(double cents)
         return Money();
     return Money::fromCents(qint64(std::max(-kBound, std::min(kBound, cents))));
 }
+
+// ?1 the encoded user, ?2 and ?3 the first and last date, ?4 "支出", ?5 "收入": expense and income
+// in whole cents (0 without records).
+const char kAccountTotals[] = "SELECT total(CASE WHEN type = ?4 THEN round(amount * 100) END),"
+                              " total(CASE WHEN type = ?5 THEN round(amount * 100) END)"
+                              " FROM data WHERE user = ?1 AND date >= ?2 AND date <= ?3";
 } // namespace
 
 QVector<Record> Ledger::findRecords(const QString& user, const RecordFilter& filter)
@@ -348,7 +354,7 @@ QVector<AccountTotals> Ledger::accountTotals(const QStringList& users, const QDa
     QVector<AccountTotals> totals;
     SqlDb db = open();
     db.exec("BEGIN");
-    SqlStmt q = db.prepare(periodsql::kTotals, QStringLiteral("查询家庭总览"));
+    SqlStmt q = db.prepare(kAccountTotals, QStringLiteral("查询家庭总览"));
     for (const QString& user : users) {
         q.reset();
         q.bindAll({encodeField(user), formatYmd(from).toLatin1(), formatYmd(to).toLatin1(),
