@@ -94,6 +94,7 @@ MainWindow::MainWindow(MainWindowSeams seams, QWidget* parent)
     buildFrame();
     buildPageBar();
     buildMenu();
+    buildHouseholdMenu();
 
     const LoginResult login = m_seams.login ? m_seams.login() : runLogin(m_prompts);
     if (login.userName.isEmpty() || !QFileInfo(login.ledgerPath).isFile())

@@ -54,6 +54,9 @@ public:
     void restoreAutoBackup();
     // Reads a bill file into the pending lists of the expense and income pages.
     void importBill();
+    // The household overview, and the user's choice to take part in it.
+    void showHouseholdOverview();
+    void setTakesPartInOverview(bool takesPart);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -64,6 +67,7 @@ private:
     void buildFrame();
     void buildPageBar();
     void buildMenu();
+    void buildHouseholdMenu();
     void startSession(const LoginResult& login);
     void showChosenPage();
     void showMenuPicture(bool up);

@@ -3,6 +3,9 @@
 #include "booking/RecordDialog.h"
 #include "browse/CategoryDetailDialog.h"
 #include "browse/RecycleBinDialog.h"
+#include "browse/SearchDialog.h"
+#include "browse/StoredRecordCommands.h"
+#include "charts/ChartWindow.h"
 #include "core/Dates.h"
 #include "output/ReportCommands.h"
 #include "store/Ledger.h"
@@ -96,6 +99,7 @@ TransactionsPage::TransactionsPage(Session& session, QWidget* parent) : QWidget(
     setObjectName(QStringLiteral("pnlTransactions"));
     buildLayout();
     connectCommands();
+    addChartsAndSearch();
     connect(this, &TransactionsPage::commandStatesChanged, this, &TransactionsPage::updateCommandStates);
     // The lists always show the session's period, whoever set it.
     connect(&m_session, &Session::periodChanged, this, [this] {
@@ -234,11 +238,15 @@ void TransactionsPage::buildLayout()
     rankSplit->setStretchFactor(0, 1);
     rankSplit->setStretchFactor(1, 0);
     m_rankingsTotal = totalLabel(m_rankingsPage, QStringLiteral("lblCatesTotal"));
-    m_details = button(m_rankingsPage, QStringLiteral("btnMoreInfo"), QStringLiteral("详情(&M)"), 450, 370);
+    m_rankingsTotal->setFixedWidth(400);
+    // Four narrower buttons (the fourth, 图表, beside 打印) leave the totals their room.
+    m_details = button(m_rankingsPage, QStringLiteral("btnMoreInfo"), QStringLiteral("详情(&M)"), 416, 370);
     m_rankingsExport =
-        button(m_rankingsPage, QStringLiteral("btnCatesExport"), QStringLiteral("导出(&E)..."), 530, 370);
+        button(m_rankingsPage, QStringLiteral("btnCatesExport"), QStringLiteral("导出(&E)..."), 484, 370);
     m_rankingsPrint =
-        button(m_rankingsPage, QStringLiteral("btnCatesPrint"), QStringLiteral("打印(&P)"), 610, 370);
+        button(m_rankingsPage, QStringLiteral("btnCatesPrint"), QStringLiteral("打印(&P)"), 620, 370);
+    for (QPushButton* b : {m_details, m_rankingsExport, m_rankingsPrint})
+        b->setFixedWidth(64);
     m_exportMenu = new QMenu(this);
     m_exportMenu->setObjectName(QStringLiteral("mnuCatesExport"));
     action(m_exportMenu, QStringLiteral("mnuCatesExport_ToXls"), QStringLiteral("导出为Excel文件(*.xlsx)"));
@@ -309,10 +317,11 @@ void TransactionsPage::connectCommands()
     auto* undo = new QShortcut(QKeySequence::Undo, this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
     undo->setObjectName(QStringLiteral("scUndo"));
     connect(undo, &QShortcut::activated, this, guardedSlot([this] { undoLast(); }));
-    // Records changed elsewhere in this session (the recycle bin, another window of it): the lists follow.
+    // Records changed elsewhere in this session (the recycle bin, the search): the period shown is
+    // read again.
     connect(&m_session, &Session::recordsChanged, this, guardedSlot([this] {
-        if (!m_changing && !m_session.period().from.isNull())
-            search();
+        if (!m_changing)
+            refreshSessionPeriod(m_session);
     }));
     onAction(m_moreMenu, "btnTransMore_Print", [this] {
         BusyGuard busy;
@@ -350,6 +359,7 @@ void TransactionsPage::updateCommandStates()
     const bool ranked = m_incomeModel->rowCount() > 0 || m_expenseModel->rowCount() > 0;
     m_rankingsExport->setEnabled(ranked);
     m_rankingsPrint->setEnabled(ranked);
+    m_rankingsCharts->setEnabled(ranked);
 }
 
 void TransactionsPage::showTotals(Money income, Money expense)
@@ -555,5 +565,41 @@ void TransactionsPage::undoLast()
 void TransactionsPage::showRecycleBin()
 {
     RecycleBinDialog dialog(m_session, window());
+    m_session.prompts().exec(&dialog);
+}
+
+void TransactionsPage::addChartsAndSearch()
+{
+    m_rankingsCharts = addButton(m_rankingsPage, QStringLiteral("btnCatesCharts"),
+                                 QStringLiteral("图表(&C)..."), QRect(552, 370, 64, 23), false);
+    connect(m_rankingsCharts, &QPushButton::clicked, this, guardedSlot([this] {
+                showCharts();
+                m_rankingsCharts->setFocus();
+            }));
+
+    m_moreMenu->addSeparator();
+    QAction* charts = m_moreMenu->addAction(QStringLiteral("图表…"));
+    charts->setObjectName(QStringLiteral("btnTransMore_Charts"));
+    connect(charts, &QAction::triggered, this, guardedSlot([this] { showCharts(); }));
+    QAction* find = m_moreMenu->addAction(QStringLiteral("查找…"));
+    find->setObjectName(QStringLiteral("btnTransMore_Find"));
+    find->setShortcut(QKeySequence::Find);
+    // The menu only shows the key; the page's own shortcut runs it whenever the page is shown.
+    find->setShortcutContext(Qt::WidgetShortcut);
+    connect(find, &QAction::triggered, this, guardedSlot([this] { findRecords(); }));
+    auto* findKey = new QShortcut(QKeySequence::Find, this);
+    findKey->setObjectName(QStringLiteral("keyTransFind"));
+    findKey->setContext(Qt::WindowShortcut);
+    connect(findKey, &QShortcut::activated, this, guardedSlot([this] { findRecords(); }));
+}
+
+void TransactionsPage::showCharts()
+{
+    ::showCharts(m_session, commandsParent());
+}
+
+void TransactionsPage::findRecords()
+{
+    SearchDialog dialog(m_session, commandsParent());
     m_session.prompts().exec(&dialog);
 }

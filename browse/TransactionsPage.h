@@ -41,6 +41,10 @@ public:
     void undoLast();
     // The recycle bin of deleted and replaced records.
     void showRecycleBin();
+    // The chart window of the searched period.
+    void showCharts();
+    // The search over the user's records; a change made there refreshes the page.
+    void findRecords();
 
 Q_SIGNALS:
     void commandStatesChanged();
@@ -61,6 +65,8 @@ private:
     void markActiveRanking();
     void openMenu(QMenu* menu);
     QWidget* commandsParent();
+    // The chart button beside Print, the chart and find items of the More menu, and Ctrl+F.
+    void addChartsAndSearch();
 
     Session& m_session;
     PeriodKey m_highlight;
@@ -98,6 +104,7 @@ private:
     QPushButton* m_details = nullptr;
     QPushButton* m_rankingsExport = nullptr;
     QPushButton* m_rankingsPrint = nullptr;
+    QPushButton* m_rankingsCharts = nullptr;
     QMenu* m_moreMenu = nullptr;
     QMenu* m_exportMenu = nullptr;
 };

@@ -323,6 +323,7 @@ void paintReportPage(QPainter& painter, const ReportPages& doc, int pageIndex)
         font.setPointSizeF(qreal(f.pointSize) * doc.units.dpiY / devDpiY);
         fonts << font;
     }
+    paintReportShapes(painter, page.shapes);
     painter.setPen(Qt::black);
     int current = -1;
     for (const ReportItem& item : page.items) {
@@ -380,4 +381,28 @@ void printReport(QPagedPaintDevice& device, const ReportPages& doc, int copies)
     }
     if (!painter.end())
         throw FileError(QStringLiteral("打印时出错。"));
+}
+
+QString oneLineText(const QString& text)
+{
+    return oneLine(text);
+}
+
+void paintReportShapes(QPainter& painter, const QVector<ReportShape>& shapes)
+{
+    if (shapes.isEmpty())
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (const ReportShape& shape : shapes) {
+        if (shape.kind == ReportShape::Fill) {
+            painter.fillPath(shape.path, QColor::fromRgba(shape.colour));
+        } else {
+            QPen pen(QColor::fromRgba(shape.colour), shape.width);
+            pen.setCapStyle(Qt::FlatCap);
+            pen.setJoinStyle(Qt::RoundJoin);
+            painter.strokePath(shape.path, pen);
+        }
+    }
+    painter.restore();
 }

@@ -6,7 +6,9 @@
 #include <QFont>
 #include <QPageRanges>
 #include <QPaintDevice>
+#include <QPainterPath>
 #include <QRect>
+#include <QRgb>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -70,9 +72,20 @@ struct ReportItem {
     QString text;
 };
 
+// An outline filled or drawn in a colour (the slices, bars and lines of charts); coordinates in
+// pixels relative to the band, as the items'.
+struct ReportShape {
+    enum Kind : quint8 { Fill, Stroke };
+    Kind kind = Fill;
+    QRgb colour = 0xff000000;
+    qreal width = 1; // of a stroke's line, in pixels
+    QPainterPath path;
+};
+
 struct ReportPage {
     int number = 0; // counting from 1
     QVector<ReportItem> items;
+    QVector<ReportShape> shapes; // painted under the items, in their order
 };
 
 struct ReportPages {
@@ -111,6 +124,12 @@ ReportPages buildRankingsReport(const ReportHeader& header, const QVector<Catego
                                 const ReportUnits& units);
 ReportPages buildTransactionsReport(const ReportHeader& header, const QVector<Record>& records,
                                     const ReportUnits& units);
+
+// The text as a label shows it on one line: line breaks and other control characters as spaces.
+QString oneLineText(const QString& text);
+
+// Paints the shapes in their order, in the painter's current coordinates.
+void paintReportShapes(QPainter& painter, const QVector<ReportShape>& shapes);
 
 // Paints one page's items; the painter's origin is the band's top left corner, in the device's
 // own pixels. The pages' resolution is mapped to the device's.

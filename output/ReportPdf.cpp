@@ -2,6 +2,7 @@
 
 #include "core/Errors.h"
 
+#include <QColor>
 #include <QDateTime>
 #include <QDir>
 #include <QGlyphRun>
@@ -212,7 +213,7 @@ public:
 
     void addPage(const ReportPage& page)
     {
-        QByteArray content = "0 g\n";
+        QByteArray content = shapesOf(page.shapes) + "0 g\n";
         for (const ReportItem& item : page.items) {
             if (item.kind == ReportItem::Rule) {
                 const QRectF r(x(item.rect.left()), y(item.rect.top() + item.rect.height()),
@@ -275,6 +276,46 @@ private:
                    QByteArray::number(code, 16).rightJustified(2, '0') + "> Tj\n";
         }
         return ops + "ET\n";
+    }
+
+    // The shapes as filled or stroked paths in their colours; the state is restored after them.
+    QByteArray shapesOf(const QVector<ReportShape>& shapes) const
+    {
+        if (shapes.isEmpty())
+            return QByteArray();
+        QByteArray ops = "q\n1 j\n";
+        for (const ReportShape& shape : shapes) {
+            const QColor c = QColor::fromRgb(shape.colour);
+            const QByteArray rgb = num(c.redF()) + ' ' + num(c.greenF()) + ' ' + num(c.blueF());
+            if (shape.kind == ReportShape::Fill)
+                ops += rgb + " rg\n" + pathOf(shape.path) +
+                       (shape.path.fillRule() == Qt::WindingFill ? "f\n" : "f*\n");
+            else
+                ops += rgb + " RG " + num(shape.width * 72.0 / m_doc.units.dpiX) + " w 0 J\n" +
+                       pathOf(shape.path) + "S\n";
+        }
+        return ops + "Q\n";
+    }
+
+    // A path in page coordinates. A closed subpath already ends where it began (the path holds the
+    // closing line), so it needs no closing operator.
+    QByteArray pathOf(const QPainterPath& path) const
+    {
+        QByteArray ops;
+        const auto point = [this](const QPainterPath::Element& e) { return num(x(e.x)) + ' ' + num(y(e.y)); };
+        for (int i = 0; i < path.elementCount(); ++i) {
+            const QPainterPath::Element e = path.elementAt(i);
+            if (e.isMoveTo()) {
+                ops += point(e) + " m\n";
+            } else if (e.isLineTo()) {
+                ops += point(e) + " l\n";
+            } else if (e.isCurveTo() && i + 2 < path.elementCount()) {
+                ops += point(e) + ' ' + point(path.elementAt(i + 1)) + ' ' + point(path.elementAt(i + 2)) +
+                       " c\n";
+                i += 2;
+            }
+        }
+        return ops;
     }
 
     // The font and code of a glyph, adding it to its face's fonts when first met.

@@ -4,7 +4,7 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${ZENDREL_BUILD_DIR:-$here/build}-asan"
-tests=(tst_core tst_money tst_ledger tst_backup tst_restore tst_periodquery tst_provision)
+tests=(tst_core tst_money tst_ledger tst_backup tst_restore tst_periodquery tst_provision tst_recordsearch tst_safekeeping)
 launcher=()
 command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZENDREL_SANITIZE=ON "${launcher[@]}" >/dev/null

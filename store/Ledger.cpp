@@ -4,10 +4,13 @@
 #include "core/Text.h"
 #include "store/LedgerFormat.h"
 #include "store/PeriodQuery.h"
+#include "store/RecordCache.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+
+#include <cmath>
 
 #include <sodium.h>
 #include <sqlite3.h>
@@ -530,4 +533,51 @@ QVector<Record> Ledger::categoryRecords(const QString& user, const QDate& from, 
 {
     SqlDb db = open();
     return readCategoryRecords(db, user, from, to, type, category);
+}
+
+namespace {
+// A sum of whole cents as SQLite's total() gives it; a ledger of absurd amounts written by other
+// means is held at a bound no sum of them can pass.
+Money sumOfCents(double cents)
+{
+    constexpr double kBound = 4.0e18;
+    if (std::isnan(cents))
+        return Money();
+    return Money::fromCents(qint64(std::max(-kBound, std::min(kBound, cents))));
+}
+
+// ?1 the encoded user, ?2 and ?3 the first and last date, ?4 "支出", ?5 "收入": expense and income
+// in whole cents (0 without records).
+const char kAccountTotals[] = "SELECT total(CASE WHEN type = ?4 THEN round(amount * 100) END),"
+                              " total(CASE WHEN type = ?5 THEN round(amount * 100) END)"
+                              " FROM data WHERE user = ?1 AND date >= ?2 AND date <= ?3";
+} // namespace
+
+QVector<Record> Ledger::findRecords(const QString& user, const RecordFilter& filter)
+{
+    // The cache's connection is opened like any other, so when it closes last it leaves one file.
+    if (!m_recordCache)
+        m_recordCache = std::make_shared<RecordCache>(open());
+    return m_recordCache->find(user, filter);
+}
+
+QVector<AccountTotals> Ledger::accountTotals(const QStringList& users, const QDate& from, const QDate& to)
+{
+    QVector<AccountTotals> totals;
+    SqlDb db = open();
+    db.exec("BEGIN");
+    SqlStmt q = db.prepare(kAccountTotals, QStringLiteral("查询家庭总览"));
+    for (const QString& user : users) {
+        q.reset();
+        q.bindAll({encodeField(user), formatYmd(from).toLatin1(), formatYmd(to).toLatin1(),
+                   typeText(RecordType::Expense).toUtf8(), typeText(RecordType::Income).toUtf8()});
+        AccountTotals account{user, Money(), Money()};
+        if (q.step()) {
+            account.expense = sumOfCents(q.real(0));
+            account.income = sumOfCents(q.real(1));
+        }
+        totals.append(account);
+    }
+    db.exec("COMMIT");
+    return totals;
 }

@@ -5,11 +5,15 @@
 // last connection closes it is one file again. A ledger that cannot be written (a read-only file or
 // folder) is opened for looking only: every operation that would write refuses with the reason.
 #include "core/Records.h"
+#include "core/Search.h"
 #include "store/Sqlite.h"
 
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <memory>
+
+class RecordCache;
 
 class Ledger {
 public:
@@ -89,6 +93,14 @@ public:
     QVector<Record> categoryRecords(const QString& user, const QDate& from, const QDate& to, RecordType type,
                                     const QString& category);
 
+    // The user's records that pass the filter, in the record list's order. Texts are searched in a
+    // decoded copy of the user's records that this ledger object keeps; it is read again whenever
+    // the ledger has changed since (by this program or another).
+    QVector<Record> findRecords(const QString& user, const RecordFilter& filter);
+    // Income and expense of each account in `users` over a period (ends included), in that order;
+    // an account without records in it has zero totals.
+    QVector<AccountTotals> accountTotals(const QStringList& users, const QDate& from, const QDate& to);
+
 private:
     SqlDb open() const;
     SqlDb openForReading() const;
@@ -99,4 +111,5 @@ private:
     QString m_path;
     bool m_readOnly = false;
     mutable bool m_changed = false;
+    std::shared_ptr<RecordCache> m_recordCache; // made by the first search
 };

@@ -110,6 +110,7 @@ private Q_SLOTS:
                               QStringLiteral("删除 anna"), QStringLiteral("-"), QStringLiteral("备份数据"),
                               QStringLiteral("从备份中恢复数据"), QStringLiteral("从自动备份恢复…"),
                               QStringLiteral("-"), QStringLiteral("导入…"), QStringLiteral("-"),
+                              QStringLiteral("家庭总览…"), QStringLiteral("参加家庭总览"), QStringLiteral("-"),
                               QStringLiteral("退出")}));
         QCOMPARE(menu->defaultAction(), menuItem(*m->window, "mnuMenu_SwitchUser"));
     }

@@ -1,9 +1,14 @@
 #include "tests/support/Fixtures.h"
 
+#include "browse/TransactionsPage.h"
 #include "store/Ledger.h"
 #include "ui/ErrorReport.h"
 
 #include <QAbstractItemModel>
+#include <QApplication>
+#include <QDateEdit>
+#include <QPushButton>
+#include <QRadioButton>
 
 std::unique_ptr<fixtures::OpenWindow> fixtures::openMain(const QString& ledger, const QString& user)
 {
@@ -34,4 +39,18 @@ QVector<QStringList> fixtures::shownRows(const QAbstractItemModel* model)
         rows << cells;
     }
     return rows;
+}
+
+TransactionsPage* fixtures::searchPeriod(MainWindow& window, const QDate& from, const QDate& to)
+{
+    window.show();
+    QApplication::setActiveWindow(&window);
+    if (!QTest::qWaitForWindowActive(&window))
+        qWarning("the main window did not become active");
+    child<QRadioButton>(&window, QStringLiteral("rdoTransactions"))->click();
+    auto* page = child<TransactionsPage>(&window, QStringLiteral("pnlTransactions"));
+    child<QDateEdit>(page, QStringLiteral("dtpTransDate1"))->setDate(from);
+    child<QDateEdit>(page, QStringLiteral("dtpTransDate2"))->setDate(to);
+    QTest::mouseClick(child<QPushButton>(page, QStringLiteral("btnTransSearch")), Qt::LeftButton);
+    return page;
 }

@@ -11,6 +11,7 @@
 #include <memory>
 
 class QAbstractItemModel;
+class TransactionsPage;
 
 namespace fixtures {
 // A main window opened without the login dialog, for `user` (created with password "pw" when missing).
@@ -21,6 +22,8 @@ struct OpenWindow {
     std::unique_ptr<MainWindow> window;
 };
 std::unique_ptr<OpenWindow> openMain(const QString& ledger, const QString& user);
+// The window shown and active on its transactions page, the period from `from` to `to` searched.
+TransactionsPage* searchPeriod(MainWindow& window, const QDate& from, const QDate& to);
 
 // The texts a list shows, row by row, from its first visible-or-hidden column on (column 0, the
 // empty one every list has, is left out).

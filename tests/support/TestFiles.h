@@ -12,4 +12,8 @@ QString freshLedger(const QString& dir, const QString& name = QStringLiteral("db
 QByteArray bytesOf(const QString& path);
 void writeBytes(const QString& path, const QByteArray& bytes);
 QStringList listing(const QString& dir);
+
+// What a program (pdftotext, pdfinfo) writes to its standard output when run to its end; a text
+// saying it failed otherwise.
+QString programOutput(const QString& program, const QStringList& args);
 } // namespace fixtures

@@ -1,0 +1,117 @@
+#include "browse/HouseholdDialog.h"
+
+#include "store/Household.h"
+#include "store/Ledger.h"
+#include "ui/ErrorReport.h"
+#include "ui/FormKit.h"
+#include "ui/ReportView.h"
+#include "ui/Session.h"
+
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QString accountCell(const AccountTotals& a, int column)
+{
+    switch (column) {
+    case 1: return a.name;
+    case 2: return a.income.toString();
+    case 3: return a.expense.toString();
+    case 4: return a.balance().toString();
+    default: return QString();
+    }
+}
+
+QDateEdit* datePicker(QWidget* parent, const QString& name, const QDate& date)
+{
+    auto* picker = new QDateEdit(date, parent);
+    picker->setObjectName(name);
+    picker->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    picker->setCalendarPopup(true);
+    return picker;
+}
+
+} // namespace
+
+HouseholdDialog::HouseholdDialog(Session& session, const QDate& today, QWidget* parent)
+    : QDialog(parent), m_session(session)
+{
+    setObjectName(QStringLiteral("frmHousehold"));
+    setWindowTitle(QStringLiteral("家庭总览"));
+    setFont(windowFont());
+
+    const PeriodSummary& searched = session.period();
+    const bool hasPeriod = searched.from.isValid() && searched.to.isValid();
+    auto* layout = new QVBoxLayout(this);
+    auto* top = new QHBoxLayout;
+    m_from = datePicker(this, QStringLiteral("dtpHouseDate1"),
+                        hasPeriod ? searched.from : QDate(today.year(), today.month(), 1));
+    m_to = datePicker(this, QStringLiteral("dtpHouseDate2"), hasPeriod ? searched.to : today);
+    m_show = new QPushButton(QStringLiteral("查看(&S)"), this);
+    m_show->setObjectName(QStringLiteral("btnHouseSearch"));
+    m_show->setDefault(true);
+    top->addWidget(m_from);
+    top->addWidget(new QLabel(QStringLiteral("-"), this));
+    top->addWidget(m_to);
+    top->addWidget(m_show);
+    top->addStretch(1);
+    layout->addLayout(top);
+
+    m_model = new TableModel<AccountTotals>({{QString(), 0},
+                                             {QStringLiteral("账户"), 200},
+                                             {QStringLiteral("收入"), 120, Qt::AlignRight},
+                                             {QStringLiteral("支出"), 120, Qt::AlignRight},
+                                             {QStringLiteral("结余"), 120, Qt::AlignRight}},
+                                            accountCell, this);
+    m_accounts = new ReportView(QStringLiteral("lvwHousehold"), m_model, this);
+    layout->addWidget(m_accounts, 1);
+    m_total = new QLabel(this);
+    m_total->setObjectName(QStringLiteral("lblHouseTotal"));
+    makeTotalLabel(m_total);
+    layout->addWidget(m_total);
+    m_note = new QLabel(this);
+    m_note->setObjectName(QStringLiteral("lblHouseNote"));
+    m_note->setTextFormat(Qt::PlainText);
+    m_note->setWordWrap(true);
+    layout->addWidget(m_note);
+    auto* bottom = new QHBoxLayout;
+    bottom->addStretch(1);
+    auto* close = new QPushButton(QStringLiteral("关闭"), this);
+    close->setObjectName(QStringLiteral("btnHouseClose"));
+    close->setAutoDefault(false);
+    bottom->addWidget(close);
+    layout->addLayout(bottom);
+    resize(620, 360);
+
+    const auto checkDates = [this] { m_show->setEnabled(m_from->date() <= m_to->date()); };
+    connect(m_from, &QDateEdit::dateChanged, this, checkDates);
+    connect(m_to, &QDateEdit::dateChanged, this, checkDates);
+    connect(m_show, &QPushButton::clicked, this, guardedSlot([this] { showTotals(); }));
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    showTotals();
+}
+
+void HouseholdDialog::showTotals()
+{
+    if (!m_show->isEnabled())
+        return;
+    BusyGuard busy(m_show);
+    m_model->clear();
+    m_total->clear();
+    Ledger& ledger = m_session.ledger();
+    const QVector<AccountTotals> accounts = household::totals(ledger, m_from->date(), m_to->date());
+    m_model->setRows(accounts);
+    const AccountTotals all = household::sum(accounts);
+    m_total->setText(QStringLiteral("家庭合计    收入：%1    支出：%2    结余：%3")
+                         .arg(all.income.toString(), all.expense.toString(), all.balance().toString()));
+    if (accounts.isEmpty())
+        m_note->setText(QStringLiteral("还没有账户参加家庭总览。账户的主人可以在菜单中选中“参加家庭总览”。"));
+    else if (!household::takesPart(ledger, m_session.user()))
+        m_note->setText(QStringLiteral("您的账户没有参加家庭总览：它的合计不在其中。"));
+    else
+        m_note->clear();
+}
