@@ -1,14 +1,9 @@
 #pragma once
 // Category list text: one category per line, lines separated by CR LF, in drop-down order.
+#include "core/CategoryText.h"
+
 #include <QString>
 #include <QStringList>
-
-// The entries of a list text: split at CR LF, a lone CR or a lone LF; an empty line is an empty
-// entry, a line break at the very end starts no entry, the empty text is the empty list.
-QStringList splitCategoryText(const QString& text);
-
-// The list text of the entries: each followed by CR LF, the whole trimmed.
-QString joinCategoryText(const QStringList& entries);
 
 // Two categories are the same when equal after trimming with A-Z lowered (nothing else folded).
 bool sameCategory(const QString& a, const QString& b);

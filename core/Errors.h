@@ -24,3 +24,14 @@ class FileError : public AppError {
 public:
     using AppError::AppError;
 };
+
+// A ledger operation that failed: the file or the server said no, or what was to be stored was not fit.
+class DbError : public AppError {
+public:
+    DbError(const QString& message, int code = 0) : AppError(message), m_code(code) {}
+    // SQLite's extended result code, 0 when the error did not come from SQLite.
+    int code() const { return m_code; }
+
+private:
+    int m_code;
+};

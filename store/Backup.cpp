@@ -2,6 +2,7 @@
 
 #include "core/Files.h"
 #include "core/Records.h"
+#include "store/LedgerContent.h"
 #include "store/LedgerFormat.h"
 #include "store/Sqlite.h"
 
@@ -605,6 +606,27 @@ void replaceContent(SqlDb& db, const Candidate& candidate)
             "reason, replacement, removed FROM c.bin ORDER BY id");
         db.exec("INSERT INTO main.prefs (user, name, value) SELECT user, name, value FROM c.prefs");
     }
+    // Ids given once are never given again, also after a restore: a list showing an old record must
+    // not reach a new one under the same id.
+    if (db.number("SELECT count(*) FROM c.sqlite_schema WHERE name = 'sqlite_sequence'") > 0) {
+        SqlStmt given = db.prepare("SELECT name, max(CAST(seq AS INTEGER)) FROM c.sqlite_sequence"
+                                   " WHERE name IN ('data', 'drafts', 'bin') GROUP BY name");
+        while (given.step()) {
+            const qint64 seq = given.integer(1);
+            if (seq <= 0 || seq > (qint64(1) << 62))
+                continue;
+            const QByteArray table = given.bytes(0);
+            db.prepare("UPDATE main.sqlite_sequence SET seq = max(seq, ?1) WHERE name = ?2")
+                .bind(1, seq)
+                .bind(2, table)
+                .run();
+            if (db.changes() == 0)
+                db.prepare("INSERT INTO main.sqlite_sequence (name, seq) VALUES (?2, ?1)")
+                    .bind(1, seq)
+                    .bind(2, table)
+                    .run();
+        }
+    }
     for (const auto& t : candidate.typeTexts) {
         for (const char* table : {"data", "drafts", "bin"}) {
             SqlStmt fix = db.prepare(
@@ -677,6 +699,41 @@ RestoreResult restoreLedgerFile(const QString& source, const QString& ledger, co
     db.exec("DETACH DATABASE c");
     db.exec("DETACH DATABASE t");
     return result;
+}
+
+LedgerContent readLedgerFile(const QString& source)
+{
+    // The same check and the same copy into our schema as a restore, into a private file.
+    QTemporaryDir dir(QDir::tempPath() + QLatin1Char('/') + kCandidatePrefix + QStringLiteral("XXXXXX"));
+    if (!dir.isValid())
+        throw FileError(
+            QStringLiteral("无法读取 %1：不能创建临时文件夹（%2）。").arg(label(source), dir.errorString()));
+    const QString copy = dir.filePath(QStringLiteral("content.zendb"));
+    restoreLedgerFile(source, copy, QString());
+    SqlDb db(copy, SqlDb::Mode::ReadWrite);
+    return readLedgerContent(db);
+}
+
+void writeLedgerFile(const QString& target, const LedgerContent& content)
+{
+    if (!QFileInfo(ledgerTemplatePath()).isFile())
+        throw FileError(QStringLiteral("找不到空账本 %1。").arg(label(ledgerTemplatePath())));
+    try {
+        Scratch temp(target);
+        QFile::remove(temp.path());
+        copyFileTo(ledgerTemplatePath(), temp.path());
+        {
+            SqlDb db(temp.path(), SqlDb::Mode::ReadWrite);
+            SqlTransaction tx(db);
+            writeLedgerContent(db, content);
+            tx.commit();
+        }
+        replaceFile(temp.path(), target);
+        temp.keep();
+        syncFolder(QFileInfo(target).absolutePath());
+    } catch (const AppError& e) {
+        throw FileError(QStringLiteral("备份到 %1 失败：%2").arg(label(target), e.message()));
+    }
 }
 
 void removeLeftovers(const QString& folder)

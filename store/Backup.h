@@ -50,6 +50,14 @@ struct RestoreResult {
 // ledger as it was. A ledger SQLite cannot read is kept as it lies and replaced by a fresh one.
 RestoreResult restoreLedgerFile(const QString& source, const QString& ledger, const QString& keepAs);
 
+struct LedgerContent;
+// The content of the ledger file `source`, after the same check as a restore (NotALedgerError when
+// it fails) and in our schema's terms: what a server ledger takes in from a file.
+LedgerContent readLedgerFile(const QString& source);
+// Writes `content` as a new ledger file at `target`, through a temporary file renamed into place:
+// a backup of a server ledger, the target of a copy.
+void writeLedgerFile(const QString& target, const LedgerContent& content);
+
 // Removes what an interrupted restore or backup left: temporary copies beside the ledgers in
 // `folder` and candidate copies in the temporary folder, only files of our own temporary names,
 // and only when the program that made them is gone.

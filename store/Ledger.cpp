@@ -1,19 +1,14 @@
 #include "store/Ledger.h"
 
-#include "core/Dates.h"
+#include "core/CategoryText.h"
 #include "core/Text.h"
-#include "store/LedgerFormat.h"
-#include "store/PeriodQuery.h"
-#include "store/RecordCache.h"
-
-#include <QDateTime>
-#include <QDir>
-#include <QFileInfo>
-
-#include <cmath>
+#include "store/Backup.h"
+#include "store/LedgerBackend.h"
+#include "store/PgLedger.h"
+#include "store/Postgres.h"
+#include "store/SqliteLedger.h"
 
 #include <sodium.h>
-#include <sqlite3.h>
 
 namespace {
 
@@ -42,149 +37,86 @@ bool verifyPassword(const QByteArray& stored, const QString& password)
     return crypto_pwhash_str_verify(stored.constData(), plain.constData(), quint64(plain.size())) == 0;
 }
 
-const char kInsertRecord[] =
-    "INSERT INTO data (user, date, type, cate, amount, notes) VALUES (?, ?, ?, ?, ?, ?)";
-
-// Only records the program itself could have booked reach the table.
-void insertRecord(SqlStmt& insert, const QByteArray& user, const Record& r)
+// Only records the program itself could have booked reach the ledger.
+void checkStorable(const Record& r)
 {
     if (!r.date.isValid() || r.date.year() < 1 || r.date.year() > 9999)
         throw DbError(QStringLiteral("无效的日期：“%1”").arg(r.date.toString(Qt::ISODate)));
     if (r.amount.cents() < 1 || r.amount.cents() > Money::kMaxCents)
         throw DbError(QStringLiteral("无效的金额：“%1”").arg(r.amount.toString()));
-    insert.reset();
-    insert.bind(1, user)
-        .bind(2, formatYmd(r.date))
-        .bind(3, typeText(r.type))
-        .bind(4, encodeField(r.category))
-        .bind(5, r.amount.toStored())
-        .bind(6, encodeField(r.note))
-        .run();
 }
 
-} // namespace
-
-namespace {
-
-// Whether SQLite can write the file: the file itself, and its folder for the WAL and index files.
-bool writable(const QString& path)
+void checkStorable(const QVector<Record>& records)
 {
-    const QFileInfo file(path);
-    if (!file.exists())
-        return true; // opening reports a missing ledger with the file's name
-    return file.isWritable() && QFileInfo(file.absolutePath()).isWritable();
+    for (const Record& r : records)
+        checkStorable(r);
 }
 
 } // namespace
 
-Ledger::Ledger(const QString& path) : m_path(path), m_readOnly(!writable(path)) {}
+QString recordChangedMessage()
+{
+    return QStringLiteral("该记录已被修改或删除，请重新查看。");
+}
+
+Ledger::Ledger(const QString& location) : m_location(location), m_onServer(isServerLocation(location))
+{
+    if (m_onServer)
+        m_backend = std::make_unique<PgLedger>(location);
+    else
+        m_backend = std::make_unique<SqliteLedger>(location);
+}
+
+Ledger::~Ledger() = default;
+
+QString Ledger::describe() const
+{
+    return m_backend->describe();
+}
+
+bool Ledger::isReadOnly() const
+{
+    return m_backend->isReadOnly();
+}
 
 QString Ledger::readOnlyMessage() const
 {
-    return QStringLiteral(
-               "账本 %1 只能读取，不能写入（文件或它所在的文件夹是只读的）。现在只能查看，不能记账或修改。")
-        .arg(QDir::toNativeSeparators(m_path));
-}
-
-void Ledger::requireWritable() const
-{
-    if (m_readOnly)
-        throw AppError(readOnlyMessage());
-    m_changed = true;
+    return m_backend->readOnlyMessage();
 }
 
 void Ledger::verify() const
 {
-    const QString file = QDir::toNativeSeparators(m_path);
-    const auto damaged = [&file](const QString& why) {
-        return AppError(QStringLiteral("账本文件 %1 已损坏，或者不是 Zendrel 的账本：%2").arg(file, why));
-    };
-    try {
-        // Only read: a damaged file is kept exactly as it is.
-        SqlDb db = openForReading();
-        if (db.number("PRAGMA application_id") != kLedgerApplicationId)
-            throw damaged(QStringLiteral("它是另一个程序的文件。"));
-        const qint64 version = db.number("PRAGMA user_version");
-        if (version < kOldestLedgerVersion)
-            throw damaged(QStringLiteral("格式版本 %1 无法识别。").arg(version));
-        if (version > kLedgerUserVersion)
-            throw AppError(
-                QStringLiteral("账本文件 %1 是更新版本的 Zendrel 写的，这个版本无法读取它。").arg(file));
-        if (db.number("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND lower(name) IN "
-                      "('users', 'cates', 'data')") != 3)
-            throw damaged(QStringLiteral("缺少数据表。"));
-        SqlStmt check = db.prepare("PRAGMA quick_check(1)");
-        const QString verdict = check.step() ? check.text(0) : QString();
-        if (verdict != QLatin1String("ok"))
-            throw damaged(verdict.simplified().left(200));
-    } catch (const DbError& e) {
-        throw damaged(e.message());
-    }
+    m_backend->verify();
 }
 
-SqlDb Ledger::openForReading() const
+void Ledger::requireWritable()
 {
-    // On a read-only folder a WAL ledger cannot get its index file, and nobody can change the ledger
-    // there anyway: it is read as it lies.
-    if (m_readOnly && !QFileInfo(QFileInfo(m_path).absolutePath()).isWritable())
-        return SqlDb(m_path, SqlDb::Mode::Immutable);
-    return SqlDb(m_path, SqlDb::Mode::ReadOnly);
-}
-
-SqlDb Ledger::open() const
-{
-    if (m_readOnly)
-        return openForReading();
-    SqlDb db(m_path, SqlDb::Mode::ReadWrite);
-    bool wal = false;
-    {
-        SqlStmt mode = db.prepare("PRAGMA journal_mode");
-        wal = mode.step() && mode.text(0) == QLatin1String("wal");
-    }
-    if (!wal)
-        db.exec("PRAGMA journal_mode=WAL");
-    return db;
+    if (m_backend->isReadOnly())
+        throw AppError(m_backend->readOnlyMessage());
+    m_changed = true;
 }
 
 void Ledger::addUser(const QString& name, const QString& password)
 {
     requireWritable();
-    const QByteArray hash = hashPassword(password);
-    SqlDb db = open();
-    db.prepare("INSERT INTO users (name, pwd) VALUES (?, ?)").bind(1, encodeField(name)).bind(2, hash).run();
+    m_backend->addUser(encodeField(name), hashPassword(password));
 }
 
 void Ledger::deleteUser(const QString& name)
 {
     requireWritable();
-    const QByteArray user = encodeField(name);
-    SqlDb db = open();
-    SqlTransaction tx(db);
-    // Nothing of the account may pass to whoever creates the name again.
-    QVector<const char*> tables{"DELETE FROM data WHERE user = ?", "DELETE FROM cates WHERE user = ?"};
-    if (hasCurrentFormat(db))
-        tables << "DELETE FROM drafts WHERE user = ?"
-               << "DELETE FROM bin WHERE user = ?"
-               << "DELETE FROM prefs WHERE user = ?";
-    for (const char* sql : tables)
-        db.prepare(sql).bind(1, user).run();
-    db.prepare("DELETE FROM users WHERE name = ?").bind(1, user).run();
-    tx.commit();
+    m_backend->deleteUser(encodeField(name));
 }
 
 bool Ledger::userExists(const QString& name)
 {
-    SqlDb db = open();
-    return db.prepare("SELECT 1 FROM users WHERE name = ? LIMIT 1").bind(1, encodeField(name)).step();
+    return m_backend->userExists(encodeField(name));
 }
 
 bool Ledger::checkPassword(const QString& name, const QString& password)
 {
-    SqlDb db = open();
-    SqlStmt q = db.prepare("SELECT pwd FROM users WHERE name = ?");
-    q.bind(1, encodeField(name));
-    while (q.step()) {
-        if (verifyPassword(q.bytes(0), password))
+    for (const QByteArray& hash : m_backend->passwordHashes(encodeField(name))) {
+        if (verifyPassword(hash, password))
             return true;
     }
     return false;
@@ -193,88 +125,63 @@ bool Ledger::checkPassword(const QString& name, const QString& password)
 void Ledger::replaceUser(const QString& name, const QString& password)
 {
     requireWritable();
-    const QByteArray hash = hashPassword(password);
-    SqlDb db = open();
-    SqlTransaction tx(db);
-    db.prepare("DELETE FROM users WHERE name = ?").bind(1, encodeField(name)).run();
-    db.prepare("INSERT INTO users (name, pwd) VALUES (?, ?)").bind(1, encodeField(name)).bind(2, hash).run();
-    tx.commit();
+    m_backend->replaceUser(encodeField(name), hashPassword(password));
+}
+
+bool Ledger::logIn(const QString& name, const QString& password)
+{
+    const QByteArray user = encodeField(name);
+    QByteArray hash;
+    for (const QByteArray& stored : m_backend->passwordHashes(user)) {
+        if (verifyPassword(stored, password)) {
+            hash = stored;
+            break;
+        }
+    }
+    if (hash.isEmpty())
+        return false;
+    if (m_backend->isReadOnly())
+        return true;
+    return m_backend->moveUserToTop(user, hash);
 }
 
 QStringList Ledger::userNames()
 {
-    SqlDb db = open();
-    SqlStmt q = db.prepare("SELECT name FROM users ORDER BY rowid DESC");
     QStringList names;
-    while (q.step()) {
-        const QString name = trimBlanks(decodeField(q.bytes(0)));
+    for (const QByteArray& stored : m_backend->userNames()) {
+        const QString name = trimBlanks(decodeField(stored));
         if (!name.isEmpty())
             names << name;
     }
     return names;
 }
 
-bool Ledger::hasCurrentFormat(SqlDb& db) const
-{
-    return db.number("PRAGMA user_version") >= kLedgerUserVersion;
-}
-
 QString Ledger::preference(const QString& user, const QString& name, const QString& fallback)
 {
-    SqlDb db = open();
-    if (!hasCurrentFormat(db))
-        return fallback;
-    SqlStmt q = db.prepare("SELECT value FROM prefs WHERE user = ? AND name = ?");
-    q.bind(1, encodeField(user)).bind(2, name);
-    return q.step() ? q.text(0) : fallback;
+    return m_backend->preference(encodeField(user), name).value_or(fallback);
 }
 
 void Ledger::setPreference(const QString& user, const QString& name, const QString& value)
 {
     requireWritable();
-    SqlDb db = open();
-    if (!hasCurrentFormat(db))
-        throw AppError(
-            QStringLiteral("账本 %1 的格式太旧，无法保存设置。").arg(QDir::toNativeSeparators(m_path)));
-    db.prepare("INSERT INTO prefs (user, name, value) VALUES (?, ?, ?) "
-               "ON CONFLICT (user, name) DO UPDATE SET value = excluded.value")
-        .bind(1, encodeField(user))
-        .bind(2, name)
-        .bind(3, value)
-        .run();
+    m_backend->setPreference(encodeField(user), name, value);
 }
 
 QString Ledger::categories(const QString& user, RecordType type)
 {
-    SqlDb db = open();
-    SqlStmt q = db.prepare(type == RecordType::Income ? "SELECT [in] FROM cates WHERE user = ? LIMIT 1"
-                                                      : "SELECT [out] FROM cates WHERE user = ? LIMIT 1");
-    q.bind(1, encodeField(user));
-    return q.step() ? decodeField(q.bytes(0)) : QString();
+    return decodeField(m_backend->categories(encodeField(user), type));
 }
 
-void Ledger::saveCategories(const QString& user, RecordType type, const QString& text)
+QString Ledger::saveCategories(const QString& user, RecordType type, const QString& text,
+                               const std::optional<QString>& loaded)
 {
     requireWritable();
-    SqlDb db = open();
-    SqlTransaction tx(db);
-    QByteArray out, in;
-    {
-        SqlStmt q = db.prepare("SELECT [out], [in] FROM cates WHERE user = ? LIMIT 1");
-        q.bind(1, encodeField(user));
-        if (q.step()) {
-            out = q.bytes(0);
-            in = q.bytes(1);
-        }
-    }
-    (type == RecordType::Income ? in : out) = encodeField(text);
-    db.prepare("DELETE FROM cates WHERE user = ?").bind(1, encodeField(user)).run();
-    db.prepare("INSERT INTO cates (user, [out], [in]) VALUES (?, ?, ?)")
-        .bind(1, encodeField(user))
-        .bind(2, out)
-        .bind(3, in)
-        .run();
-    tx.commit();
+    const QByteArray stored = m_backend->saveCategories(encodeField(user), type, [&](const QByteArray& now) {
+        if (!loaded)
+            return encodeField(text);
+        return encodeField(mergeCategoryText(*loaded, text, decodeField(now)));
+    });
+    return decodeField(stored);
 }
 
 void Ledger::insertRecords(const QString& user, const QVector<Record>& records,
@@ -282,40 +189,14 @@ void Ledger::insertRecords(const QString& user, const QVector<Record>& records,
 {
     if (records.isEmpty() && draftIds.isEmpty())
         return;
+    checkStorable(records);
     requireWritable();
-    const QByteArray encodedUser = encodeField(user);
-    SqlDb db = open();
-    SqlTransaction tx(db);
-    SqlStmt insert = db.prepare(kInsertRecord);
-    for (const Record& r : records)
-        insertRecord(insert, encodedUser, r);
-    if (!draftIds.isEmpty() && hasCurrentFormat(db)) {
-        SqlStmt drop = db.prepare("DELETE FROM drafts WHERE id = ? AND user = ?");
-        for (const qint64 id : draftIds) {
-            drop.reset();
-            drop.bind(1, id).bind(2, encodedUser).run();
-        }
-    }
-    tx.commit();
+    m_backend->insertRecords(encodeField(user), records, draftIds);
 }
 
 QVector<Record> Ledger::drafts(const QString& user)
 {
-    SqlDb db = open();
-    QVector<Record> rows;
-    if (!hasCurrentFormat(db))
-        return rows;
-    SqlStmt q =
-        db.prepare("SELECT id, date, type, cate, amount, notes FROM drafts WHERE user = ? ORDER BY id");
-    q.bind(1, encodeField(user));
-    while (q.step()) {
-        const auto type = typeFromText(q.text(2));
-        const QDate date = QDate::fromString(q.text(1), QStringLiteral("yyyy-MM-dd"));
-        if (type && date.isValid())
-            rows.append({q.integer(0), date, *type, decodeField(q.bytes(3)), Money::fromStored(q.real(4)),
-                         decodeField(q.bytes(5))});
-    }
-    return rows;
+    return m_backend->drafts(encodeField(user));
 }
 
 qint64 Ledger::addDraft(const QString& user, const Record& record)
@@ -325,182 +206,54 @@ qint64 Ledger::addDraft(const QString& user, const Record& record)
 
 QVector<qint64> Ledger::addDrafts(const QString& user, const QVector<Record>& records)
 {
+    checkStorable(records);
     requireWritable();
-    SqlDb db = open();
-    if (!hasCurrentFormat(db))
-        throw AppError(
-            QStringLiteral("账本 %1 的格式太旧，无法保存草稿。").arg(QDir::toNativeSeparators(m_path)));
-    SqlTransaction tx(db);
-    SqlStmt insert =
-        db.prepare("INSERT INTO drafts (user, date, type, cate, amount, notes) VALUES (?, ?, ?, ?, ?, ?)");
-    const QByteArray encodedUser = encodeField(user);
-    QVector<qint64> ids;
-    ids.reserve(records.size());
-    for (const Record& r : records) {
-        insertRecord(insert, encodedUser, r);
-        ids << sqlite3_last_insert_rowid(db.handle());
-    }
-    tx.commit();
-    return ids;
+    return m_backend->addDrafts(encodeField(user), records);
 }
 
 void Ledger::removeDrafts(const QString& user, const QVector<qint64>& draftIds)
 {
     if (draftIds.isEmpty())
         return;
-    insertRecords(user, {}, draftIds);
+    requireWritable();
+    m_backend->insertRecords(encodeField(user), {}, draftIds);
 }
-
-namespace {
-
-QString now()
-{
-    return QDateTime::currentDateTime().toString(Qt::ISODate);
-}
-
-// Moves the record `id` of the user into the bin; 0 when there is no such record.
-qint64 moveToBin(SqlDb& db, const QByteArray& user, qint64 id, const char* reason, qint64 replacement)
-{
-    SqlStmt move =
-        db.prepare("INSERT INTO bin (user, record, date, type, cate, amount, notes, reason, "
-                   "replacement, removed) SELECT user, id, date, type, cate, amount, notes, ?1, ?2, ?3 "
-                   "FROM data WHERE id = ?4 AND user = ?5");
-    move.bind(1, QByteArray(reason)).bind(3, now().toUtf8()).bind(4, id).bind(5, user);
-    if (replacement > 0)
-        move.bind(2, replacement);
-    move.run();
-    if (db.changes() == 0)
-        return 0;
-    const qint64 binned = sqlite3_last_insert_rowid(db.handle());
-    db.prepare("DELETE FROM data WHERE id = ? AND user = ?").bind(1, id).bind(2, user).run();
-    return binned;
-}
-
-// Puts a bin entry back among the records under its old id when that is free; returns its id.
-qint64 restoreEntry(SqlDb& db, const QByteArray& user, qint64 binId)
-{
-    SqlStmt entry = db.prepare("SELECT record FROM bin WHERE id = ? AND user = ?");
-    entry.bind(1, binId).bind(2, user);
-    if (!entry.step())
-        throw AppError(QStringLiteral("回收站中已没有这条记录。"));
-    const qint64 old = entry.integer(0);
-    SqlStmt taken = db.prepare("SELECT count(*) FROM data WHERE id = ?");
-    taken.bind(1, old);
-    const bool free = taken.step() && taken.integer(0) == 0;
-    SqlStmt put =
-        db.prepare(free ? "INSERT INTO data (id, user, date, type, cate, amount, notes) SELECT record, "
-                          "user, date, type, cate, amount, notes FROM bin WHERE id = ?"
-                        : "INSERT INTO data (user, date, type, cate, amount, notes) SELECT user, date, "
-                          "type, cate, amount, notes FROM bin WHERE id = ?");
-    put.bind(1, binId).run();
-    const qint64 id = sqlite3_last_insert_rowid(db.handle());
-    db.prepare("DELETE FROM bin WHERE id = ?").bind(1, binId).run();
-    return id;
-}
-
-} // namespace
 
 qint64 Ledger::deleteRecord(const QString& user, qint64 id)
 {
     requireWritable();
-    const QByteArray encodedUser = encodeField(user);
-    SqlDb db = open();
-    SqlTransaction tx(db);
-    qint64 binned = 0;
-    if (hasCurrentFormat(db))
-        binned = moveToBin(db, encodedUser, id, "deleted", 0);
-    else
-        db.prepare("DELETE FROM data WHERE id = ? AND user = ?").bind(1, id).bind(2, encodedUser).run();
-    tx.commit();
-    return binned;
+    return m_backend->deleteRecord(encodeField(user), id);
 }
 
 Ledger::Replacement Ledger::replaceRecord(const QString& user, qint64 id, const Record& record)
 {
+    checkStorable(record);
     requireWritable();
-    const QByteArray encodedUser = encodeField(user);
-    SqlDb db = open();
-    SqlTransaction tx(db);
-    SqlStmt exists = db.prepare("SELECT count(*) FROM data WHERE id = ? AND user = ?");
-    exists.bind(1, id).bind(2, encodedUser);
-    // A record deleted meanwhile (by another window on the same ledger) is not brought back.
-    if (!exists.step() || exists.integer(0) == 0)
-        throw DbError(QStringLiteral("记录 %1 已不存在（可能已被删除），未作修改。").arg(id));
-    Replacement result;
-    SqlStmt insert = db.prepare(kInsertRecord);
-    insertRecord(insert, encodedUser, record);
-    result.record = sqlite3_last_insert_rowid(db.handle());
-    if (hasCurrentFormat(db))
-        result.binned = moveToBin(db, encodedUser, id, "replaced", result.record);
-    else
-        db.prepare("DELETE FROM data WHERE id = ? AND user = ?").bind(1, id).bind(2, encodedUser).run();
-    tx.commit();
-    return result;
+    const auto [newId, binned] = m_backend->replaceRecord(encodeField(user), id, record);
+    return {newId, binned};
 }
 
 QVector<BinEntry> Ledger::bin(const QString& user)
 {
-    SqlDb db = open();
-    QVector<BinEntry> entries;
-    if (!hasCurrentFormat(db))
-        return entries;
-    SqlStmt q = db.prepare("SELECT id, record, date, type, cate, amount, notes, reason, replacement, removed "
-                           "FROM bin WHERE user = ? ORDER BY removed DESC, id DESC");
-    q.bind(1, encodeField(user));
-    while (q.step()) {
-        const auto type = typeFromText(q.text(3));
-        BinEntry e;
-        e.id = q.integer(0);
-        e.record = {q.integer(1),
-                    QDate::fromString(q.text(2), QStringLiteral("yyyy-MM-dd")),
-                    type.value_or(RecordType::Expense),
-                    decodeField(q.bytes(4)),
-                    Money::fromStored(q.real(5)),
-                    decodeField(q.bytes(6))};
-        e.reason =
-            q.text(7) == QLatin1String("replaced") ? BinEntry::Reason::Replaced : BinEntry::Reason::Deleted;
-        e.replacement = q.isNull(8) ? 0 : q.integer(8);
-        e.removed = QDateTime::fromString(q.text(9), Qt::ISODate);
-        entries.append(e);
-    }
-    return entries;
+    return m_backend->bin(encodeField(user));
 }
 
 qint64 Ledger::restoreFromBin(const QString& user, qint64 binId)
 {
     requireWritable();
-    SqlDb db = open();
-    SqlTransaction tx(db);
-    const qint64 id = restoreEntry(db, encodeField(user), binId);
-    tx.commit();
-    return id;
+    return m_backend->restoreFromBin(encodeField(user), binId);
 }
 
 void Ledger::undoReplacement(const QString& user, qint64 binId)
 {
     requireWritable();
-    const QByteArray encodedUser = encodeField(user);
-    SqlDb db = open();
-    SqlTransaction tx(db);
-    SqlStmt entry =
-        db.prepare("SELECT replacement FROM bin WHERE id = ? AND user = ? AND reason = 'replaced'");
-    entry.bind(1, binId).bind(2, encodedUser);
-    if (!entry.step())
-        throw AppError(QStringLiteral("回收站中已没有这条记录。"));
-    const qint64 replacement = entry.integer(0);
-    db.prepare("DELETE FROM data WHERE id = ? AND user = ?").bind(1, replacement).bind(2, encodedUser).run();
-    if (db.changes() == 0)
-        throw AppError(QStringLiteral("该记录已被修改或删除，请重新查看。"));
-    restoreEntry(db, encodedUser, binId);
-    tx.commit();
+    m_backend->undoReplacement(encodeField(user), binId);
 }
 
 void Ledger::emptyBin(const QString& user)
 {
     requireWritable();
-    SqlDb db = open();
-    if (hasCurrentFormat(db))
-        db.prepare("DELETE FROM bin WHERE user = ?").bind(1, encodeField(user)).run();
+    m_backend->emptyBin(encodeField(user));
 }
 
 int Ledger::purgeBin(const QString& user, const QDateTime& before)
@@ -508,15 +261,7 @@ int Ledger::purgeBin(const QString& user, const QDateTime& before)
     // Runs at every login: a purge that found nothing is no change worth a backup.
     const bool changedBefore = m_changed;
     requireWritable();
-    SqlDb db = open();
-    int purged = 0;
-    if (hasCurrentFormat(db)) {
-        db.prepare("DELETE FROM bin WHERE user = ? AND removed < ?")
-            .bind(1, encodeField(user))
-            .bind(2, before.toString(Qt::ISODate))
-            .run();
-        purged = db.changes();
-    }
+    const int purged = m_backend->purgeBin(encodeField(user), before);
     if (purged == 0)
         m_changed = changedBefore;
     return purged;
@@ -524,60 +269,63 @@ int Ledger::purgeBin(const QString& user, const QDateTime& before)
 
 PeriodSummary Ledger::queryPeriod(const QString& user, const QDate& from, const QDate& to)
 {
-    SqlDb db = open();
-    return readPeriod(db, user, from, to);
+    return m_backend->queryPeriod(user, from, to);
 }
 
 QVector<Record> Ledger::categoryRecords(const QString& user, const QDate& from, const QDate& to,
                                         RecordType type, const QString& category)
 {
-    SqlDb db = open();
-    return readCategoryRecords(db, user, from, to, type, category);
+    return m_backend->categoryRecords(user, from, to, type, category);
 }
-
-namespace {
-// A sum of whole cents as SQLite's total() gives it; a ledger of absurd amounts written by other
-// means is held at a bound no sum of them can pass.
-Money sumOfCents(double cents)
-{
-    constexpr double kBound = 4.0e18;
-    if (std::isnan(cents))
-        return Money();
-    return Money::fromCents(qint64(std::max(-kBound, std::min(kBound, cents))));
-}
-
-// ?1 the encoded user, ?2 and ?3 the first and last date, ?4 "支出", ?5 "收入": expense and income
-// in whole cents (0 without records).
-const char kAccountTotals[] = "SELECT total(CASE WHEN type = ?4 THEN round(amount * 100) END),"
-                              " total(CASE WHEN type = ?5 THEN round(amount * 100) END)"
-                              " FROM data WHERE user = ?1 AND date >= ?2 AND date <= ?3";
-} // namespace
 
 QVector<Record> Ledger::findRecords(const QString& user, const RecordFilter& filter)
 {
-    // The cache's connection is opened like any other, so when it closes last it leaves one file.
-    if (!m_recordCache)
-        m_recordCache = std::make_shared<RecordCache>(open());
-    return m_recordCache->find(user, filter);
+    return m_backend->findRecords(user, filter);
 }
 
 QVector<AccountTotals> Ledger::accountTotals(const QStringList& users, const QDate& from, const QDate& to)
 {
-    QVector<AccountTotals> totals;
-    SqlDb db = open();
-    db.exec("BEGIN");
-    SqlStmt q = db.prepare(kAccountTotals, QStringLiteral("查询家庭总览"));
-    for (const QString& user : users) {
-        q.reset();
-        q.bindAll({encodeField(user), formatYmd(from).toLatin1(), formatYmd(to).toLatin1(),
-                   typeText(RecordType::Expense).toUtf8(), typeText(RecordType::Income).toUtf8()});
-        AccountTotals account{user, Money(), Money()};
-        if (q.step()) {
-            account.expense = sumOfCents(q.real(0));
-            account.income = sumOfCents(q.real(1));
-        }
-        totals.append(account);
+    return m_backend->accountTotals(users, from, to);
+}
+
+int Ledger::searchLoads() const
+{
+    return m_backend->searchLoads();
+}
+
+void Ledger::backupTo(const QString& target)
+{
+    if (!m_onServer) {
+        backupLedgerFile(m_location, target);
+        return;
     }
-    db.exec("COMMIT");
-    return totals;
+    writeLedgerFile(target, m_backend->content());
+}
+
+void Ledger::restoreFrom(const QString& source, const QString& keepAs)
+{
+    requireWritable();
+    if (!m_onServer) {
+        restoreLedgerFile(source, m_location, keepAs);
+        return;
+    }
+    const LedgerContent incoming = readLedgerFile(source);
+    if (!keepAs.isEmpty())
+        backupTo(keepAs);
+    m_backend->replaceContent(incoming);
+}
+
+std::pair<qint64, qint64> Ledger::counts()
+{
+    return m_backend->counts();
+}
+
+QStringList Ledger::takeChangesByOthers()
+{
+    return m_backend->takeChangesByOthers();
+}
+
+int Ledger::changeSocket()
+{
+    return m_backend->changeSocket();
 }

@@ -1,30 +1,46 @@
 #pragma once
-// The ledger: accounts, category lists and records of every user in one SQLite file. Each operation
-// opens the file, does its work (in one transaction where it writes several rows) and closes it.
-// The file is kept in WAL mode, so a long search never keeps another window from saving; after the
-// last connection closes it is one file again. A ledger that cannot be written (a read-only file or
-// folder) is opened for looking only: every operation that would write refuses with the reason.
+// The ledger: accounts, category lists and records of every user. It lies in an SQLite file (the
+// default, in the user's data location) or in a database on a PostgreSQL server, named by a
+// postgresql:// URI, that several computers of a household share. Either way the program sees the
+// same ledger: this class hashes passwords, checks what is stored and tracks whether the session
+// changed anything; the back-end behind it stores and reads. A ledger that cannot be written (a
+// read-only file or folder) is opened for looking only: every operation that would write refuses
+// with the reason.
+#include "core/Errors.h"
 #include "core/Records.h"
 #include "core/Search.h"
-#include "store/Sqlite.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <QVector>
 #include <memory>
+#include <optional>
 
-class RecordCache;
+class LedgerBackend;
 
 class Ledger {
 public:
-    explicit Ledger(const QString& path);
-    const QString& path() const { return m_path; }
+    // `location` is a file path or a postgresql:// URI. Nothing is opened yet: the first operation
+    // opens the file or connects, and reports what fails then.
+    explicit Ledger(const QString& location);
+    ~Ledger();
+    Ledger(const Ledger&) = delete;
+    Ledger& operator=(const Ledger&) = delete;
+
+    // The file path or the URI (without a password) the ledger was opened with.
+    const QString& location() const { return m_location; }
+    // The same, for the file-level work only a local ledger has (backups of the file, the kept copy).
+    const QString& path() const { return m_location; }
+    bool isOnServer() const { return m_onServer; }
+    // The ledger as messages name it: the file, or the server and its database.
+    QString describe() const;
     // True when the file or its folder cannot be written: the ledger can only be looked at.
-    bool isReadOnly() const { return m_readOnly; }
+    bool isReadOnly() const;
     // The reason a write is refused on a read-only ledger, in words a user reads.
     QString readOnlyMessage() const;
-    // Checks that the file is a readable ledger of this program: our id and a known format, our
-    // tables, intact pages. Throws AppError saying what is wrong.
+    // Checks that this is a readable ledger of this program: our id and a known format, our tables,
+    // intact pages. Throws AppError saying what is wrong.
     void verify() const;
 
     // Accounts. Passwords are kept only as salted slow hashes; names compare exactly.
@@ -37,6 +53,11 @@ public:
     // Deletes and re-adds the account in one transaction: the user moves to the top of the name
     // list and gets the given password; a failure leaves the old account as it was.
     void replaceUser(const QString& name, const QString& password);
+    // The login: checks the password and, when it is right, moves the account to the top of the
+    // name list in one transaction, with the stored hash carried over, so the password is verified
+    // once and never hashed again. A ledger that can only be looked at stays as it is. False for a
+    // wrong password, and for an account changed by another window since its hash was read.
+    bool logIn(const QString& name, const QString& password);
     // The most recently added first.
     QStringList userNames();
 
@@ -46,8 +67,11 @@ public:
 
     // A user's category list of one type: one category per line, CR LF between lines.
     QString categories(const QString& user, RecordType type);
-    // Replaces that list; the user's other list stays as stored.
-    void saveCategories(const QString& user, RecordType type, const QString& text);
+    // Replaces that list; the user's other list stays as stored. With `loaded` (the list as it was
+    // read before it was edited), what someone else stored since is merged in rather than dropped:
+    // their additions stay, their removals hold. Returns the list as stored.
+    QString saveCategories(const QString& user, RecordType type, const QString& text,
+                           const std::optional<QString>& loaded = std::nullopt);
 
     // Stores the records in their order: all of them or none. Each must have a valid date and an
     // amount a record may hold. The drafts named by `draftIds` (the pending rows being saved) go in
@@ -68,8 +92,9 @@ public:
         qint64 record = 0; // the new row
         qint64 binned = 0; // the old one's place in the recycle bin
     };
-    // Replaces a stored record by a new row in one transaction, the old one going to the recycle
-    // bin; the old one stays when that fails, and a record deleted meanwhile is not brought back.
+    // Replaces a stored record by a new row (with a new id) in one transaction, the old one going to
+    // the recycle bin; the old one stays when that fails. A record deleted or edited meanwhile (by
+    // another window or computer) is not overwritten: refused with recordChangedMessage().
     Replacement replaceRecord(const QString& user, qint64 id, const Record& record);
 
     // The recycle bin of `user`, newest first.
@@ -92,7 +117,6 @@ public:
     // The records of one category and type in a period, oldest first.
     QVector<Record> categoryRecords(const QString& user, const QDate& from, const QDate& to, RecordType type,
                                     const QString& category);
-
     // The user's records that pass the filter, in the record list's order. Texts are searched in a
     // decoded copy of the user's records that this ledger object keeps; it is read again whenever
     // the ledger has changed since (by this program or another).
@@ -100,16 +124,33 @@ public:
     // Income and expense of each account in `users` over a period (ends included), in that order;
     // an account without records in it has zero totals.
     QVector<AccountTotals> accountTotals(const QStringList& users, const QDate& from, const QDate& to);
+    // How many times searches read the records from the ledger (for tests and the benchmark).
+    int searchLoads() const;
+
+    // A consistent copy of the whole ledger (every user's books) as a ledger file at `target`: the
+    // same file format whatever the back-end. The copy is renamed into place, so a failure leaves no
+    // file under that name.
+    void backupTo(const QString& target);
+    // Replaces everything the ledger holds by the content of the ledger file `source` (checked as
+    // any restore is) in one transaction, after keeping the replaced content as `keepAs`.
+    void restoreFrom(const QString& source, const QString& keepAs);
+    // Accounts and records held.
+    std::pair<qint64, qint64> counts();
+
+    // Users whose records another computer changed since the last call; a server ledger learns of
+    // them as they happen, a file ledger tells none.
+    QStringList takeChangesByOthers();
+    // The socket that becomes readable when such a change arrives; -1 for a file ledger.
+    int changeSocket();
+
+    LedgerBackend& backend() const { return *m_backend; }
 
 private:
-    SqlDb open() const;
-    SqlDb openForReading() const;
-    // Whether the ledger has the tables of the current format (an old ledger that could not be
-    // upgraded, a read-only one, has not).
-    bool hasCurrentFormat(SqlDb& db) const;
-    void requireWritable() const;
-    QString m_path;
-    bool m_readOnly = false;
-    mutable bool m_changed = false;
-    std::shared_ptr<RecordCache> m_recordCache; // made by the first search
+    // Refuses on a read-only ledger; otherwise the session has changed the ledger from here on.
+    void requireWritable();
+
+    QString m_location;
+    bool m_onServer = false;
+    std::unique_ptr<LedgerBackend> m_backend;
+    bool m_changed = false;
 };

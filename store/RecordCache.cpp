@@ -10,20 +10,6 @@
 
 namespace {
 
-// id, date, type, cents, category, note of all of a user's records by date, then as stored: the
-// index on (user, date) gives this order without sorting. Searches put a day's income first.
-const char kAllRecords[] = "SELECT id, date, type, round(amount * 100), cate, notes FROM data WHERE user = ?1"
-                           " ORDER BY date ASC, id ASC";
-
-// One stored amount in whole cents, held at the largest amount a record may have.
-Money centsOf(double cents)
-{
-    if (std::isnan(cents))
-        return Money();
-    const double bound = double(Money::kMaxCents);
-    return Money::fromCents(qint64(std::max(-bound, std::min(bound, cents))));
-}
-
 // Decodes stored texts with one decoder; ASCII needs none.
 class TextDecoder {
 public:
@@ -47,13 +33,34 @@ private:
     QStringDecoder m_decoder{"GB18030"};
 };
 
+// The bytes where they lie, valid as long as the row: texts are copied only when first kept.
+QByteArray inPlace(QByteArrayView view)
+{
+    return QByteArray::fromRawData(view.data(), view.size());
+}
+
 } // namespace
 
-RecordCache::RecordCache(SqlDb db) : m_db(std::move(db)) {}
+Money storedCents(double amount)
+{
+    if (std::isnan(amount))
+        return Money();
+    double cents = amount * 100;
+    // SQLite rounds by adding a half and cutting the fraction off.
+    constexpr double kLargest = 9.0e18;
+    if (cents >= 0 && cents < kLargest)
+        cents = double(qint64(cents + 0.5));
+    else if (cents < 0 && -cents < kLargest)
+        cents = -double(qint64(-cents + 0.5));
+    const double bound = double(Money::kMaxCents);
+    return Money::fromCents(qint64(std::max(-bound, std::min(bound, cents))));
+}
+
+RecordCache::RecordCache(std::unique_ptr<RecordRows> rows) : m_source(std::move(rows)) {}
 
 bool RecordCache::isCurrent(const QString& user)
 {
-    return m_version >= 0 && user == m_user && m_db.number("PRAGMA data_version") == m_version;
+    return m_version >= 0 && user == m_user && m_source->version() == m_version;
 }
 
 void RecordCache::load(const QString& user)
@@ -90,23 +97,18 @@ void RecordCache::load(const QString& user)
     };
     const QByteArray expense = typeText(RecordType::Expense).toUtf8();
     const QByteArray income = typeText(RecordType::Income).toUtf8();
-    // One read transaction: the version read first belongs to the rows read after it.
-    m_db.exec("BEGIN");
+    QByteArray lastDate;
+    QDate date;
+    qsizetype next = 0; // in `before`, which has the same order as the rows read
+    m_rows.reserve(before.size());
     try {
-        const qint64 version = m_db.number("PRAGMA data_version");
-        SqlStmt q = m_db.prepare(kAllRecords, QStringLiteral("查找收支记录"));
-        q.bindAll({encodeField(user)});
-        m_rows.reserve(before.size());
-        QByteArray lastDate;
-        QDate date;
-        qsizetype next = 0; // in `before`, which has the same order as the rows read
-        while (q.step()) {
-            const QByteArray rawDate = q.raw(1);
+        m_version = m_source->read(encodeField(user), [&](qint64 id, QByteArrayView rawDate,
+                                                          QByteArrayView rawType, double amount,
+                                                          QByteArrayView category, QByteArrayView note) {
             if (rawDate != lastDate) {
-                lastDate = QByteArray(rawDate.constData(), rawDate.size());
+                lastDate = rawDate.toByteArray();
                 date = QDate::fromString(QString::fromLatin1(lastDate), QStringLiteral("yyyy-MM-dd"));
             }
-            const QByteArray rawType = q.raw(2);
             std::optional<RecordType> type;
             if (rawType == income)
                 type = RecordType::Income;
@@ -117,24 +119,18 @@ void RecordCache::load(const QString& user)
             // As in the record list: a row that is neither income nor expense is not a record, and
             // one without a readable date cannot be placed in the order searches cut by date.
             if (!type || !date.isValid())
-                continue;
-            const qint64 id = q.integer(0);
+                return;
             while (next < before.size() &&
                    (before[next].date < date || (before[next].date == date && before[next].id < id)))
                 ++next;
             const Row* earlier = next < before.size() && before[next].id == id ? &before[next] : nullptr;
-            m_rows.append({id, date, *type, centsOf(q.real(3)),
-                           textLike(earlier ? earlier->category : -1, q.raw(4)),
-                           textLike(earlier ? earlier->note : -1, q.raw(5))});
-        }
-        m_db.exec("COMMIT");
-        m_version = version;
+            m_rows.append({id, date, *type, storedCents(amount),
+                           textLike(earlier ? earlier->category : -1, inPlace(category)),
+                           textLike(earlier ? earlier->note : -1, inPlace(note))});
+        });
     } catch (...) {
-        try {
-            m_db.exec("ROLLBACK");
-        } catch (...) {
-        }
         m_rows.clear();
+        m_version = -1;
         throw;
     }
     ++m_loads;

@@ -2,22 +2,39 @@
 // A decoded copy of one user's records, for finding them by text. Stored texts are Base64 of
 // GB18030, so SQLite cannot look inside them; the copy is read once and searched in memory.
 //
-// The cache keeps one connection open to learn whether anyone (this program or another, on this
-// computer or through the same file) has committed a change since the copy was read: SQLite's
-// data_version of that connection moves with every commit of any other connection. A moved version
-// makes the next search read the rows again, decoding only the texts it has not seen before.
+// The back-end tells whether anyone (this program or another) has committed a change since the copy
+// was read: a moved version makes the next search read the rows again, decoding only the texts it
+// has not seen before.
 #include "core/Search.h"
-#include "store/Sqlite.h"
 
+#include <QByteArrayView>
 #include <QVector>
+#include <functional>
+#include <memory>
 
 #include <string_view>
 #include <unordered_map>
 
+// Where the cache reads a user's rows, and how it learns that they may have changed.
+class RecordRows {
+public:
+    virtual ~RecordRows() = default;
+    // A number that moves whenever the ledger changes.
+    virtual qint64 version() = 0;
+    using Row = std::function<void(qint64 id, QByteArrayView date, QByteArrayView type, double amount,
+                                   QByteArrayView category, QByteArrayView note)>;
+    // Hands over the user's records by date, then id, all read in one view of the ledger; returns
+    // the version that view belongs to.
+    virtual qint64 read(const QByteArray& user, const Row& row) = 0;
+};
+
+// A stored amount in whole cents as SQLite's round(amount * 100) gives it, held at the largest
+// amount a record may have.
+Money storedCents(double amount);
+
 class RecordCache {
 public:
-    // `db` is the connection the cache keeps for the life of the cache.
-    explicit RecordCache(SqlDb db);
+    explicit RecordCache(std::unique_ptr<RecordRows> rows);
 
     // The user's records that pass the filter, in the record list's order: date, income before
     // expense, then as stored.
@@ -45,7 +62,7 @@ private:
     void load(const QString& user);
     Record recordOf(const Row& row) const;
 
-    SqlDb m_db;
+    std::unique_ptr<RecordRows> m_source;
     QString m_user;
     qint64 m_version = -1;
     int m_loads = 0;

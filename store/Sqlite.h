@@ -10,16 +10,6 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
-class DbError : public AppError {
-public:
-    DbError(const QString& message, int code = 0) : AppError(message), m_code(code) {}
-    // SQLite's extended result code, 0 when the error did not come from SQLite.
-    int code() const { return m_code; }
-
-private:
-    int m_code;
-};
-
 // How long a statement waits for another connection that holds the ledger before giving up.
 constexpr int kBusyTimeoutMs = 20000;
 

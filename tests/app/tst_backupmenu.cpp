@@ -4,6 +4,7 @@
 #include "store/AutoBackup.h"
 #include "store/Backup.h"
 #include "store/Ledger.h"
+#include "store/Sqlite.h"
 #include "store/Provision.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/TestEnv.h"

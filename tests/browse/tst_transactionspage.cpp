@@ -571,9 +571,7 @@ private Q_SLOTS:
         const auto msgs = m->prompts.callsOf(ScriptedPrompts::Kind::Message);
         QCOMPARE(msgs.size(), 1);
         QCOMPARE(msgs[0].icon, Prompts::Icon::Error);
-        QVERIFY2(msgs[0].text.contains(QStringLiteral("记录未能修改")) &&
-                     msgs[0].text.contains(QStringLiteral("已不存在")),
-                 qPrintable(msgs[0].text));
+        QCOMPARE(msgs[0].text, QStringLiteral("记录未能修改。\n该记录已被修改或删除，请重新查看。"));
         QCOMPARE(stored(m_ledger).size(), 57);
         QVERIFY(p->editButton->isEnabled());
     }

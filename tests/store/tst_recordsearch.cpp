@@ -185,16 +185,16 @@ private Q_SLOTS:
 
     void cache_readsTheLedgerOnlyAfterAChange()
     {
-        RecordCache cache{SqlDb(m_file)};
-        QCOMPARE(cache.find(anna, text(QStringLiteral("超市"))).size(), 3);
-        QCOMPARE(cache.find(anna, text(QStringLiteral("饭"))).size(), 1);
-        QCOMPARE(cache.find(anna, RecordFilter()).size(), 8);
-        QCOMPARE(cache.loads(), 1);
-        Ledger(m_file).setPreference(bob, QStringLiteral("x"), QStringLiteral("1"));
-        QCOMPARE(cache.find(anna, text(QStringLiteral("超市"))).size(), 3);
-        QCOMPARE(cache.loads(), 2);
-        QCOMPARE(cache.find(bob, text(QStringLiteral("超市"))).size(), 1);
-        QCOMPARE(cache.loads(), 3);
+        Ledger cache(m_file);
+        QCOMPARE(cache.findRecords(anna, text(QStringLiteral("超市"))).size(), 3);
+        QCOMPARE(cache.findRecords(anna, text(QStringLiteral("饭"))).size(), 1);
+        QCOMPARE(cache.findRecords(anna, RecordFilter()).size(), 8);
+        QCOMPARE(cache.searchLoads(), 1);
+        Ledger(m_file).deleteRecord(bob, 9);
+        QCOMPARE(cache.findRecords(anna, text(QStringLiteral("超市"))).size(), 3);
+        QCOMPARE(cache.searchLoads(), 2);
+        QCOMPARE(cache.findRecords(bob, text(QStringLiteral("超市"))).size(), 0);
+        QCOMPARE(cache.searchLoads(), 3);
     }
 
     void overview_membersAreOnlyTheAccountsThatTakePart()

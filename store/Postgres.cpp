@@ -1,0 +1,313 @@
+#include "store/Postgres.h"
+
+#include <QRegularExpression>
+#include <QUrl>
+
+#include <libpq-fe.h>
+
+bool isServerLocation(const QString& location)
+{
+    return location.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive) ||
+           location.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive);
+}
+
+QString withoutPassword(const QString& uri)
+{
+    // user:password@host -> user@host; a password=... parameter goes too.
+    static const QRegularExpression inAuthority(QStringLiteral("^(postgres(?:ql)?://[^:/@?]*):[^@/?]*@"),
+                                                QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression asParameter(QStringLiteral("([?&])password=[^&]*&?"),
+                                                QRegularExpression::CaseInsensitiveOption);
+    QString shown = uri;
+    shown.replace(inAuthority, QStringLiteral("\\1@"));
+    shown.replace(asParameter, QStringLiteral("\\1"));
+    if (shown.endsWith(QLatin1Char('?')) || shown.endsWith(QLatin1Char('&')))
+        shown.chop(1);
+    return shown;
+}
+
+// ---- PgResult
+
+PgResult::PgResult(pg_result* result) : m_result(result) {}
+
+PgResult::~PgResult()
+{
+    if (m_result)
+        PQclear(m_result);
+}
+
+PgResult::PgResult(PgResult&& other) noexcept : m_result(other.m_result)
+{
+    other.m_result = nullptr;
+}
+
+PgResult& PgResult::operator=(PgResult&& other) noexcept
+{
+    if (this != &other) {
+        if (m_result)
+            PQclear(m_result);
+        m_result = other.m_result;
+        other.m_result = nullptr;
+    }
+    return *this;
+}
+
+int PgResult::rows() const
+{
+    return m_result ? PQntuples(m_result) : 0;
+}
+
+qint64 PgResult::affected() const
+{
+    return m_result ? QByteArray(PQcmdTuples(m_result)).toLongLong() : 0;
+}
+
+bool PgResult::isNull(int row, int column) const
+{
+    return PQgetisnull(m_result, row, column) != 0;
+}
+
+QByteArrayView PgResult::view(int row, int column) const
+{
+    return QByteArrayView(PQgetvalue(m_result, row, column), PQgetlength(m_result, row, column));
+}
+
+QByteArray PgResult::bytes(int row, int column) const
+{
+    return view(row, column).toByteArray();
+}
+
+QString PgResult::text(int row, int column) const
+{
+    return QString::fromUtf8(view(row, column));
+}
+
+qint64 PgResult::integer(int row, int column) const
+{
+    return view(row, column).toByteArray().toLongLong();
+}
+
+double PgResult::real(int row, int column) const
+{
+    const QByteArrayView v = view(row, column);
+    if (v == "Infinity")
+        return std::numeric_limits<double>::infinity();
+    if (v == "-Infinity")
+        return -std::numeric_limits<double>::infinity();
+    if (v == "NaN")
+        return std::numeric_limits<double>::quiet_NaN();
+    return v.toByteArray().toDouble();
+}
+
+// ---- PgConnection
+
+void PgConnection::Close::operator()(pg_conn* conn) const
+{
+    PQfinish(conn);
+}
+
+namespace {
+
+// The connection's keywords besides the URI: our name in the server's lists, UTF-8 on the wire and a
+// bounded wait for a server that does not answer. TLS is libpq's default "prefer": used whenever the
+// server offers it, unless the URI's sslmode says otherwise.
+pg_conn* connectTo(const QString& uri)
+{
+    const QByteArray dsn = uri.toUtf8();
+    // Later keywords win: what the URI says comes last.
+    const char* keys[] = {"application_name", "client_encoding", "connect_timeout", "dbname", nullptr};
+    const char* values[] = {"zendrel", "UTF8", "10", dsn.constData(), nullptr};
+    return PQconnectdbParams(keys, values, 1);
+}
+
+// What the URI says of its server and database, for messages before any connection exists.
+void namesOf(const QString& uri, QString& server, QString& database)
+{
+    const QUrl url(uri);
+    server = url.host();
+    database = url.path().mid(1);
+    const QString query = url.query(QUrl::FullyDecoded);
+    for (const QString& part : query.split(QLatin1Char('&'), Qt::SkipEmptyParts)) {
+        if (server.isEmpty() && part.startsWith(QLatin1String("host=")))
+            server = part.mid(5);
+        if (database.isEmpty() && part.startsWith(QLatin1String("dbname=")))
+            database = part.mid(7);
+    }
+    if (server.isEmpty())
+        server = QStringLiteral("localhost");
+}
+
+QString serverMessage(pg_conn* conn)
+{
+    return QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+}
+
+} // namespace
+
+PgConnection::PgConnection(const QString& uri) : m_uri(uri)
+{
+    namesOf(uri, m_server, m_database);
+    m_conn.reset(connectTo(uri));
+    if (!m_conn || PQstatus(m_conn.get()) != CONNECTION_OK) {
+        const QString why = m_conn ? serverMessage(m_conn.get()) : QStringLiteral("内存不足");
+        throw DbError(QStringLiteral("无法连接%1：%2").arg(describe(), why));
+    }
+    m_server = QString::fromUtf8(PQhost(m_conn.get()));
+    m_database = QString::fromUtf8(PQdb(m_conn.get()));
+    PgResult quiet(PQexec(m_conn.get(), "SET client_min_messages = warning"));
+}
+
+PgConnection::~PgConnection() = default;
+
+QString PgConnection::describe() const
+{
+    // A socket folder is a path; the server is this computer then.
+    const QString server =
+        m_server.startsWith(QLatin1Char('/')) ? QStringLiteral("本机（%1）").arg(m_server) : m_server;
+    return QStringLiteral("服务器 %1 上的数据库 %2").arg(server, m_database);
+}
+
+int PgConnection::backendPid() const
+{
+    return m_conn ? PQbackendPID(m_conn.get()) : 0;
+}
+
+void PgConnection::reconnectIfLost()
+{
+    if (PQstatus(m_conn.get()) == CONNECTION_OK || m_inTransaction)
+        return;
+    PQreset(m_conn.get());
+    if (PQstatus(m_conn.get()) != CONNECTION_OK)
+        throw DbError(QStringLiteral("与%1的连接已断开，无法重新连接：%2")
+                          .arg(describe(), serverMessage(m_conn.get())));
+    PgResult quiet(PQexec(m_conn.get(), "SET client_min_messages = warning"));
+}
+
+void PgConnection::fail(const QString& what, pg_result* result)
+{
+    QString why = result ? QString::fromUtf8(PQresultErrorMessage(result)).trimmed() : QString();
+    if (why.isEmpty())
+        why = serverMessage(m_conn.get());
+    const bool lost = PQstatus(m_conn.get()) != CONNECTION_OK;
+    if (result)
+        PQclear(result);
+    const QString where = lost ? QStringLiteral("与%1的连接已断开").arg(describe()) : describe();
+    throw DbError(what.isEmpty() ? QStringLiteral("数据库操作失败（%1）：%2").arg(where, why)
+                                 : QStringLiteral("%1失败（%2）：%3").arg(what, where, why));
+}
+
+PgResult PgConnection::exec(const char* sql, const QVector<QByteArray>& params, const QString& what)
+{
+    reconnectIfLost();
+    QVector<const char*> values;
+    values.reserve(params.size());
+    for (const QByteArray& p : params)
+        values << (p.isNull() ? "" : p.constData());
+    pg_result* result =
+        PQexecParams(m_conn.get(), sql, int(params.size()), nullptr, values.constData(), nullptr, nullptr, 0);
+    const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+        fail(what, result);
+    return PgResult(result);
+}
+
+void PgConnection::execScript(const char* sql, const QString& what)
+{
+    reconnectIfLost();
+    pg_result* result = PQexec(m_conn.get(), sql);
+    const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+        fail(what, result);
+    PQclear(result);
+}
+
+qint64 PgConnection::number(const char* sql, const QVector<QByteArray>& params)
+{
+    const PgResult r = exec(sql, params);
+    return r.rows() > 0 && !r.isNull(0, 0) ? r.integer(0, 0) : 0;
+}
+
+void PgConnection::copyIn(const char* sql, const std::function<bool(QByteArray&)>& next, const QString& what)
+{
+    reconnectIfLost();
+    pg_result* started = PQexec(m_conn.get(), sql);
+    if (!started || PQresultStatus(started) != PGRES_COPY_IN)
+        fail(what, started);
+    PQclear(started);
+    QByteArray buffer;
+    bool more = true;
+    while (more) {
+        buffer.clear();
+        more = next(buffer);
+        if (!buffer.isEmpty() && PQputCopyData(m_conn.get(), buffer.constData(), int(buffer.size())) != 1)
+            break;
+    }
+    if (PQputCopyEnd(m_conn.get(), more ? "zendrel: copy stopped" : nullptr) != 1)
+        fail(what);
+    pg_result* done = PQgetResult(m_conn.get());
+    const bool ok = done && PQresultStatus(done) == PGRES_COMMAND_OK;
+    while (pg_result* rest = PQgetResult(m_conn.get()))
+        PQclear(rest);
+    if (!ok)
+        fail(what, done);
+    PQclear(done);
+}
+
+int PgConnection::socket() const
+{
+    return m_conn ? PQsocket(m_conn.get()) : -1;
+}
+
+QVector<PgNotification> PgConnection::takeNotifications()
+{
+    QVector<PgNotification> received;
+    if (!m_conn || PQconsumeInput(m_conn.get()) == 0)
+        return received;
+    while (PGnotify* n = PQnotifies(m_conn.get())) {
+        received.append({QByteArray(n->relname), QByteArray(n->extra), n->be_pid});
+        PQfreemem(n);
+    }
+    return received;
+}
+
+// ---- PgTransaction
+
+PgTransaction::PgTransaction(PgConnection& conn, const char* isolation) : m_conn(conn)
+{
+    m_conn.exec(isolation ? (QByteArray("BEGIN ") + isolation).constData() : "BEGIN");
+    m_conn.m_inTransaction = true;
+}
+
+PgTransaction::~PgTransaction()
+{
+    if (m_done)
+        return;
+    m_conn.m_inTransaction = false;
+    // A connection lost mid-way has rolled back by itself.
+    if (PQstatus(m_conn.m_conn.get()) == CONNECTION_OK) {
+        try {
+            m_conn.exec("ROLLBACK");
+        } catch (...) {
+        }
+    }
+}
+
+void PgTransaction::commit()
+{
+    m_conn.exec("COMMIT");
+    m_done = true;
+    m_conn.m_inTransaction = false;
+}
+
+void appendCopyField(QByteArray& line, QByteArrayView value)
+{
+    for (const char c : value) {
+        switch (c) {
+        case '\\': line += "\\\\"; break;
+        case '\t': line += "\\t"; break;
+        case '\n': line += "\\n"; break;
+        case '\r': line += "\\r"; break;
+        default: line += c;
+        }
+    }
+}

@@ -1,0 +1,114 @@
+#include "tests/store/LedgerUnderTest.h"
+
+#include "store/PgLedger.h"
+#include "store/Postgres.h"
+#include "store/Sqlite.h"
+#include "tests/support/TestFiles.h"
+
+#include <QRegularExpression>
+#include <QTest>
+#include <QUrl>
+#include <QUrlQuery>
+
+namespace {
+
+QString cluster()
+{
+    return qEnvironmentVariable("ZENDREL_TEST_SERVER");
+}
+
+QString databaseUri(const QString& database)
+{
+    QUrl url(cluster());
+    url.setPath(QLatin1Char('/') + database);
+    return url.toString();
+}
+
+// A database name from a file name: "db.zendb" -> "t_db".
+QString databaseName(const QString& name)
+{
+    QString base = name.section(QLatin1Char('.'), 0, 0).toLower();
+    base.replace(QRegularExpression(QStringLiteral("[^a-z0-9_]")), QStringLiteral("_"));
+    return QStringLiteral("t_") + base;
+}
+
+} // namespace
+
+bool storetest::onServer()
+{
+    return qEnvironmentVariable("ZENDREL_TEST_BACKEND") == QLatin1String("server");
+}
+
+QString storetest::serverDatabase(const QString& name)
+{
+    if (cluster().isEmpty())
+        qFatal("the server run needs ZENDREL_TEST_SERVER (tests/support/with-postgres.sh sets it)");
+    PgConnection admin(cluster());
+    const QByteArray quoted = '"' + name.toUtf8() + '"';
+    admin.exec(("DROP DATABASE IF EXISTS " + quoted + " WITH (FORCE)").constData());
+    admin.exec(("CREATE DATABASE " + quoted).constData());
+    return databaseUri(name);
+}
+
+QString storetest::freshLedger(const QString& dir, const QString& name)
+{
+    if (!onServer())
+        return fixtures::freshLedger(dir, name);
+    const QString uri = serverDatabase(databaseName(name));
+    createServerLedger(uri);
+    return uri;
+}
+
+QStringList storetest::column(const QString& ledger, const char* sql)
+{
+    QStringList out;
+    if (isServerLocation(ledger)) {
+        PgConnection conn(ledger);
+        const PgResult r = conn.exec(sql);
+        for (int i = 0; i < r.rows(); ++i)
+            out << r.text(i, 0);
+        return out;
+    }
+    SqlDb db(ledger, SqlDb::Mode::ReadOnly);
+    SqlStmt q = db.prepare(sql);
+    while (q.step())
+        out << q.text(0);
+    return out;
+}
+
+void storetest::exec(const QString& ledger, const char* sql)
+{
+    if (isServerLocation(ledger)) {
+        PgConnection(ledger).exec(sql);
+        return;
+    }
+    SqlDb(ledger).exec(sql);
+}
+
+void storetest::refuseRecordsFrom(const QString& ledger, int n)
+{
+    const QByteArray count = QByteArray::number(n);
+    if (isServerLocation(ledger)) {
+        PgConnection conn(ledger);
+        conn.exec(("CREATE FUNCTION refuse_record() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                   "IF (SELECT count(*) FROM data) >= " +
+                   count + " THEN RAISE EXCEPTION 'disk full'; END IF; RETURN NEW; END $$")
+                      .constData());
+        conn.exec("CREATE TRIGGER full BEFORE INSERT ON data FOR EACH ROW EXECUTE FUNCTION refuse_record()");
+        return;
+    }
+    SqlDb(ledger).exec(("CREATE TRIGGER full BEFORE INSERT ON data WHEN (SELECT count(*) FROM data) >= " +
+                        count + " BEGIN SELECT RAISE(ABORT, 'disk full'); END")
+                           .constData());
+}
+
+void storetest::allowRecords(const QString& ledger)
+{
+    if (isServerLocation(ledger)) {
+        PgConnection conn(ledger);
+        conn.exec("DROP TRIGGER full ON data");
+        conn.exec("DROP FUNCTION refuse_record()");
+        return;
+    }
+    SqlDb(ledger).exec("DROP TRIGGER full");
+}
