@@ -109,7 +109,7 @@ private:
 // The rankings report prints the lines in their order (income first, then expense).
 ReportPages buildRankingsReport(const ReportHeader& header, const QVector<CategoryTotal>& lines,
                                 const ReportUnits& units);
-ReportPages buildTransactionsReport(const ReportHeader& header, const QVector<Record>& records,
+ReportPages buildTransactionsReport(const ReportHeader& header, const RecordTable& records,
                                     const ReportUnits& units);
 
 // Paints one page's items; the painter's origin is the band's top left corner, in the device's

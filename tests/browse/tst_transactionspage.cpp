@@ -184,7 +184,7 @@ QString amountColumnCaption(QDialog* f)
 // The records of anna as the ledger has them, for "nothing changed" checks.
 QVector<Record> stored(const QString& file)
 {
-    return Ledger(file).queryPeriod(anna, QDate(2000, 1, 1), QDate(2099, 12, 31)).records;
+    return Ledger(file).queryPeriod(anna, QDate(2000, 1, 1), QDate(2099, 12, 31)).records.toRecords();
 }
 
 QDateEdit* dateOf(QDialog* d)
