@@ -195,6 +195,32 @@ void Ledger::replaceUser(const QString& name, const QString& password)
     tx.commit();
 }
 
+bool Ledger::logIn(const QString& name, const QString& password)
+{
+    const QByteArray user = encodeField(name);
+    SqlDb db = open();
+    QByteArray hash;
+    {
+        SqlStmt q = db.prepare("SELECT pwd FROM users WHERE name = ?");
+        q.bind(1, user);
+        while (hash.isEmpty() && q.step()) {
+            if (verifyPassword(q.bytes(0), password))
+                hash = q.bytes(0);
+        }
+    }
+    if (hash.isEmpty())
+        return false;
+    if (m_readOnly)
+        return true;
+    SqlTransaction tx(db);
+    if (!db.prepare("SELECT 1 FROM users WHERE name = ? AND pwd = ?").bind(1, user).bind(2, hash).step())
+        return false;
+    db.prepare("DELETE FROM users WHERE name = ?").bind(1, user).run();
+    db.prepare("INSERT INTO users (name, pwd) VALUES (?, ?)").bind(1, user).bind(2, hash).run();
+    tx.commit();
+    return true;
+}
+
 QStringList Ledger::userNames()
 {
     SqlDb db = open();

@@ -33,6 +33,11 @@ public:
     // Deletes and re-adds the account in one transaction: the user moves to the top of the name
     // list and gets the given password; a failure leaves the old account as it was.
     void replaceUser(const QString& name, const QString& password);
+    // The login: checks the password and, when it is right, moves the account to the top of the
+    // name list in one transaction, with the stored hash carried over, so the password is verified
+    // once and never hashed again. A ledger that can only be looked at stays as it is. False for a
+    // wrong password, and for an account changed by another window since its hash was read.
+    bool logIn(const QString& name, const QString& password);
     // The most recently added first.
     QStringList userNames();
 
