@@ -163,10 +163,12 @@ void generate(const QString& file, int records)
     sqlite3_close(db);
 }
 
-// One measured run: milliseconds and, for a fresh process, its peak memory.
+// One measured run: milliseconds and, for a fresh process, its peak memory (and for the window, the
+// peak before the search).
 struct Run {
     double ms = 0;
     long peakKb = 0;
+    long baseKb = 0;
 };
 
 // Our search, from opening the ledger to the result in hand; the result is freed outside the measured
@@ -237,8 +239,7 @@ Run windowRun(const QString& file, int expected)
     page->findChild<QDateEdit*>(QStringLiteral("dtpTransDate2"))->setDate(parseYmd(kLastDay));
     QApplication::processEvents();
     auto* button = page->findChild<QPushButton*>(QStringLiteral("btnTransSearch"));
-    if (qEnvironmentVariableIsSet("BENCH_DEBUG"))
-        std::fprintf(stderr, "before the search: peak %ld KiB\n", peakKb());
+    const long baseKb = peakKb();
     const auto start = Clock::now();
     button->click();
     QApplication::processEvents();
@@ -247,10 +248,10 @@ Run windowRun(const QString& file, int expected)
     const int listed = page->findChild<ReportView*>(QStringLiteral("lvwTrans"))->model()->rowCount();
     if (listed != expected)
         std::fprintf(stderr, "unexpected: %d records listed\n", listed);
-    return {ms, peakKb()};
+    return {ms, peakKb(), baseKb};
 }
 
-// Runs this program again for one cold run and reads back what it printed: "ms peakKb".
+// Runs this program again for one cold run and reads back what it printed: "ms peakKb baseKb".
 Run coldRun(const QStringList& arguments)
 {
     QProcess child;
@@ -261,7 +262,7 @@ Run coldRun(const QStringList& arguments)
         std::exit(1);
     }
     const QList<QByteArray> out = child.readAllStandardOutput().trimmed().split(' ');
-    return {out.value(0).toDouble(), out.value(1).toLong()};
+    return {out.value(0).toDouble(), out.value(1).toLong(), out.value(2).toLong()};
 }
 
 // What a child run prints for its parent.
@@ -279,7 +280,7 @@ int runChild(const QStringList& args)
     else
         return 2;
     run.peakKb = peakKb();
-    std::printf("%.3f %ld\n", run.ms, run.peakKb);
+    std::printf("%.3f %ld %ld\n", run.ms, run.peakKb, run.baseKb);
     return 0;
 }
 
@@ -342,7 +343,7 @@ struct Sizes {
     int records = 0;
     Paired cold, warm;
     Paired probeCold, probeWarm;
-    QVector<double> window, windowPeak;
+    QVector<double> window, windowPeak, windowBase;
 };
 
 } // namespace
@@ -419,6 +420,7 @@ int main(int argc, char** argv)
                 const Run w = coldRun({QStringLiteral("window"), file, QString::number(size)});
                 r.window << w.ms;
                 r.windowPeak << w.peakKb;
+                r.windowBase << w.baseKb;
             }
         }
         results << r;
@@ -466,8 +468,9 @@ int main(int argc, char** argv)
             runs);
         for (const Sizes& r : results) {
             if (!r.window.isEmpty())
-                std::printf("%9d | %-26s | peak %s\n", r.records, qPrintable(msText(figureOf(r.window))),
-                            qPrintable(mibText(figureOf(r.windowPeak))));
+                std::printf("%9d | %-26s | peak %s (%s)\n", r.records, qPrintable(msText(figureOf(r.window))),
+                            qPrintable(mibText(figureOf(r.windowPeak))),
+                            qPrintable(mibText(figureOf(r.windowBase))));
         }
     }
     return 0;
