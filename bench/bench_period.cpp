@@ -464,7 +464,7 @@ int main(int argc, char** argv)
     if (window) {
         std::printf(
             "\nFirst whole-range search in a freshly opened window, from the click to the lists filled,"
-            "\nms: median [min–max] of %d runs; peak: the window process's VmHWM after it, MiB\n\n",
+            "\nms: median [min–max] of %d runs; peak: the window's VmHWM after it (before it), MiB\n\n",
             runs);
         for (const Sizes& r : results) {
             if (!r.window.isEmpty())
