@@ -10,7 +10,7 @@
 #include <QVector>
 #include <optional>
 
-enum class RecordType : quint8 { Expense, Income };
+enum class RecordType { Expense, Income };
 
 // "支出" or "收入": how a type is stored and shown.
 QString typeText(RecordType type);
@@ -27,8 +27,8 @@ struct Record {
 
     bool operator==(const Record& o) const
     {
-        return id == o.id && date == o.date && type == o.type && category == o.category &&
-               amount == o.amount && note == o.note;
+        return id == o.id && date == o.date && type == o.type && category == o.category && amount == o.amount &&
+               note == o.note;
     }
     bool operator!=(const Record& o) const { return !(*this == o); }
 };
