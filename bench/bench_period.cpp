@@ -379,6 +379,8 @@ int main(int argc, char** argv)
                 sizes << s.toInt();
         }
     }
+    // A month takes about a millisecond, where a busy machine shows most: it gets more runs.
+    const int monthRuns = 5 * runs;
     const QString folder = QDir::temp().filePath(QStringLiteral("zendrel-bench-period"));
     QDir().mkpath(folder);
     std::printf("Ledgers in %s; %d paired runs each\n", qPrintable(QDir::toNativeSeparators(folder)), runs);
@@ -404,7 +406,7 @@ int main(int argc, char** argv)
         };
         r.cold = runPairs(runs, cold("ours", kUser, kFirstDay, kLastDay),
                           cold("floor", kUser, kFirstDay, kLastDay));
-        r.probeCold = runPairs(runs, cold("ours", kProbe, kMonthFrom, kMonthTo),
+        r.probeCold = runPairs(monthRuns, cold("ours", kProbe, kMonthFrom, kMonthTo),
                                cold("floor", kProbe, kMonthFrom, kMonthTo));
         // Warm: the same process again, after one search of each to warm it up.
         const auto warm = [&file](bool ours, const QString& user, const QString& from, const QString& to) {
@@ -413,7 +415,7 @@ int main(int argc, char** argv)
         runPairs(1, warm(true, kUser, kFirstDay, kLastDay), warm(false, kUser, kFirstDay, kLastDay));
         r.warm =
             runPairs(runs, warm(true, kUser, kFirstDay, kLastDay), warm(false, kUser, kFirstDay, kLastDay));
-        r.probeWarm = runPairs(runs, warm(true, kProbe, kMonthFrom, kMonthTo),
+        r.probeWarm = runPairs(monthRuns, warm(true, kProbe, kMonthFrom, kMonthTo),
                                warm(false, kProbe, kMonthFrom, kMonthTo));
         if (window && size >= 100000) {
             for (int i = 0; i < runs; ++i) {
@@ -441,7 +443,9 @@ int main(int argc, char** argv)
                     qPrintable(mibText(figureOf(r.cold.floorPeak))));
     }
 
-    std::printf("\nOne month of the neighbour (the same %d records in every ledger), ms\n\n", kProbeRecords);
+    std::printf("\nOne month of the neighbour (the same %d records in every ledger), ms: median [min–max] of "
+                "%d runs\n\n",
+                kProbeRecords, monthRuns);
     std::printf("%9s | %-22s %-22s %6s | %-22s %-22s %6s\n", "records", "ours cold", "floor cold", "ratio",
                 "ours warm", "floor warm", "ratio");
     for (const Sizes& r : results) {
