@@ -179,10 +179,9 @@ void LoginDialog::submit()
         const QString name = m_userName;
         const QString password = trimBlanks(m_password->text());
         if (m_ledger->userExists(name)) {
-            if (m_ledger->checkPassword(name, password)) {
-                // A ledger that can only be looked at opens without moving the account to the top.
-                if (!m_ledger->isReadOnly())
-                    m_ledger->replaceUser(name, password);
+            // One verification; the account moves to the top with its stored hash (not on a ledger
+            // that can only be looked at).
+            if (m_ledger->logIn(name, password)) {
                 accepted = true;
             } else {
                 m_prompts.message(this, Prompts::Icon::Error, QStringLiteral("错误"),

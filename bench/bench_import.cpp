@@ -4,6 +4,7 @@
 // Steps: reading, mapping and planning a bill CSV with its duplicate check (in process, peak
 // VmHWM); zendrel-cli import of that bill into a fresh ledger; zendrel-cli report of as many
 // records of one period to CSV and to xlsx (whole program: wall time and the child's peak RSS).
+#include "bench/PeakMemory.h"
 #include "core/Paths.h"
 #include "import/ImportPlan.h"
 #include "store/Ledger.h"
@@ -22,17 +23,6 @@
 #include <unistd.h>
 
 namespace {
-
-long peakKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
 
 // A payment app's bill of `rows` rows over about three years: title lines, then the table.
 void writeBill(const QString& path, int rows)

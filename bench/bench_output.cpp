@@ -1,7 +1,8 @@
 // Time and peak memory of the exports and the report builder on a large record list.
 //   bench_output [rows]        runs every step, each in a child process of its own
-//   bench_output <step> rows   one step (xlsx, html, pages, pdf, pdffile), as a child does
+//   bench_output <step> rows   one step (xlsx, csv, html, pages, pdf, pdffile), as a child does
 // Peak memory is the process's VmHWM; "added" is the peak minus the peak after the rows were made.
+#include "bench/PeakMemory.h"
 #include "core/Paths.h"
 #include "output/Exports.h"
 #include "output/ReportPages.h"
@@ -18,42 +19,28 @@
 
 namespace {
 
-long peakKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
-
 // A ten-year ledger's worth of records: dates, categories from a household's list, amounts, notes.
-QVector<Record> makeRecords(int count)
+RecordTable makeRecords(int count)
 {
     const QStringList categories = {
         QStringLiteral("餐饮"),   QStringLiteral("交通"), QStringLiteral("房租"), QStringLiteral("水电煤气"),
         QStringLiteral("日用品"), QStringLiteral("服装"), QStringLiteral("医疗"), QStringLiteral("教育"),
         QStringLiteral("娱乐"),   QStringLiteral("通讯"), QStringLiteral("工资"), QStringLiteral("奖金")};
-    QVector<Record> rows;
+    RecordTable rows;
     rows.reserve(count);
     const QDate start(2015, 1, 1);
     for (int i = 0; i < count; ++i) {
         const bool income = i % 10 == 0;
-        rows << Record{i + 1,
-                       start.addDays(i / 28),
-                       income ? RecordType::Income : RecordType::Expense,
-                       categories[income ? 10 + i % 2 : i % 10],
-                       Money::fromCents((i % 997) * 137 + 50),
-                       i % 3 ? QStringLiteral("备注 %1 & <b>").arg(i) : QString()};
+        rows.append(Record{i + 1, start.addDays(i / 28), income ? RecordType::Income : RecordType::Expense,
+                           categories[income ? 10 + i % 2 : i % 10], Money::fromCents((i % 997) * 137 + 50),
+                           i % 3 ? QStringLiteral("备注 %1 & <b>").arg(i) : QString()});
     }
     return rows;
 }
 
 int runStep(const QString& step, int count)
 {
-    const QVector<Record> rows = makeRecords(count);
+    const RecordTable rows = makeRecords(count);
     const ReportHeader frame{QStringLiteral("张三"), QDate(2015, 1, 1), QDate(2024, 12, 31),
                              Money::fromCents(12345678), Money::fromCents(23456789)};
     const long baseKb = peakKb();
@@ -64,6 +51,10 @@ int runStep(const QString& step, int count)
     if (step == QLatin1String("xlsx")) {
         const QString out = dir.filePath(QStringLiteral("out.xlsx"));
         exportTransactionsXlsx(installedFile(QStringLiteral("trans.xlsx")), out, frame, rows);
+        detail = QStringLiteral("%1 KB file").arg(QFileInfo(out).size() / 1024);
+    } else if (step == QLatin1String("csv")) {
+        const QString out = dir.filePath(QStringLiteral("out.csv"));
+        exportTransactionsCsv(out, frame, rows);
         detail = QStringLiteral("%1 KB file").arg(QFileInfo(out).size() / 1024);
     } else if (step == QLatin1String("html")) {
         const QString out = dir.filePath(QStringLiteral("out.html"));
@@ -111,7 +102,7 @@ int main(int argc, char** argv)
     if (args.size() == 3)
         return runStep(args[1], args[2].toInt());
     const int count = args.size() == 2 ? args[1].toInt() : 100000;
-    for (const char* step : {"xlsx", "html", "pages", "pdf", "pdffile"}) {
+    for (const char* step : {"xlsx", "csv", "html", "pages", "pdf", "pdffile"}) {
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedChannels);
         child.start(QCoreApplication::applicationFilePath(),

@@ -1,24 +1,27 @@
-// Speed of the period search on ledgers of ten years.
+// Speed and memory of the period search on ledgers of ten years.
 //
 // For ledgers whose searched user has 10,000, 100,000 and 1,000,000 records (other users' records
-// beside), it measures the median of several runs of:
-//   - Ledger::queryPeriod over one month and over the whole ten years (decoding and formatting included);
-//   - the floor: the same six statements stepped with the SQLite C interface on the same file, reading
-//     each column in its own type but decoding and formatting nothing;
-//   - filling the transactions page's five lists from a result (models replaced, views laid out and
-//     painted);
-//   - one month of a neighbour who has the same 10,000 records in every ledger, so only the size of
-//     the ledger around it changes.
+// beside), it measures:
+//   - Ledger::queryPeriod over the whole ten years, against the floor: one statement stepping the
+//     user's rows of the range and reading their columns, the least work any program must do.
+//     Each is measured cold (a fresh process per run, as the first search a user makes) and warm (the
+//     same process searching again); ours and the floor run in pairs, in turns, so a busy machine
+//     slows both alike. Medians of the runs with min and max, the ratio as the median of the pairs'
+//     ratios, and the peak memory (VmHWM) of the cold processes;
+//   - one month of a neighbour who has the same 10,000 records in every ledger, cold and warm, so
+//     only the size of the ledger around it changes;
+//   - the first whole-range search in the window, cold: the main window opened for the user, the
+//     search button clicked, until the lists are filled and painted; and the window's peak memory.
 // The ledgers are generated once into a temporary folder and reused by later runs.
 //
-//   bench_period [--runs N] [--sizes 10000,100000] [--fresh]
+//   bench_period [--runs N] [--sizes 10000,100000] [--fresh] [--no-window]
 #include "app/MainWindow.h"
+#include "bench/PeakMemory.h"
 #include "browse/TransactionsPage.h"
 #include "core/Dates.h"
 #include "core/Paths.h"
 #include "core/Text.h"
 #include "store/Ledger.h"
-#include "store/PeriodQuery.h"
 #include "ui/Prompts.h"
 #include "ui/ReportView.h"
 #include "ui/Session.h"
@@ -27,6 +30,7 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRandomGenerator>
@@ -49,35 +53,9 @@ const QString kMonthFrom = QStringLiteral("2015-06-01");
 const QString kMonthTo = QStringLiteral("2015-06-30");
 constexpr int kProbeRecords = 10000;
 
-double median(QVector<double> v)
+double msSince(Clock::time_point start)
 {
-    std::sort(v.begin(), v.end());
-    return v.isEmpty() ? 0 : v[v.size() / 2];
-}
-
-// Median milliseconds of `runs` calls.
-double timed(int runs, const std::function<void()>& work)
-{
-    QVector<double> ms;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = Clock::now();
-        work();
-        ms << std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    }
-    return median(ms);
-}
-
-// Median milliseconds of QueryPeriod; the result is freed outside the measured time, as the caller
-// keeps it in its lists.
-double timedQuery(int runs, Ledger& db, const QString& user, const QString& from, const QString& to)
-{
-    QVector<double> ms;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = Clock::now();
-        const PeriodSummary result = db.queryPeriod(user, parseYmd(from), parseYmd(to));
-        ms << std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    }
-    return median(ms);
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
 void check(int rc, sqlite3* db, const char* what)
@@ -185,61 +163,187 @@ void generate(const QString& file, int records)
     sqlite3_close(db);
 }
 
-// The six statements of the period search stepped with nothing done per row but reading its columns.
-qint64 floorRun(const QString& file, const QString& user, const QString& from, const QString& to)
+// One measured run: milliseconds and, for a fresh process, its peak memory (and for the window, the
+// peak before the search).
+struct Run {
+    double ms = 0;
+    long peakKb = 0;
+    long baseKb = 0;
+};
+
+// Our search, from opening the ledger to the result in hand; the result is freed outside the measured
+// time, as the caller keeps it in its lists.
+Run oursRun(const QString& file, const QString& user, const QString& from, const QString& to)
 {
+    const auto start = Clock::now();
+    Ledger db(file);
+    const PeriodSummary result = db.queryPeriod(user, parseYmd(from), parseYmd(to));
+    const double ms = msSince(start);
+    if (result.records.isEmpty())
+        std::fprintf(stderr, "no records found\n");
+    return {ms, 0};
+}
+
+// The floor: one statement stepping the user's rows of the range and reading each column, nothing
+// decoded, summed or kept; from opening the file to closing it.
+Run floorRun(const QString& file, const QString& user, const QString& from, const QString& to)
+{
+    const auto start = Clock::now();
     sqlite3* db = nullptr;
-    check(sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr), db, "open");
+    check(sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr), db, "open");
     const QByteArray u = encodeField(user);
     const QByteArray f = from.toUtf8();
     const QByteArray t = to.toUtf8();
-    const QByteArray e = typeText(RecordType::Expense).toUtf8();
-    const QByteArray i = typeText(RecordType::Income).toUtf8();
-    struct Run {
-        const char* sql;
-        QVector<QByteArray> params;
-    };
-    const Run runs[] = {{periodsql::kTotals, {u, f, t, e, i}}, {periodsql::kDays, {u, f, t, e, i}},
-                        {periodsql::kMonths, {u, f, t, e, i}}, {periodsql::kRecords, {u, f, t}},
-                        {periodsql::kRanking, {u, f, t, e}},   {periodsql::kRanking, {u, f, t, i}}};
+    sqlite3_stmt* st = nullptr;
+    check(sqlite3_prepare_v2(db,
+                             "SELECT id, date, type, cate, amount, notes FROM data"
+                             " WHERE user = ?1 AND date >= ?2 AND date <= ?3",
+                             -1, &st, nullptr),
+          db, "prepare");
+    sqlite3_bind_text(st, 1, u.constData(), int(u.size()), SQLITE_STATIC);
+    sqlite3_bind_text(st, 2, f.constData(), int(f.size()), SQLITE_STATIC);
+    sqlite3_bind_text(st, 3, t.constData(), int(t.size()), SQLITE_STATIC);
     qint64 touched = 0;
-    check(sqlite3_exec(db, periodsql::kQueryCache, nullptr, nullptr, nullptr), db, "cache");
-    check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db, "begin");
-    for (const Run& r : runs) {
-        sqlite3_stmt* st = nullptr;
-        check(sqlite3_prepare_v2(db, r.sql, -1, &st, nullptr), db, "prepare");
-        for (int p = 0; p < r.params.size(); ++p)
-            sqlite3_bind_text(st, p + 1, r.params[p].constData(), int(r.params[p].size()), SQLITE_STATIC);
-        const int columns = sqlite3_column_count(st);
-        int rc;
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-            for (int c = 0; c < columns; ++c) {
-                switch (sqlite3_column_type(st, c)) {
-                case SQLITE_INTEGER: touched += sqlite3_column_int64(st, c); break;
-                case SQLITE_FLOAT: touched += qint64(sqlite3_column_double(st, c)); break;
-                case SQLITE_TEXT:
-                    touched += sqlite3_column_text(st, c)[0];
-                    touched += sqlite3_column_bytes(st, c);
-                    break;
-                default: break;
-                }
-            }
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        touched += sqlite3_column_int64(st, 0);
+        touched += qint64(sqlite3_column_double(st, 4));
+        for (const int c : {1, 2, 3, 5}) {
+            const unsigned char* text = sqlite3_column_text(st, c);
+            touched += sqlite3_column_bytes(st, c) + (text ? text[0] : 0);
         }
-        check(rc, db, "step");
-        sqlite3_finalize(st);
     }
-    check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db, "commit");
+    check(rc, db, "step");
+    sqlite3_finalize(st);
     sqlite3_close(db);
-    return touched;
+    const double ms = msSince(start);
+    if (touched == 0)
+        std::fprintf(stderr, "no rows stepped\n");
+    return {ms, 0};
 }
 
-struct Row {
+// The first whole-range search in a freshly opened window: from the click on the search button to the
+// lists filled and painted.
+Run windowRun(const QString& file, int expected)
+{
+    QtPrompts prompts;
+    MainWindowSeams seams;
+    seams.prompts = &prompts;
+    seams.login = [file] { return LoginResult{file, kUser}; };
+    seams.startInstance = [](const QString&) { return true; };
+    MainWindow window(seams);
+    window.show();
+    window.findChild<QRadioButton*>(QStringLiteral("rdoTransactions"))->click();
+    auto* page = window.findChild<TransactionsPage*>(QStringLiteral("pnlTransactions"));
+    page->findChild<QDateEdit*>(QStringLiteral("dtpTransDate1"))->setDate(parseYmd(kFirstDay));
+    page->findChild<QDateEdit*>(QStringLiteral("dtpTransDate2"))->setDate(parseYmd(kLastDay));
+    QApplication::processEvents();
+    auto* button = page->findChild<QPushButton*>(QStringLiteral("btnTransSearch"));
+    const long baseKb = peakKb();
+    const auto start = Clock::now();
+    button->click();
+    QApplication::processEvents();
+    window.repaint();
+    const double ms = msSince(start);
+    const int listed = page->findChild<ReportView*>(QStringLiteral("lvwTrans"))->model()->rowCount();
+    if (listed != expected)
+        std::fprintf(stderr, "unexpected: %d records listed\n", listed);
+    return {ms, peakKb(), baseKb};
+}
+
+// Runs this program again for one cold run and reads back what it printed: "ms peakKb baseKb".
+Run coldRun(const QStringList& arguments)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), QStringList{QStringLiteral("--child")} + arguments);
+    if (!child.waitForFinished(-1) || child.exitCode() != 0) {
+        std::fprintf(stderr, "child %s failed\n", qPrintable(arguments.join(QLatin1Char(' '))));
+        std::exit(1);
+    }
+    const QList<QByteArray> out = child.readAllStandardOutput().trimmed().split(' ');
+    return {out.value(0).toDouble(), out.value(1).toLong(), out.value(2).toLong()};
+}
+
+// What a child run prints for its parent.
+int runChild(const QStringList& args)
+{
+    const QString kind = args.value(0);
+    const QString file = args.value(1);
+    Run run;
+    if (kind == QLatin1String("window"))
+        run = windowRun(file, args.value(2).toInt());
+    else if (kind == QLatin1String("ours"))
+        run = oursRun(file, args.value(2), args.value(3), args.value(4));
+    else if (kind == QLatin1String("floor"))
+        run = floorRun(file, args.value(2), args.value(3), args.value(4));
+    else
+        return 2;
+    run.peakKb = peakKb();
+    std::printf("%.3f %ld %ld\n", run.ms, run.peakKb, run.baseKb);
+    return 0;
+}
+
+// Median, min and max of a series.
+struct Figure {
+    double median = 0, min = 0, max = 0;
+};
+
+Figure figureOf(QVector<double> v)
+{
+    if (v.isEmpty())
+        return {};
+    std::sort(v.begin(), v.end());
+    const qsizetype n = v.size();
+    const double median = n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    return {median, v.first(), v.last()};
+}
+
+QString msText(const Figure& f)
+{
+    const int digits = f.median < 100 ? 2 : 1;
+    return QStringLiteral("%1 [%2–%3]")
+        .arg(f.median, 0, 'f', digits)
+        .arg(f.min, 0, 'f', digits)
+        .arg(f.max, 0, 'f', digits);
+}
+
+QString mibText(const Figure& kb)
+{
+    return QStringLiteral("%1").arg(kb.median / 1024.0, 0, 'f', 1);
+}
+
+// Ours and the floor in pairs, each pair in the other order than the one before.
+struct Paired {
+    QVector<double> ours, floor, ratios, oursPeak, floorPeak;
+};
+
+Paired runPairs(int runs, const std::function<Run()>& ours, const std::function<Run()>& floor)
+{
+    Paired p;
+    for (int i = 0; i < runs; ++i) {
+        Run a, b;
+        if (i % 2 == 0) {
+            a = ours();
+            b = floor();
+        } else {
+            b = floor();
+            a = ours();
+        }
+        p.ours << a.ms;
+        p.floor << b.ms;
+        p.ratios << a.ms / b.ms;
+        p.oursPeak << a.peakKb;
+        p.floorPeak << b.peakKb;
+    }
+    return p;
+}
+
+struct Sizes {
     int records = 0;
-    int monthRows = 0;
-    double ourMonth = 0, floorMonth = 0;
-    double ourAll = 0, floorAll = 0;
-    double fill = 0, search = 0;
-    double probeMonth = 0;
+    Paired cold, warm;
+    Paired probeCold, probeWarm;
+    QVector<double> window, windowPeak, windowBase;
 };
 
 } // namespace
@@ -248,9 +352,18 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (argc > 2 && QByteArray(argv[1]) == "--child") {
+        if (QByteArray(argv[2]) == "window") {
+            QApplication app(argc, argv);
+            return runChild(app.arguments().mid(2));
+        }
+        QCoreApplication app(argc, argv);
+        return runChild(app.arguments().mid(2));
+    }
     QApplication app(argc, argv);
     int runs = 5;
     bool fresh = false;
+    bool window = true;
     QVector<int> sizes{10000, 100000, 1000000};
     const QStringList args = app.arguments();
     for (int a = 1; a < args.size(); ++a) {
@@ -258,19 +371,22 @@ int main(int argc, char** argv)
             runs = qMax(1, args[++a].toInt());
         else if (args[a] == QLatin1String("--fresh"))
             fresh = true;
+        else if (args[a] == QLatin1String("--no-window"))
+            window = false;
         else if (args[a] == QLatin1String("--sizes") && a + 1 < args.size()) {
             sizes.clear();
             for (const QString& s : args[++a].split(QLatin1Char(',')))
                 sizes << s.toInt();
         }
     }
+    // A month takes about a millisecond, where a busy machine shows most: it gets more runs.
+    const int monthRuns = 5 * runs;
     const QString folder = QDir::temp().filePath(QStringLiteral("zendrel-bench-period"));
     QDir().mkpath(folder);
-    std::printf("Ledgers in %s; median of %d runs (whole ten years of 1,000,000: %d runs)\n\n",
-                qPrintable(QDir::toNativeSeparators(folder)), runs, qMax(1, runs / 2));
+    std::printf("Ledgers in %s; %d paired runs each\n", qPrintable(QDir::toNativeSeparators(folder)), runs);
+    std::fflush(stdout);
 
-    QtPrompts prompts;
-    QVector<Row> rows;
+    QVector<Sizes> results;
     for (const int size : sizes) {
         const QString file = QDir(folder).filePath(QStringLiteral("ledger-%1.zendb").arg(size));
         if (fresh || countRecords(file, kUser) != size || countRecords(file, kProbe) != kProbeRecords) {
@@ -278,68 +394,88 @@ int main(int argc, char** argv)
             std::fflush(stdout);
             generate(file, size);
         }
-        const int wholeRuns = size >= 1000000 ? qMax(1, runs / 2) : runs;
-        Ledger db(file);
-        Row r;
+        // Once in WAL mode, as the program leaves a ledger after its first operation.
+        Ledger(file).userNames();
+        std::printf("measuring %d records ...\n", size);
+        std::fflush(stdout);
+        Sizes r;
         r.records = size;
-        r.monthRows = int(db.queryPeriod(kUser, parseYmd(kMonthFrom), parseYmd(kMonthTo)).records.size());
-        r.ourMonth = timedQuery(runs, db, kUser, kMonthFrom, kMonthTo);
-        r.floorMonth = timed(runs, [&] { floorRun(file, kUser, kMonthFrom, kMonthTo); });
-        r.probeMonth = timedQuery(runs, db, kProbe, kMonthFrom, kMonthTo);
-        r.ourAll = timedQuery(wholeRuns, db, kUser, kFirstDay, kLastDay);
-        r.floorAll = timed(wholeRuns, [&] { floorRun(file, kUser, kFirstDay, kLastDay); });
-
-        // The page: the main window opened for the user on this ledger, the transactions page shown.
-        MainWindowSeams seams;
-        seams.prompts = &prompts;
-        seams.login = [file] { return LoginResult{file, kUser}; };
-        seams.startInstance = [](const QString&) { return true; };
-        MainWindow window(seams);
-        window.show();
-        window.findChild<QRadioButton*>(QStringLiteral("rdoTransactions"))->click();
-        QApplication::processEvents();
-        auto* page = window.findChild<TransactionsPage*>(QStringLiteral("pnlTransactions"));
-        const PeriodSummary result = db.queryPeriod(kUser, parseYmd(kFirstDay), parseYmd(kLastDay));
-        QVector<double> fills;
-        for (int i = 0; i < wholeRuns; ++i) {
-            window.session()->setPeriod(PeriodSummary());
-            QApplication::processEvents();
-            const auto start = Clock::now();
-            window.session()->setPeriod(result);
-            QApplication::processEvents();
-            page->repaint();
-            fills << std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        const auto cold = [&file](const char* kind, const QString& user, const QString& from,
+                                  const QString& to) {
+            return [=] { return coldRun({QLatin1String(kind), file, user, from, to}); };
+        };
+        r.cold = runPairs(runs, cold("ours", kUser, kFirstDay, kLastDay),
+                          cold("floor", kUser, kFirstDay, kLastDay));
+        r.probeCold = runPairs(monthRuns, cold("ours", kProbe, kMonthFrom, kMonthTo),
+                               cold("floor", kProbe, kMonthFrom, kMonthTo));
+        // Warm: the same process again, after one search of each to warm it up.
+        const auto warm = [&file](bool ours, const QString& user, const QString& from, const QString& to) {
+            return [=] { return ours ? oursRun(file, user, from, to) : floorRun(file, user, from, to); };
+        };
+        runPairs(1, warm(true, kUser, kFirstDay, kLastDay), warm(false, kUser, kFirstDay, kLastDay));
+        r.warm =
+            runPairs(runs, warm(true, kUser, kFirstDay, kLastDay), warm(false, kUser, kFirstDay, kLastDay));
+        r.probeWarm = runPairs(monthRuns, warm(true, kProbe, kMonthFrom, kMonthTo),
+                               warm(false, kProbe, kMonthFrom, kMonthTo));
+        if (window && size >= 100000) {
+            for (int i = 0; i < runs; ++i) {
+                const Run w = coldRun({QStringLiteral("window"), file, QString::number(size)});
+                r.window << w.ms;
+                r.windowPeak << w.peakKb;
+                r.windowBase << w.baseKb;
+            }
         }
-        r.fill = median(fills);
-        page->findChild<QDateEdit*>(QStringLiteral("dtpTransDate1"))->setDate(parseYmd(kFirstDay));
-        page->findChild<QDateEdit*>(QStringLiteral("dtpTransDate2"))->setDate(parseYmd(kLastDay));
-        r.search = timed(wholeRuns, [&] {
-            page->search();
-            QApplication::processEvents();
-            page->repaint();
-        });
-        const int listed = page->findChild<ReportView*>(QStringLiteral("lvwTrans"))->model()->rowCount();
-        if (listed != size)
-            std::printf("unexpected: %d records listed\n", listed);
-        rows << r;
+        results << r;
     }
 
-    std::printf("\n%10s | %10s %9s %9s %6s | %9s %9s %6s | %9s %8s | %11s | %12s\n", "records", "month rows",
-                "month ms", "floor ms", "ratio", "all ms", "floor ms", "ratio", "fill ms", "fill/all",
-                "search ms", "probe month");
-    for (const Row& r : rows) {
-        std::printf("%10d | %10d %9.2f %9.2f %6.2f | %9.1f %9.1f %6.2f | %9.1f %8.3f | %11.1f | %9.2f ms\n",
-                    r.records, r.monthRows, r.ourMonth, r.floorMonth, r.ourMonth / r.floorMonth, r.ourAll,
-                    r.floorAll, r.ourAll / r.floorAll, r.fill, r.fill / r.ourAll, r.search, r.probeMonth);
+    std::printf(
+        "\nWhole range (ten years), ms: median [min–max] of %d runs; ratio: median of the pairs' ratios;"
+        "\npeak: VmHWM of the cold processes, MiB (the floor's process beside)\n\n",
+        runs);
+    std::printf("%9s | %-26s %-26s %6s | %-26s %-26s %6s | %6s %6s\n", "records", "ours cold", "floor cold",
+                "ratio", "ours warm", "floor warm", "ratio", "peak", "floor");
+    for (const Sizes& r : results) {
+        std::printf("%9d | %-26s %-26s %6.2f | %-26s %-26s %6.2f | %6s %6s\n", r.records,
+                    qPrintable(msText(figureOf(r.cold.ours))), qPrintable(msText(figureOf(r.cold.floor))),
+                    figureOf(r.cold.ratios).median, qPrintable(msText(figureOf(r.warm.ours))),
+                    qPrintable(msText(figureOf(r.warm.floor))), figureOf(r.warm.ratios).median,
+                    qPrintable(mibText(figureOf(r.cold.oursPeak))),
+                    qPrintable(mibText(figureOf(r.cold.floorPeak))));
     }
-    if (rows.size() > 1) {
-        const Row& small = rows.first();
-        const Row& large = rows.last();
-        std::printf("\nprobe month, largest / smallest ledger: %.2f"
-                    "   (the neighbour's same 10,000 records in each)\n",
-                    large.probeMonth / small.probeMonth);
-        std::printf("month of the searched user, largest / smallest ledger: %.2f   (%d vs %d records)\n",
-                    large.ourMonth / small.ourMonth, large.monthRows, small.monthRows);
+
+    std::printf("\nOne month of the neighbour (the same %d records in every ledger), ms: median [min–max] of "
+                "%d runs\n\n",
+                kProbeRecords, monthRuns);
+    std::printf("%9s | %-22s %-22s %6s | %-22s %-22s %6s\n", "records", "ours cold", "floor cold", "ratio",
+                "ours warm", "floor warm", "ratio");
+    for (const Sizes& r : results) {
+        std::printf("%9d | %-22s %-22s %6.2f | %-22s %-22s %6.2f\n", r.records,
+                    qPrintable(msText(figureOf(r.probeCold.ours))),
+                    qPrintable(msText(figureOf(r.probeCold.floor))), figureOf(r.probeCold.ratios).median,
+                    qPrintable(msText(figureOf(r.probeWarm.ours))),
+                    qPrintable(msText(figureOf(r.probeWarm.floor))), figureOf(r.probeWarm.ratios).median);
+    }
+    if (results.size() > 1) {
+        const Sizes& small = results.first();
+        for (const Sizes& r : results.mid(1)) {
+            std::printf("neighbour's month, %d-record ledger / %d-record ledger: cold %.2f, warm %.2f\n",
+                        r.records, small.records,
+                        figureOf(r.probeCold.ours).median / figureOf(small.probeCold.ours).median,
+                        figureOf(r.probeWarm.ours).median / figureOf(small.probeWarm.ours).median);
+        }
+    }
+
+    if (window) {
+        std::printf(
+            "\nFirst whole-range search in a freshly opened window, from the click to the lists filled,"
+            "\nms: median [min–max] of %d runs; peak: the window's VmHWM after it (before it), MiB\n\n",
+            runs);
+        for (const Sizes& r : results) {
+            if (!r.window.isEmpty())
+                std::printf("%9d | %-26s | peak %s (%s)\n", r.records, qPrintable(msText(figureOf(r.window))),
+                            qPrintable(mibText(figureOf(r.windowPeak))),
+                            qPrintable(mibText(figureOf(r.windowBase))));
+        }
     }
     return 0;
 }

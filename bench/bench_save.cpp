@@ -1,5 +1,8 @@
-// Saving a pending list of 1,000 records into a fresh ledger through Ledger::insertRecords (one transaction).
-// Prints each run and the median. Usage: bench_save [folder for the ledgers, default a temporary one]
+// Saving a pending list of 1,000 records through Ledger::insertRecords (one transaction), into a
+// ledger already in use: in WAL mode, as the program leaves a ledger after its first operation, and
+// holding earlier saves. Prints each run and the median.
+// Usage: bench_save [folder for the ledger, default a temporary one]
+// The syncs of a save can be counted with: strace -f -c -e trace=fsync,fdatasync build/bin/bench_save
 #include "core/Paths.h"
 #include "store/Ledger.h"
 
@@ -15,7 +18,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const int records = 1000;
-    const int runs = 7;
+    const int runs = 15;
     const QString user = QStringLiteral("bench");
 
     QVector<Record> pending;
@@ -31,15 +34,16 @@ int main(int argc, char** argv)
 
     const QString base = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::tempPath();
     QTemporaryDir dir(QDir(base).filePath(QStringLiteral("bench-XXXXXX")));
+    const QString ledger = QDir(dir.path()).filePath(QStringLiteral("save.zendb"));
+    if (!QFile::copy(installedFile(QStringLiteral("db.zendb")), ledger)) {
+        std::fprintf(stderr, "no ledger template beside the program\n");
+        return 1;
+    }
+    QFile::setPermissions(ledger, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    Ledger db(ledger);
+    db.insertRecords(user, pending); // the first operation turns the fresh template to WAL mode
     QVector<double> times;
     for (int run = 0; run < runs; ++run) {
-        const QString ledger = QDir(dir.path()).filePath(QStringLiteral("run%1.zendb").arg(run));
-        if (!QFile::copy(installedFile(QStringLiteral("db.zendb")), ledger)) {
-            std::fprintf(stderr, "no ledger template beside the program\n");
-            return 1;
-        }
-        QFile::setPermissions(ledger, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        Ledger db(ledger);
         QElapsedTimer timer;
         timer.start();
         db.insertRecords(user, pending);

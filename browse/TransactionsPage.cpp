@@ -79,15 +79,15 @@ TableModel<CategoryTotal>* rankingModel(RecordType type, QObject* parent)
         parent);
 }
 
-QString recordCell(const Record& r, int column)
+QString recordCell(const RecordTable& records, int row, int column)
 {
     switch (column) {
-    case 1: return QString::number(r.id);
-    case 2: return formatYmd(r.date);
-    case 3: return r.category;
-    case 4: return amountIf(r.type == RecordType::Income, r.amount);
-    case 5: return amountIf(r.type == RecordType::Expense, r.amount);
-    case 6: return r.note;
+    case 1: return QString::number(records.id(row));
+    case 2: return formatYmd(records.date(row));
+    case 3: return records.category(row);
+    case 4: return amountIf(records.type(row) == RecordType::Income, records.amount(row));
+    case 5: return amountIf(records.type(row) == RecordType::Expense, records.amount(row));
+    case 6: return records.note(row);
     default: return QString();
     }
 }
@@ -191,14 +191,14 @@ void TransactionsPage::buildLayout()
     m_totalsTabs->setCurrentIndex(0);
     topLayout->addWidget(totals, 1);
     topLayout->addWidget(m_totalsTabs);
-    m_recordModel = new TableModel<Record>({{QString(), 0},
-                                            {QString(), 0, Qt::AlignLeft, true},
-                                            {QStringLiteral("日期"), 80},
-                                            {QStringLiteral("项目"), 180},
-                                            {QStringLiteral("收入"), 80, Qt::AlignRight},
-                                            {QStringLiteral("支出"), 80, Qt::AlignRight},
-                                            {QStringLiteral("备注"), 220}},
-                                           recordCell, this);
+    m_recordModel = new RecordTableModel({{QString(), 0},
+                                          {QString(), 0, Qt::AlignLeft, true},
+                                          {QStringLiteral("日期"), 80},
+                                          {QStringLiteral("项目"), 180},
+                                          {QStringLiteral("收入"), 80, Qt::AlignRight},
+                                          {QStringLiteral("支出"), 80, Qt::AlignRight},
+                                          {QStringLiteral("备注"), 220}},
+                                         recordCell, this);
     m_records = new ReportView(QStringLiteral("lvwTrans"), m_recordModel, split);
     split->addWidget(top);
     split->addWidget(m_records);
@@ -260,8 +260,9 @@ void TransactionsPage::buildLayout()
 
 void TransactionsPage::connectCommands()
 {
-    m_recordModel->setRowBackground(
-        [this](int row) { return m_highlight.covers(m_recordModel->row(row).date) ? kDayTint : QColor(); });
+    m_recordModel->setRowBackground([this](int row) {
+        return m_highlight.covers(m_recordModel->table().date(row)) ? kDayTint : QColor();
+    });
 
     connect(m_from, &QDateEdit::dateChanged, this, [this] { checkDates(); });
     connect(m_to, &QDateEdit::dateChanged, this, [this] { checkDates(); });
@@ -392,7 +393,7 @@ void TransactionsPage::showPeriod(const PeriodSummary& period)
 {
     m_dayModel->setRows(period.days);
     m_monthModel->setRows(period.months);
-    m_recordModel->setRows(period.records);
+    m_recordModel->setTable(period.records);
     m_expenseModel->setRows(period.expenseRanking);
     m_incomeModel->setRows(period.incomeRanking);
     showTotals(period.income, period.expense);
@@ -428,9 +429,9 @@ void TransactionsPage::highlightFrom(ReportView* totals)
     m_records->viewport()->update();
     if (m_highlight.isEmpty())
         return;
-    const QVector<Record>& rows = m_recordModel->rows();
-    for (int i = 0; i < rows.size(); ++i) {
-        if (m_highlight.covers(rows[i].date)) {
+    const RecordTable& records = m_recordModel->table();
+    for (int i = 0; i < records.size(); ++i) {
+        if (m_highlight.covers(records.date(i))) {
             m_selecting = true;
             m_records->clearSelectedRow();
             m_records->scrollTo(m_recordModel->index(i, 2), QAbstractItemView::PositionAtTop);
@@ -459,7 +460,7 @@ void TransactionsPage::editRecord()
     if (!m_session.prompts().question(window(), QStringLiteral("确认"),
                                       QStringLiteral("您真的想要编辑它吗？")))
         return;
-    const Record old = m_recordModel->row(selected);
+    const Record old = m_recordModel->table().record(selected);
     RecordDialog dialog(window());
     // The record keeps its type; a bad date stops the command before the dialog opens.
     dialog.setRecord(old);
@@ -491,7 +492,7 @@ void TransactionsPage::deleteRecord()
         BusyGuard busy(m_delete);
         QScopedValueRollback<bool> changing(m_changing, true);
         try {
-            m_session.deleteRecord(m_recordModel->row(selected));
+            m_session.deleteRecord(m_recordModel->table().record(selected));
         } catch (const AppError& e) {
             throw AppError(QStringLiteral("记录未能删除。\n%1").arg(e.message()));
         }

@@ -79,7 +79,7 @@ private:
 
     TableModel<DateTotal>* m_dayModel = nullptr;
     TableModel<DateTotal>* m_monthModel = nullptr;
-    TableModel<Record>* m_recordModel = nullptr;
+    RecordTableModel* m_recordModel = nullptr;
     TableModel<CategoryTotal>* m_incomeModel = nullptr;
     TableModel<CategoryTotal>* m_expenseModel = nullptr;
 

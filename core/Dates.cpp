@@ -40,7 +40,22 @@ QDate parseYmd(const QString& text)
 
 QString formatYmd(const QDate& date)
 {
-    return date.toString(QStringLiteral("yyyy-MM-dd"));
+    // Written out directly: an export of a million records formats a million dates.
+    int y = 0, m = 0, d = 0;
+    date.getDate(&y, &m, &d);
+    if (!date.isValid() || y < 1 || y > 9999)
+        return date.toString(QStringLiteral("yyyy-MM-dd"));
+    const char16_t text[10] = {char16_t('0' + y / 1000),
+                               char16_t('0' + y / 100 % 10),
+                               char16_t('0' + y / 10 % 10),
+                               char16_t('0' + y % 10),
+                               u'-',
+                               char16_t('0' + m / 10),
+                               char16_t('0' + m % 10),
+                               u'-',
+                               char16_t('0' + d / 10),
+                               char16_t('0' + d % 10)};
+    return QString(reinterpret_cast<const QChar*>(text), 10);
 }
 
 QString formatYearMonth(const QDate& date)

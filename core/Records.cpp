@@ -15,3 +15,79 @@ std::optional<RecordType> typeFromText(const QString& text)
     }
     return std::nullopt;
 }
+
+QString RecordTable::note(qsizetype row) const
+{
+    const int index = m_rows.at(row).note;
+    if (index < 0)
+        return text(-index);
+    const qsizetype start = m_notes.start(index);
+    return decodeField(QByteArrayView(m_notes.bytes.constData() + start, m_notes.end(index) - start));
+}
+
+Record RecordTable::record(qsizetype row) const
+{
+    const Row& r = m_rows.at(row);
+    return {r.id, m_dates.at(r.date), r.type, text(r.category), Money::fromCents(r.cents), note(row)};
+}
+
+QVector<Record> RecordTable::toRecords() const
+{
+    QVector<Record> records;
+    records.reserve(size());
+    for (qsizetype i = 0; i < size(); ++i)
+        records.append(record(i));
+    return records;
+}
+
+RecordTable RecordTable::fromRecords(const QVector<Record>& records)
+{
+    RecordTable table;
+    table.reserve(records.size());
+    for (const Record& r : records)
+        table.append(r);
+    return table;
+}
+
+int RecordTable::addDate(const QDate& date)
+{
+    m_dates.append(date);
+    return int(m_dates.size() - 1);
+}
+
+int RecordTable::addText(QStringView text)
+{
+    if (text.isEmpty())
+        return 0;
+    m_texts.bytes.append(text);
+    m_texts.ends.append(m_texts.bytes.size());
+    return int(m_texts.ends.size());
+}
+
+QString RecordTable::text(int index) const
+{
+    const qsizetype start = m_texts.start(index);
+    return QString(m_texts.bytes.constData() + start, m_texts.end(index) - start);
+}
+
+int RecordTable::addStoredNote(QByteArrayView stored)
+{
+    if (stored.isEmpty())
+        return 0;
+    m_notes.bytes.append(stored);
+    m_notes.ends.append(m_notes.bytes.size());
+    return int(m_notes.ends.size());
+}
+
+void RecordTable::appendRow(qint64 id, int date, RecordType type, Money amount, int category, int note)
+{
+    m_rows.append({id, amount.cents(), date, category, note, type});
+}
+
+void RecordTable::append(const Record& record)
+{
+    const int date = !m_dates.isEmpty() && m_dates.constLast() == record.date ? int(m_dates.size() - 1)
+                                                                              : addDate(record.date);
+    const int category = addText(record.category);
+    appendRow(record.id, date, record.type, record.amount, category, addNote(record.note));
+}

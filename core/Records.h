@@ -3,6 +3,7 @@
 // shows, prints and exports. Texts for display are made where something is shown or written out.
 #include "core/Money.h"
 
+#include <QByteArrayView>
 #include <QDate>
 #include <QDateTime>
 #include <QMetaType>
@@ -70,6 +71,65 @@ struct BinEntry {
     QDateTime removed;
 };
 
+// Records in list order, held compactly: a row is a few integers. Dates and categories, which
+// repeat, are kept once each and referred to by index; notes, which mostly do not, are kept as the
+// ledger stores them and decoded only when asked for. A period of a million records stays small, and
+// the display text of a row is made only where it is shown, printed or written out.
+class RecordTable {
+public:
+    qsizetype size() const { return m_rows.size(); }
+    bool isEmpty() const { return m_rows.isEmpty(); }
+
+    qint64 id(qsizetype row) const { return m_rows.at(row).id; }
+    QDate date(qsizetype row) const { return m_dates.at(m_rows.at(row).date); }
+    RecordType type(qsizetype row) const { return m_rows.at(row).type; }
+    Money amount(qsizetype row) const { return Money::fromCents(m_rows.at(row).cents); }
+    QString category(qsizetype row) const { return text(m_rows.at(row).category); }
+    QString note(qsizetype row) const;
+    // The whole row as a record.
+    Record record(qsizetype row) const;
+    QVector<Record> toRecords() const;
+    static RecordTable fromRecords(const QVector<Record>& records);
+
+    // Building: dates, texts and notes are added and then referred to by the index these return.
+    // Text 0 and note 0 are the empty text, always there.
+    int addDate(const QDate& date);
+    int addText(QStringView text);
+    QString text(int index) const;
+    // A note as the ledger stores it (the encoded field), decoded when asked for.
+    int addStoredNote(QByteArrayView stored);
+    // A note given as text.
+    int addNote(QStringView text) { return -addText(text); }
+    void appendRow(qint64 id, int date, RecordType type, Money amount, int category, int note);
+    // Appends a record with its own date, category and note (the date shared with the row before
+    // when equal).
+    void append(const Record& record);
+    void reserve(qsizetype rows) { m_rows.reserve(rows); }
+
+    bool operator==(const RecordTable& o) const { return toRecords() == o.toRecords(); }
+
+private:
+    struct Row {
+        qint64 id;
+        qint64 cents;
+        qint32 date;
+        qint32 category;
+        qint32 note; // a stored note; below 0: text -note
+        RecordType type;
+    };
+    // Piece i + 1 of `bytes` ends at ends[i] and starts where piece i ends; piece 0 is empty.
+    template <typename Bytes> struct Pieces {
+        Bytes bytes;
+        QVector<qsizetype> ends;
+        qsizetype start(int index) const { return index <= 1 ? 0 : ends.at(index - 2); }
+        qsizetype end(int index) const { return index <= 0 ? 0 : ends.at(index - 1); }
+    };
+    QVector<Row> m_rows;
+    QVector<QDate> m_dates;
+    Pieces<QString> m_texts;
+    Pieces<QByteArray> m_notes;
+};
+
 // Everything one search of a user's period yields, in display order.
 struct PeriodSummary {
     QDate from;
@@ -78,7 +138,7 @@ struct PeriodSummary {
     Money expense;
     QVector<DateTotal> days;
     QVector<DateTotal> months;
-    QVector<Record> records;               // by date, income before expense, then as stored
+    RecordTable records;                   // by date, income before expense, then as stored
     QVector<CategoryTotal> expenseRanking; // largest sum first
     QVector<CategoryTotal> incomeRanking;
 

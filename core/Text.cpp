@@ -3,6 +3,8 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <algorithm>
+
 QString trimBlanks(const QString& text)
 {
     qsizetype begin = 0, end = text.size();
@@ -69,10 +71,17 @@ QByteArray encodeField(const QString& text)
     return bytes.toBase64();
 }
 
-QString decodeField(const QByteArray& field)
+QString decodeField(QByteArrayView field)
 {
     if (field.isEmpty())
         return QString();
-    QStringDecoder decoder("GB18030");
-    return decoder.decode(QByteArray::fromBase64(field));
+    const QByteArray bytes = QByteArray::fromBase64(QByteArray::fromRawData(field.data(), field.size()));
+    // GB18030 leaves ASCII as it is.
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return QString::fromLatin1(bytes);
+    // Making a decoder costs more than decoding a note; each thread keeps one.
+    thread_local QStringDecoder decoder("GB18030");
+    QString text = decoder.decode(bytes);
+    decoder.resetState();
+    return text;
 }

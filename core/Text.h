@@ -2,6 +2,7 @@
 // Text rules shared by every layer: trimming, the letter case the program folds, and the codec of
 // the ledger's stored fields.
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 
@@ -24,4 +25,4 @@ QString findStoredName(const QStringList& names, const QString& name);
 // How a free text stands in the ledger: Base64 (one line) of its GB18030 bytes. GB18030 gives
 // exactly the GBK bytes for what GBK can hold and keeps every other character too.
 QByteArray encodeField(const QString& text);
-QString decodeField(const QByteArray& field);
+QString decodeField(QByteArrayView field);

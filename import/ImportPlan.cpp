@@ -284,7 +284,7 @@ QVector<Record> storedRecordsFor(Ledger& ledger, const QString& user, const Impo
     const QDate last = plan.lastDate();
     if (!first.isValid())
         return {};
-    return ledger.queryPeriod(user, first, last).records;
+    return ledger.queryPeriod(user, first, last).records.toRecords();
 }
 
 QString importSummary(const ImportPlan& plan, bool includeDuplicates, ImportTarget target, int listed)

@@ -46,14 +46,24 @@ QVector<XlsxCell> recordRow(const Record& record)
             income ? amount : XlsxCell(), income ? XlsxCell() : amount, XlsxCell::text(record.note)};
 }
 
-template <typename Row, typename Cells>
+// Row i of the lines or records being written; a record is made from the table only when written.
+const CategoryTotal& rowAt(const QVector<CategoryTotal>& lines, qsizetype i)
+{
+    return lines.at(i);
+}
+
+Record rowAt(const RecordTable& records, qsizetype i)
+{
+    return records.record(i);
+}
+
+template <typename Rows, typename Cells>
 void writeWorkbook(const QString& templateFile, const QString& targetFile, const QStringList& columns,
-                   const ReportHeader& header, const QVector<Row>& rows, Cells cells,
-                   const Progress& progress)
+                   const ReportHeader& header, const Rows& rows, Cells cells, const Progress& progress)
 {
     XlsxWriter writer(templateFile, targetFile, columns, rows.size() + 4);
     for (qsizetype i = 0; i < rows.size(); ++i) {
-        writer.appendRow(cells(rows.at(i)));
+        writer.appendRow(cells(rowAt(rows, i)));
         reportProgress(progress, i + 1, rows.size());
     }
     for (const QString& text : totalTexts(header))
@@ -79,45 +89,11 @@ QString csvLine(const QVector<XlsxCell>& cells)
     return line + QStringLiteral("\r\n");
 }
 
-template <typename Row, typename Cells>
-void writeCsv(const QString& targetFile, const QStringList& columns, const ReportHeader& header,
-              const QVector<Row>& rows, Cells cells, const Progress& progress)
-{
-    QString text = QString(QChar(0xFEFF));
-    QVector<XlsxCell> heading;
-    for (const QString& column : columns)
-        heading << XlsxCell::text(column);
-    text += csvLine(heading);
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        text += csvLine(cells(rows.at(i)));
-        reportProgress(progress, i + 1, rows.size());
-    }
-    for (const QString& total : totalTexts(header)) {
-        QVector<XlsxCell> line(columns.size());
-        line[1] = XlsxCell::text(total);
-        text += csvLine(line);
-    }
-    writeFileAtomically(targetFile, text.toUtf8());
-}
-
-bool lowerAsciiEquals(QStringView text, qsizetype at, QStringView lowered)
-{
-    if (at + lowered.size() > text.size())
-        return false;
-    for (qsizetype k = 0; k < lowered.size(); ++k) {
-        char16_t c = text.at(at + k).unicode();
-        if (c >= 'A' && c <= 'Z')
-            c = char16_t(c + ('a' - 'A'));
-        if (c != lowered.at(k).unicode())
-            return false;
-    }
-    return true;
-}
-
-// The page is assembled and written in pieces; QSaveFile puts it in place only when it is complete.
-class PageWriter {
+// A file (a page, a CSV table) written in pieces as its rows are made; QSaveFile puts it in place
+// only when it is complete.
+class PieceWriter {
 public:
-    explicit PageWriter(const QString& fileName) : m_file(fileName), m_name(fileName)
+    explicit PieceWriter(const QString& fileName) : m_file(fileName), m_name(fileName)
     {
         if (!m_file.open(QIODevice::WriteOnly))
             fail();
@@ -154,6 +130,42 @@ private:
     QString m_buffer;
 };
 
+template <typename Rows, typename Cells>
+void writeCsv(const QString& targetFile, const QStringList& columns, const ReportHeader& header,
+              const Rows& rows, Cells cells, const Progress& progress)
+{
+    PieceWriter file(targetFile);
+    file.write(QString(QChar(0xFEFF)));
+    QVector<XlsxCell> heading;
+    for (const QString& column : columns)
+        heading << XlsxCell::text(column);
+    file.write(csvLine(heading));
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        file.write(csvLine(cells(rowAt(rows, i))));
+        reportProgress(progress, i + 1, rows.size());
+    }
+    for (const QString& total : totalTexts(header)) {
+        QVector<XlsxCell> line(columns.size());
+        line[1] = XlsxCell::text(total);
+        file.write(csvLine(line));
+    }
+    file.commit();
+}
+
+bool lowerAsciiEquals(QStringView text, qsizetype at, QStringView lowered)
+{
+    if (at + lowered.size() > text.size())
+        return false;
+    for (qsizetype k = 0; k < lowered.size(); ++k) {
+        char16_t c = text.at(at + k).unicode();
+        if (c >= 'A' && c <= 'Z')
+            c = char16_t(c + ('a' - 'A'));
+        if (c != lowered.at(k).unicode())
+            return false;
+    }
+    return true;
+}
+
 // The template read and cut into its page header, row pattern and footer.
 struct PageTemplate {
     TemplateSection head;
@@ -180,14 +192,14 @@ QString orNbsp(const QString& value)
     return trimBlanks(value).isEmpty() ? kNbsp : htmlEscape(value);
 }
 
-template <typename Row, typename Values>
+template <typename Rows, typename Values>
 void writePage(const PageTemplate& tpl, const QString& targetFile, const ReportHeader& header,
-               const QVector<Row>& rows, Values values, const Progress& progress)
+               const Rows& rows, Values values, const Progress& progress)
 {
-    PageWriter page(targetFile);
+    PieceWriter page(targetFile);
     page.write(tpl.head.fill({htmlEscape(header.title())}));
     for (qsizetype i = 0; i < rows.size(); ++i) {
-        page.write(tpl.row.fill(values(rows.at(i))));
+        page.write(tpl.row.fill(values(rowAt(rows, i))));
         reportProgress(progress, i + 1, rows.size());
     }
     page.write(tpl.foot.fill(
@@ -205,8 +217,7 @@ void exportRankingsXlsx(const QString& templateFile, const QString& targetFile, 
 }
 
 void exportTransactionsXlsx(const QString& templateFile, const QString& targetFile,
-                            const ReportHeader& header, const QVector<Record>& records,
-                            const Progress& progress)
+                            const ReportHeader& header, const RecordTable& records, const Progress& progress)
 {
     writeWorkbook(templateFile, targetFile, kRecordColumns, header, records, recordRow, progress);
 }
@@ -217,8 +228,8 @@ void exportRankingsCsv(const QString& targetFile, const ReportHeader& header,
     writeCsv(targetFile, kRankingColumns, header, lines, rankingRow, progress);
 }
 
-void exportTransactionsCsv(const QString& targetFile, const ReportHeader& header,
-                           const QVector<Record>& records, const Progress& progress)
+void exportTransactionsCsv(const QString& targetFile, const ReportHeader& header, const RecordTable& records,
+                           const Progress& progress)
 {
     writeCsv(targetFile, kRecordColumns, header, records, recordRow, progress);
 }
@@ -352,8 +363,7 @@ void exportRankingsHtml(const QString& templateFile, const QString& targetFile, 
 }
 
 void exportTransactionsHtml(const QString& templateFile, const QString& targetFile,
-                            const ReportHeader& header, const QVector<Record>& records,
-                            const Progress& progress)
+                            const ReportHeader& header, const RecordTable& records, const Progress& progress)
 {
     const PageTemplate tpl =
         readTemplate(templateFile, {QStringLiteral("#date"), QStringLiteral("#category"),

@@ -299,12 +299,12 @@ ReportPages buildRankingsReport(const ReportHeader& header, const QVector<Catego
     return builder.finish();
 }
 
-ReportPages buildTransactionsReport(const ReportHeader& header, const QVector<Record>& records,
+ReportPages buildTransactionsReport(const ReportHeader& header, const RecordTable& records,
                                     const ReportUnits& units)
 {
     ReportBuilder builder(ReportKind::Transactions, header, units);
-    for (const Record& record : records)
-        builder.add(record);
+    for (qsizetype i = 0; i < records.size(); ++i)
+        builder.add(records.record(i));
     return builder.finish();
 }
 

@@ -122,7 +122,7 @@ private:
 // The rankings report prints the lines in their order (income first, then expense).
 ReportPages buildRankingsReport(const ReportHeader& header, const QVector<CategoryTotal>& lines,
                                 const ReportUnits& units);
-ReportPages buildTransactionsReport(const ReportHeader& header, const QVector<Record>& records,
+ReportPages buildTransactionsReport(const ReportHeader& header, const RecordTable& records,
                                     const ReportUnits& units);
 
 // The text as a label shows it on one line: line breaks and other control characters as spaces.

@@ -708,6 +708,8 @@ LedgerContent readLedgerFile(const QString& source)
     if (!dir.isValid())
         throw FileError(
             QStringLiteral("无法读取 %1：不能创建临时文件夹（%2）。").arg(label(source), dir.errorString()));
+    // Held so that another start clearing leftovers leaves this folder alone.
+    const auto inUse = holdLock(dir.filePath(kInUse));
     const QString copy = dir.filePath(QStringLiteral("content.zendb"));
     restoreLedgerFile(source, copy, QString());
     SqlDb db(copy, SqlDb::Mode::ReadWrite);

@@ -3,6 +3,7 @@
 #include "core/Dates.h"
 #include "core/Text.h"
 #include "store/LedgerFormat.h"
+#include "store/PeriodCollector.h"
 #include "store/Postgres.h"
 #include "store/RecordCache.h"
 
@@ -166,7 +167,7 @@ Record recordAt(const PgResult& r, int row, int first)
             QDate::fromString(r.text(row, first + 1), QStringLiteral("yyyy-MM-dd")),
             type.value_or(RecordType::Expense),
             decodeField(r.bytes(row, first + 3)),
-            storedCents(r.real(row, first + 4)),
+            PeriodCollector::centsOf(r.real(row, first + 4)),
             decodeField(r.bytes(row, first + 5))};
 }
 
@@ -653,10 +654,25 @@ int PgLedger::purgeBin(const QByteArray& user, const QDateTime& before)
 
 PeriodSummary PgLedger::queryPeriod(const QString& user, const QDate& from, const QDate& to)
 {
-    Q_UNUSED(user);
-    Q_UNUSED(from);
-    Q_UNUSED(to);
-    throw AppError(QStringLiteral("not yet"));
+    PeriodCollector collector(from, to);
+    StoredRow row;
+    // The collector's order: dates byte by byte (COLLATE "C"), then id.
+    conn().forEachRow(
+        "SELECT id, date, type, cate, amount, notes FROM data WHERE \"user\" = $1 AND date >= $2 AND date <= "
+        "$3"
+        " ORDER BY date, id",
+        {encodeField(user), dateText(from), dateText(to)},
+        [&](const PgResult& r) {
+            row.id = r.integer(0, 0);
+            row.date = r.view(0, 1);
+            row.type = r.view(0, 2);
+            row.category = r.view(0, 3);
+            row.amount = r.real(0, 4);
+            row.note = r.view(0, 5);
+            collector.add(row);
+        },
+        QStringLiteral("查询收支记录"));
+    return collector.finish();
 }
 
 QVector<Record> PgLedger::categoryRecords(const QString& user, const QDate& from, const QDate& to,

@@ -211,6 +211,44 @@ PgResult PgConnection::exec(const char* sql, const QVector<QByteArray>& params, 
     return PgResult(result);
 }
 
+void PgConnection::forEachRow(const char* sql, const QVector<QByteArray>& params,
+                              const std::function<void(const PgResult&)>& row, const QString& what)
+{
+    reconnectIfLost();
+    QVector<const char*> values;
+    values.reserve(params.size());
+    for (const QByteArray& p : params)
+        values << (p.isNull() ? "" : p.constData());
+    if (PQsendQueryParams(m_conn.get(), sql, int(params.size()), nullptr, values.constData(), nullptr,
+                          nullptr, 0) != 1)
+        fail(what);
+    PQsetSingleRowMode(m_conn.get());
+    pg_result* failed = nullptr;
+    std::exception_ptr thrown;
+    // Every result is taken, also after a failure, so the connection is ready for the next query.
+    while (pg_result* result = PQgetResult(m_conn.get())) {
+        const ExecStatusType status = PQresultStatus(result);
+        if (status == PGRES_SINGLE_TUPLE && !failed && !thrown) {
+            PgResult one(result);
+            try {
+                row(one);
+            } catch (...) {
+                thrown = std::current_exception();
+            }
+            continue;
+        }
+        if (status != PGRES_TUPLES_OK && status != PGRES_SINGLE_TUPLE && !failed) {
+            failed = result;
+            continue;
+        }
+        PQclear(result);
+    }
+    if (failed)
+        fail(what, failed);
+    if (thrown)
+        std::rethrow_exception(thrown);
+}
+
 void PgConnection::execScript(const char* sql, const QString& what)
 {
     reconnectIfLost();

@@ -1,5 +1,7 @@
 #include "store/RecordCache.h"
 
+#include "store/PeriodCollector.h"
+
 #include "core/Dates.h"
 #include "core/Text.h"
 
@@ -40,21 +42,6 @@ QByteArray inPlace(QByteArrayView view)
 }
 
 } // namespace
-
-Money storedCents(double amount)
-{
-    if (std::isnan(amount))
-        return Money();
-    double cents = amount * 100;
-    // SQLite rounds by adding a half and cutting the fraction off.
-    constexpr double kLargest = 9.0e18;
-    if (cents >= 0 && cents < kLargest)
-        cents = double(qint64(cents + 0.5));
-    else if (cents < 0 && -cents < kLargest)
-        cents = -double(qint64(-cents + 0.5));
-    const double bound = double(Money::kMaxCents);
-    return Money::fromCents(qint64(std::max(-bound, std::min(bound, cents))));
-}
 
 RecordCache::RecordCache(std::unique_ptr<RecordRows> rows) : m_source(std::move(rows)) {}
 
@@ -124,7 +111,7 @@ void RecordCache::load(const QString& user)
                    (before[next].date < date || (before[next].date == date && before[next].id < id)))
                 ++next;
             const Row* earlier = next < before.size() && before[next].id == id ? &before[next] : nullptr;
-            m_rows.append({id, date, *type, storedCents(amount),
+            m_rows.append({id, date, *type, PeriodCollector::centsOf(amount),
                            textLike(earlier ? earlier->category : -1, inPlace(category)),
                            textLike(earlier ? earlier->note : -1, inPlace(note))});
         });

@@ -28,10 +28,6 @@ public:
     virtual qint64 read(const QByteArray& user, const Row& row) = 0;
 };
 
-// A stored amount in whole cents as SQLite's round(amount * 100) gives it, held at the largest
-// amount a record may have.
-Money storedCents(double amount);
-
 class RecordCache {
 public:
     explicit RecordCache(std::unique_ptr<RecordRows> rows);

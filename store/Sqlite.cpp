@@ -203,6 +203,12 @@ QByteArray SqlStmt::raw(int column) const
     return QByteArray::fromRawData(p ? p : "", sqlite3_column_bytes(m_stmt, column));
 }
 
+QByteArrayView SqlStmt::view(int column) const
+{
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
+    return QByteArrayView(p ? p : "", sqlite3_column_bytes(m_stmt, column));
+}
+
 QString SqlStmt::text(int column) const
 {
     const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));

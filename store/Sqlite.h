@@ -3,6 +3,7 @@
 #include "core/Errors.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <initializer_list>
 #include <memory>
@@ -38,9 +39,10 @@ public:
     void run();
     void reset();
 
-    QByteArray bytes(int column) const; // the column's text, copied
-    QByteArray raw(int column) const;   // the column's text in place, valid until the next step
-    QString text(int column) const;     // the column as UTF-8 text
+    QByteArray bytes(int column) const;    // the column's text, copied
+    QByteArray raw(int column) const;      // the column's text in place, valid until the next step
+    QByteArrayView view(int column) const; // the same as a view
+    QString text(int column) const;        // the column as UTF-8 text
     double real(int column) const;
     qint64 integer(int column) const;
     bool isNull(int column) const;

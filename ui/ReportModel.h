@@ -2,6 +2,8 @@
 // The table model behind every report-style list: column captions, widths and alignment, and the
 // display text of each cell made from the typed row only when a view asks for it. Column 0 is the
 // empty zero-width column the views hide.
+#include "core/Records.h"
+
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QVector>
@@ -86,4 +88,34 @@ protected:
 private:
     CellText m_text;
     QVector<Row> m_rows;
+};
+
+// A report model over a record table: a cell's text is made from the table's row only when a view
+// asks for it, so a list of a million records holds no text of its own.
+class RecordTableModel : public ReportModel {
+public:
+    using CellText = std::function<QString(const RecordTable& table, int row, int column)>;
+
+    RecordTableModel(const QVector<ReportColumn>& columns, CellText text, QObject* parent = nullptr)
+        : ReportModel(columns, parent), m_text(std::move(text))
+    {
+    }
+
+    const RecordTable& table() const { return m_table; }
+    // Replaces all rows in one step (a view refreshes once).
+    void setTable(RecordTable table)
+    {
+        beginResetModel();
+        m_table = std::move(table);
+        endResetModel();
+    }
+
+    QString cellText(int row, int column) const override { return m_text(m_table, row, column); }
+
+protected:
+    int count() const override { return int(m_table.size()); }
+
+private:
+    CellText m_text;
+    RecordTable m_table;
 };

@@ -185,7 +185,7 @@ QString amountColumnCaption(QDialog* f)
 // The records of anna as the ledger has them, for "nothing changed" checks.
 QVector<Record> stored(const QString& file)
 {
-    return Ledger(file).queryPeriod(anna, QDate(2000, 1, 1), QDate(2099, 12, 31)).records;
+    return Ledger(file).queryPeriod(anna, QDate(2000, 1, 1), QDate(2099, 12, 31)).records.toRecords();
 }
 
 QDateEdit* dateOf(QDialog* d)
@@ -297,6 +297,34 @@ private Q_SLOTS:
                  QStringLiteral("收入合计：0.00    支出合计：15.00    结余合计：-15.00"));
         QCOMPARE(rowCount(p->incomeRanking), 0);
         QCOMPARE(session.period().from, QDate(2010, 2, 1));
+    }
+
+    // A list of many records makes the text of the rows it paints, not of every row.
+    void recordList_makesTextOnlyForPaintedRows()
+    {
+        RecordTable table;
+        const int day = table.addDate(QDate(2020, 1, 1));
+        const int category = table.addText(QStringLiteral("饭"));
+        for (int i = 0; i < 100000; ++i)
+            table.appendRow(i + 1, day, RecordType::Expense, Money::fromCents(i), category, 0);
+        int cells = 0;
+        auto* model = new RecordTableModel(
+            {{QString(), 0}, {QStringLiteral("项目"), 100}, {QStringLiteral("支出"), 80}},
+            [&cells](const RecordTable& t, int row, int column) {
+                ++cells;
+                return column == 1 ? t.category(row) : t.amount(row).toString();
+            });
+        ReportView view(QStringLiteral("lvwMany"), model, nullptr);
+        view.resize(300, 400);
+        view.show();
+        model->setTable(table);
+        QApplication::processEvents();
+        view.repaint();
+        QCOMPARE(model->rowCount(), 100000);
+        QVERIFY2(cells > 0 && cells < 2000, qPrintable(QString::number(cells)));
+        view.scrollToBottom();
+        view.repaint();
+        QCOMPARE(model->cellText(99999, 2), QStringLiteral("999.99"));
     }
 
     void search_failure_leavesNothingStaleAndRestoresTheButton()

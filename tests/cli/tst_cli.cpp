@@ -233,7 +233,7 @@ private Q_SLOTS:
         const auto stored = [&] {
             return Ledger(ledger)
                 .queryPeriod(QStringLiteral("anna"), QDate(2024, 1, 1), QDate(2024, 12, 31))
-                .records;
+                .records.toRecords();
         };
 
         Run run = cli(args + QStringList{QStringLiteral("--dry-run")});
@@ -277,7 +277,7 @@ private Q_SLOTS:
         const QVector<Record> records =
             Ledger(ledger)
                 .queryPeriod(QStringLiteral("anna"), QDate(2024, 1, 1), QDate(2024, 12, 31))
-                .records;
+                .records.toRecords();
         // The transfer is no longer marked as one by its category: only 交易类型 said so.
         QCOMPARE(records.size(), 5);
         QCOMPARE(records[0].category, QStringLiteral("零钱"));

@@ -3,6 +3,7 @@
 #include "core/Files.h"
 #include "core/Paths.h"
 #include "core/Process.h"
+#include "core/Records.h"
 #include "core/SharedFolders.h"
 #include "core/Text.h"
 #include "tests/support/TestEnv.h"
@@ -52,6 +53,65 @@ private Q_SLOTS:
         // An emoji and a rare CJK extension-B character are not in GBK but are kept by GB18030.
         const QString text = QStringLiteral("备注 😀 𠀋");
         QCOMPARE(decodeField(::encodeField(text)), text);
+    }
+
+    // One decoder serves every call: a broken text must not spoil the next one.
+    void decodeField_afterBrokenBytes_decodesTheNext()
+    {
+        const QByteArray broken = QByteArray("\x81\x30").toBase64(); // half a four-byte sequence
+        decodeField(broken);
+        QCOMPARE(decodeField(::encodeField(QStringLiteral("云舟"))), QStringLiteral("云舟"));
+        QCOMPARE(decodeField(QByteArray("YQ0KYg==")), QStringLiteral("a\r\nb"));
+    }
+
+    void formatYmd_writesFourDigitYears_data()
+    {
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("plain") << QDate(2009, 8, 7) << QStringLiteral("2009-08-07");
+        QTest::newRow("first year") << QDate(1, 1, 1) << QStringLiteral("0001-01-01");
+        QTest::newRow("last year") << QDate(9999, 12, 31) << QStringLiteral("9999-12-31");
+        QTest::newRow("invalid") << QDate() << QString();
+    }
+    void formatYmd_writesFourDigitYears()
+    {
+        QFETCH(QDate, date);
+        QTEST(::formatYmd(date), "expected");
+        QCOMPARE(::formatYmd(date), date.toString(QStringLiteral("yyyy-MM-dd")));
+    }
+
+    // The compact table gives back every record as it was given, texts exactly as they were (a
+    // broken character included); notes kept as stored are decoded when asked for.
+    void recordTable_givesBackWhatItHolds()
+    {
+        const QVector<Record> records{{7, QDate(2024, 1, 5), RecordType::Income, QStringLiteral("工资"),
+                                       Money::fromCents(100), QString()},
+                                      {3, QDate(2024, 1, 5), RecordType::Expense, QString(),
+                                       Money::fromCents(-5), QStringLiteral("𠮷 😀")},
+                                      {9, QDate(), RecordType::Expense, QStringLiteral("饭"),
+                                       Money::fromCents(Money::kMaxCents),
+                                       QString(QChar(0xD800)) + QLatin1Char('x')}};
+        const RecordTable table = RecordTable::fromRecords(records);
+        QCOMPARE(table.size(), 3);
+        QCOMPARE(table.toRecords(), records);
+        QCOMPARE(table.id(1), 3);
+        QCOMPARE(table.date(1), QDate(2024, 1, 5));
+        QCOMPARE(table.type(0), RecordType::Income);
+        QCOMPARE(table.amount(2), Money::fromCents(Money::kMaxCents));
+        QCOMPARE(table.category(1), QString());
+        QCOMPARE(table.note(1), QStringLiteral("𠮷 😀"));
+
+        RecordTable stored;
+        const int day = stored.addDate(QDate(2024, 2, 1));
+        const int category = stored.addText(QStringLiteral("车"));
+        stored.appendRow(1, day, RecordType::Expense, Money::fromCents(250), category,
+                         stored.addStoredNote(::encodeField(QStringLiteral("地铁 𠀋"))));
+        stored.appendRow(2, day, RecordType::Expense, Money::fromCents(1), 0, stored.addStoredNote({}));
+        QCOMPARE(stored.record(0), (Record{1, QDate(2024, 2, 1), RecordType::Expense, QStringLiteral("车"),
+                                           Money::fromCents(250), QStringLiteral("地铁 𠀋")}));
+        QCOMPARE(stored.note(1), QString());
+        QCOMPARE(stored.category(1), QString());
+        QVERIFY(RecordTable().isEmpty());
     }
 
     void parseYmd_data()

@@ -117,7 +117,7 @@ private Q_SLOTS:
         QCOMPARE(stored.records.size(), 2);
         QCOMPARE(stored.expense, Money::fromCents(2800));
         QCOMPARE(stored.income, Money::fromCents(800000));
-        QCOMPARE(stored.records[0].note, yoshi);
+        QCOMPARE(stored.records.note(0), yoshi);
         QVERIFY(pendingRows(w(), "lvwOutRecs").isEmpty());
 
         // The same bill again: both rows are stored already, so there is nothing to add ...

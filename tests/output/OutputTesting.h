@@ -21,11 +21,11 @@ inline Record record(const QStringList& cells)
             cells.value(5)};
 }
 
-inline QVector<Record> records(const QVector<QStringList>& rows)
+inline RecordTable records(const QVector<QStringList>& rows)
 {
-    QVector<Record> out;
+    RecordTable out;
     for (const QStringList& r : rows)
-        out << record(r);
+        out.append(record(r));
     return out;
 }
 

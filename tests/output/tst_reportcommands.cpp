@@ -76,12 +76,8 @@ class TestReportCommands : public QObject {
         period.income = Money::fromCents(1000);
         period.expense = Money::fromCents(4500);
         for (int i = 0; i < records; ++i)
-            period.records << Record{i + 1,
-                                     QDate(2024, 1, i % 28 + 1),
-                                     RecordType::Expense,
-                                     QStringLiteral("rec%1").arg(i),
-                                     Money::fromCents(100),
-                                     QString()};
+            period.records.append(Record{i + 1, QDate(2024, 1, i % 28 + 1), RecordType::Expense,
+                                         QStringLiteral("rec%1").arg(i), Money::fromCents(100), QString()});
         for (int i = 0; i < income; ++i)
             period.incomeRanking << CategoryTotal{RecordType::Income, QStringLiteral("in%1").arg(i), 1,
                                                   Money::fromCents(1000), 5000};

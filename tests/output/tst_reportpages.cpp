@@ -172,8 +172,9 @@ private Q_SLOTS:
         const ReportUnits units{96, 96};
         const QVector<CategoryTotal> lines = ranking(first, second);
         const QVector<Record> recs = records(first);
-        const ReportPages doc = rankings ? buildRankingsReport(header(), lines, units)
-                                         : buildTransactionsReport(header(), recs, units);
+        const ReportPages doc =
+            rankings ? buildRankingsReport(header(), lines, units)
+                     : buildTransactionsReport(header(), RecordTable::fromRecords(recs), units);
 
         QCOMPARE(doc.pages.size(), rowsPerPage.size());
         const QStringList firstFrame = frameOf(doc.pages[0], units);
@@ -204,14 +205,16 @@ private Q_SLOTS:
     void rowTops_at120dpi()
     {
         const ReportUnits units{120, 120};
-        const ReportPages doc = buildTransactionsReport(header(), records(4), units);
+        const ReportPages doc =
+            buildTransactionsReport(header(), RecordTable::fromRecords(records(4)), units);
         QCOMPARE(rowsOf(doc.pages[0], units).keys(), (QList<int>{108, 130, 152, 175}));
     }
 
     void frame_layout()
     {
         const ReportUnits units{96, 96};
-        const ReportPages doc = buildTransactionsReport(header(1000, 4500), records(1), units);
+        const ReportPages doc =
+            buildTransactionsReport(header(1000, 4500), RecordTable::fromRecords(records(1)), units);
         const ReportPage& page = doc.pages[0];
 
         const ReportItem* title = itemWithText(page, QStringLiteral("张三"));
@@ -301,8 +304,9 @@ private Q_SLOTS:
         QFETCH(QStringList, cells);
         QFETCH(QStringList, anchors);
         const ReportUnits units{96, 96};
-        const ReportPages doc = rankings ? buildRankingsReport(header(), {line}, units)
-                                         : buildTransactionsReport(header(), {record}, units);
+        const ReportPages doc =
+            rankings ? buildRankingsReport(header(), {line}, units)
+                     : buildTransactionsReport(header(), RecordTable::fromRecords({record}), units);
         const auto rowSlots = rowsOf(doc.pages[0], units);
         QCOMPARE(int(rowSlots.size()), 1);
         const QList<const ReportItem*> items = rowSlots.first();
@@ -347,8 +351,9 @@ private Q_SLOTS:
                 record.note = text;
             else
                 record.category = line.category = text;
-            const ReportPages doc = rankings ? buildRankingsReport(header(), {line}, units)
-                                             : buildTransactionsReport(header(), {record}, units);
+            const ReportPages doc =
+                rankings ? buildRankingsReport(header(), {line}, units)
+                         : buildTransactionsReport(header(), RecordTable::fromRecords({record}), units);
             const QList<const ReportItem*> cells = rowsOf(doc.pages[0], units).first();
             const ReportItem& cell = *cells[column];
             QVERIFY2(cell.text.endsWith(QStringLiteral("…")), qPrintable(cell.text));
@@ -373,7 +378,7 @@ private Q_SLOTS:
         ReportHeader h = header();
         h.userName = QStringLiteral("𠮷田").repeated(30);
         const ReportUnits units{96, 96};
-        const ReportPages doc = buildTransactionsReport(h, records(1), units);
+        const ReportPages doc = buildTransactionsReport(h, RecordTable::fromRecords(records(1)), units);
         const ReportItem& title = doc.pages[0].items.first();
         QVERIFY2(title.text.endsWith(QStringLiteral("…")) && wholeCharacters(title.text),
                  qPrintable(title.text));
@@ -398,7 +403,8 @@ private Q_SLOTS:
         QVector<Record> rows = records(53);
         rows[0].category = QStringLiteral("房租");
         rows[0].note = QStringLiteral("一月份");
-        const ReportPages doc = buildTransactionsReport(header(1000, 4500), rows, {96, 96});
+        const ReportPages doc =
+            buildTransactionsReport(header(1000, 4500), RecordTable::fromRecords(rows), {96, 96});
         if (ownFile) {
             writeReportPdf(file, doc);
         } else {
@@ -440,7 +446,7 @@ private Q_SLOTS:
         rows[1].note = QStringLiteral("很长的备注𠮷😀").repeated(20);
         rows[2].note = QStringLiteral("𠮷野家的牛肉饭");
         // WHEN the report is printed to a PDF file
-        writeReportPdf(file, buildTransactionsReport(h, rows, {96, 96}));
+        writeReportPdf(file, buildTransactionsReport(h, RecordTable::fromRecords(rows), {96, 96}));
         // THEN the text taken out of the file is the text printed
         const QString text = run(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
         const QString joined = QString(text).remove(QLatin1Char(' '));
@@ -456,7 +462,8 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("range.pdf"));
-        const ReportPages doc = buildTransactionsReport(header(), records(52 * 4), {96, 96});
+        const ReportPages doc =
+            buildTransactionsReport(header(), RecordTable::fromRecords(records(52 * 4)), {96, 96});
         QPageRanges ranges;
         ranges.addRange(2, 3);
         writeReportPdf(file, doc, ranges, 2);

@@ -46,6 +46,28 @@ private Q_SLOTS:
         QVERIFY(!db.checkPassword(QStringLiteral("a"), QStringLiteral("1")));
     }
 
+    // The login verifies once and carries the stored hash over: the account moves to the top with
+    // the very hash it had (a second hash would have a new salt). A wrong password changes nothing.
+    void logIn_movesAccountToTopWithItsStoredHash()
+    {
+        Ledger db(m_file);
+        db.addUser(QStringLiteral("a"), QStringLiteral("1"));
+        db.addUser(QStringLiteral("b"), QStringLiteral("2"));
+        const QString hashOfA = "SELECT pwd FROM users WHERE name = '" + encoded(QStringLiteral("a")) + "'";
+        const QStringList before = column(m_file, hashOfA.toUtf8().constData());
+        QCOMPARE(before.size(), 1);
+
+        QVERIFY(!db.logIn(QStringLiteral("a"), QStringLiteral("2")));
+        QCOMPARE(db.userNames(), (QStringList{"b", "a"}));
+        QCOMPARE(column(m_file, hashOfA.toUtf8().constData()), before);
+
+        QVERIFY(db.logIn(QStringLiteral("a"), QStringLiteral("1")));
+        QCOMPARE(db.userNames(), (QStringList{"a", "b"}));
+        QCOMPARE(column(m_file, hashOfA.toUtf8().constData()), before);
+        QVERIFY(db.checkPassword(QStringLiteral("a"), QStringLiteral("1")));
+        QVERIFY(!db.logIn(QStringLiteral("nobody"), QStringLiteral("1")));
+    }
+
     void names_compareExactly_passwordsHashed()
     {
         Ledger db(m_file);

@@ -6,6 +6,7 @@
 #include "tests/support/TestEnv.h"
 #include "tests/support/TestFiles.h"
 
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -39,17 +40,14 @@ Rows totalsText(const QVector<DateTotal>& totals, bool months)
     return rows;
 }
 
-Rows recordsText(const QVector<Record>& records)
+Rows recordsText(const RecordTable& records)
 {
     Rows rows;
-    for (const Record& r : records) {
-        const bool income = r.type == RecordType::Income;
-        rows << QStringList{QString::number(r.id),
-                            formatYmd(r.date),
-                            r.category,
-                            income ? r.amount.toString() : QString(),
-                            income ? QString() : r.amount.toString(),
-                            r.note};
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        const bool income = records.type(i) == RecordType::Income;
+        const QString amount = records.amount(i).toString();
+        rows << QStringList{QString::number(records.id(i)), formatYmd(records.date(i)),  records.category(i),
+                            income ? amount : QString(),    income ? QString() : amount, records.note(i)};
     }
     return rows;
 }
@@ -69,6 +67,140 @@ Rows detailText(const QVector<Record>& records)
     for (const Record& r : records)
         rows << QStringList{formatYmd(r.date), r.category, r.amount.toString(), r.note};
     return rows;
+}
+
+void execSql(const QString& file, const QByteArray& sql)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open(file.toUtf8().constData(), &db);
+    const int rc = sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    QCOMPARE(rc, SQLITE_OK);
+}
+
+// The statements the period search ran when SQLite grouped, summed and sorted, kept as the measure
+// the one pass must meet.
+namespace reference {
+
+#define RANGE " FROM data WHERE user = ?1 AND date >= ?2 AND date <= ?3"
+#define CENTS_OF(param) "total(CASE WHEN type = " param " THEN round(amount * 100) END)"
+const char* const kTotals = "SELECT " CENTS_OF("?4") ", " CENTS_OF("?5") RANGE;
+const char* const kDays =
+    "SELECT date, " CENTS_OF("?5") ", " CENTS_OF("?4") RANGE " GROUP BY date ORDER BY date";
+const char* const kMonths = "SELECT substr(date, 1, 7) AS month, total(insum), total(outsum) FROM"
+                            " (SELECT date, " CENTS_OF("?5") " AS insum, " CENTS_OF(
+                                "?4") " AS outsum" RANGE " GROUP BY date) GROUP BY month ORDER BY month";
+const char* const kRecords =
+    "SELECT id, date, type, cate, round(amount * 100), notes" RANGE " ORDER BY date ASC, type DESC, id ASC";
+const char* const kRanking = "SELECT cate, count(*), total(round(amount * 100)) AS cents" RANGE
+                             " AND type = ?4 GROUP BY cate ORDER BY cents DESC, count(*) DESC, min(id)";
+#undef CENTS_OF
+#undef RANGE
+
+struct Summary {
+    QString expense, income;
+    Rows days, months, records, expenseRanking, incomeRanking;
+};
+
+QString centsText(sqlite3_stmt* st, int column)
+{
+    return Money::fromCents(qint64(sqlite3_column_double(st, column))).toString();
+}
+
+QByteArray columnBytes(sqlite3_stmt* st, int column)
+{
+    return QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, column)),
+                      sqlite3_column_bytes(st, column));
+}
+
+template <typename Row> void each(sqlite3* db, const char* sql, const QVector<QByteArray>& params, Row row)
+{
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+    for (int i = 0; i < params.size(); ++i)
+        sqlite3_bind_text(st, i + 1, params[i].constData(), int(params[i].size()), SQLITE_TRANSIENT);
+    while (sqlite3_step(st) == SQLITE_ROW)
+        row(st);
+    sqlite3_finalize(st);
+}
+
+Summary summary(const QString& file, const QString& user, const QString& from, const QString& to)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open(file.toUtf8().constData(), &db);
+    const QByteArray expense = typeText(E).toUtf8();
+    const QByteArray income = typeText(I).toUtf8();
+    const QVector<QByteArray> range{encodeField(user), from.toUtf8(), to.toUtf8()};
+    const QVector<QByteArray> typed = range + QVector<QByteArray>{expense, income};
+    Summary s{QStringLiteral("0.00"), QStringLiteral("0.00"), {}, {}, {}, {}, {}};
+    Money totals[2];
+    each(db, kTotals, typed, [&](sqlite3_stmt* st) {
+        totals[0] = Money::fromCents(qint64(sqlite3_column_double(st, 0)));
+        totals[1] = Money::fromCents(qint64(sqlite3_column_double(st, 1)));
+    });
+    s.expense = totals[0].toString();
+    s.income = totals[1].toString();
+    each(db, kDays, typed, [&](sqlite3_stmt* st) {
+        s.days << row({QString::fromUtf8(columnBytes(st, 0)), centsText(st, 1), centsText(st, 2)});
+    });
+    each(db, kMonths, typed, [&](sqlite3_stmt* st) {
+        s.months << row({QString::fromUtf8(columnBytes(st, 0)), centsText(st, 1), centsText(st, 2)});
+    });
+    each(db, kRecords, range, [&](sqlite3_stmt* st) {
+        const auto type = typeFromText(QString::fromUtf8(columnBytes(st, 2)));
+        if (!type)
+            return;
+        const QString amount = centsText(st, 4);
+        s.records << row({QString::number(sqlite3_column_int64(st, 0)), QString::fromUtf8(columnBytes(st, 1)),
+                          decodeField(columnBytes(st, 3)), *type == I ? amount : QString(),
+                          *type == I ? QString() : amount, decodeField(columnBytes(st, 5))});
+    });
+    for (const RecordType type : {E, I}) {
+        const Money total = totals[type == I ? 1 : 0];
+        each(db, kRanking, range + QVector<QByteArray>{typeText(type).toUtf8()}, [&](sqlite3_stmt* st) {
+            const Money sum = Money::fromCents(qint64(sqlite3_column_double(st, 2)));
+            (type == I ? s.incomeRanking : s.expenseRanking)
+                << row({typeText(type), decodeField(columnBytes(st, 0)),
+                        QString::number(sqlite3_column_int64(st, 1)), sum.toString(),
+                        formatShare(shareHundredths(sum, total))});
+        });
+    }
+    sqlite3_close(db);
+    return s;
+}
+
+} // namespace reference
+
+// A ledger to compare against the statements above: records booked in random date order, amounts
+// that tie, categories in two letter cases, and type texts another program may have written.
+QString mixedLedger(const QString& dir)
+{
+    const QString file = fixtures::freshLedger(dir, QStringLiteral("mixed.zendb"));
+    QRandomGenerator rnd(20240501u);
+    const QStringList categories{QStringLiteral("饭"), QStringLiteral("Fan"),  QStringLiteral("fan"),
+                                 QStringLiteral("车"), QStringLiteral("工资"), QString()};
+    const QStringList notes{QString(), QStringLiteral("午饭"), QStringLiteral("a,b"),
+                            QStringLiteral("𠮷 家")};
+    const QList<QByteArray> types{"支出", "支出", "支出",   "支出",  "支出", "支出",
+                                  "收入", "收入", " 收入 ", "支出 ", "other"};
+    const QList<QByteArray> amounts{"1", "2", "2.5", "10", "0.01", "99.99"};
+    const QDate first(2018, 1, 1);
+    QByteArray sql = "BEGIN;";
+    auto insert = [&](const QByteArray& user, const QDate& date, const QByteArray& type) {
+        sql += "INSERT INTO data (user, date, type, cate, amount, notes) VALUES ('" + user + "', '" +
+               date.toString(Qt::ISODate).toLatin1() + "', '" + type + "', '" +
+               encodeField(categories[rnd.bounded(int(categories.size()))]) + "', " +
+               amounts[rnd.bounded(int(amounts.size()))] + ", '" +
+               encodeField(notes[rnd.bounded(int(notes.size()))]) + "');";
+    };
+    for (int i = 0; i < 3000; ++i) {
+        const QByteArray user = encodeField(i % 7 == 0 ? QStringLiteral("bob") : anna);
+        insert(user, first.addDays(rnd.bounded(4 * 365)), types[rnd.bounded(int(types.size()))]);
+    }
+    for (const QByteArray& type : types)
+        insert(encodeField(anna), QDate(2019, 7, 4), type);
+    execSql(file, sql + "COMMIT;");
+    return file;
 }
 
 // Every line of the query plan of one statement.
@@ -94,6 +226,7 @@ class TestPeriodQuery : public QObject {
     Q_OBJECT
     QTemporaryDir m_dir;
     QString m_file;
+    QString m_mixed;
 
 private Q_SLOTS:
     void initTestCase()
@@ -114,6 +247,7 @@ private Q_SLOTS:
                          {rec("2009-12-31", E, QStringLiteral("饭"), "999.00", QStringLiteral("bob")),
                           rec("2010-01-05", I, QStringLiteral("工资"), "5000.00"),
                           rec("2011-06-01", E, QStringLiteral("饭"), "7.00")});
+        m_mixed = mixedLedger(m_dir.path());
     }
 
     void queryPeriod_data()
@@ -259,40 +393,106 @@ private Q_SLOTS:
         QCOMPARE(totalsText(r.days, false), (Rows{row({"2020-05-01", "0.00", total})}));
         QCOMPARE(totalsText(r.months, true), (Rows{row({"2020-05", "0.00", total})}));
         QCOMPARE(rankingText(r.expenseRanking), (Rows{row({"支出", "房", "4", total, "100.00%"})}));
-        QCOMPARE(r.records.value(2).amount.toString(), QStringLiteral("8765432109.87"));
+        QCOMPARE(r.records.amount(2).toString(), QStringLiteral("8765432109.87"));
     }
 
-    // A ledger written by other means may hold any type text and any amount: no crash, no overflow.
+    // Equal sums: more records first, then the category booked first (not the one dated first);
+    // categories differing in letter case stay apart; within a day income comes before expense.
+    void ranking_tiesAndDayOrder()
+    {
+        const QString file = fixtures::freshLedger(m_dir.path(), QStringLiteral("ties.zendb"));
+        Ledger db(file);
+        db.insertRecords(anna, {rec("2020-05-20", E, QStringLiteral("C"), "3"),      // 1
+                                rec("2020-05-01", E, QStringLiteral("B"), "3"),      // 2
+                                rec("2020-05-02", E, QStringLiteral("D"), "1"),      // 3
+                                rec("2020-05-03", E, QStringLiteral("D"), "1"),      // 4
+                                rec("2020-05-04", E, QStringLiteral("D"), "1"),      // 5
+                                rec("2020-05-05", E, QStringLiteral("a"), "1"),      // 6
+                                rec("2020-05-06", E, QStringLiteral("A"), "2"),      // 7
+                                rec("2020-05-01", E, QStringLiteral("A"), "1"),      // 8
+                                rec("2020-05-04", I, QStringLiteral("工资"), "1")}); // 9
+        const PeriodSummary r = db.queryPeriod(anna, QDate(2020, 5, 1), QDate(2020, 5, 31));
+        QCOMPARE(rankingText(r.expenseRanking),
+                 (Rows{row({"支出", "D", "3", "3.00", "23.08%"}), row({"支出", "A", "2", "3.00", "23.08%"}),
+                       row({"支出", "C", "1", "3.00", "23.08%"}), row({"支出", "B", "1", "3.00", "23.08%"}),
+                       row({"支出", "a", "1", "1.00", "7.69%"})}));
+        QStringList ids;
+        for (qsizetype i = 0; i < r.records.size(); ++i)
+            ids << QString::number(r.records.id(i));
+        QCOMPARE(ids, QStringList({"2", "8", "3", "4", "9", "5", "6", "7", "1"}));
+    }
+
+    // A ledger written by other means may hold any type text and any amount. A type text with
+    // blanks is listed under its type but, as an exact text only is summed, counts in no sum; a
+    // row of another type is not listed but its day shows; an absurd amount is held at the largest
+    // amount a record may have, in the list and in the sums alike.
     void foreignRows_readSafely()
     {
         const QString file = fixtures::freshLedger(m_dir.path(), QStringLiteral("foreign.zendb"));
         Ledger db(file);
         db.insertRecords(anna, {rec("2020-05-01", E, QStringLiteral("饭"), "1")});
-        sqlite3* raw = nullptr;
-        sqlite3_open(file.toUtf8().constData(), &raw);
         const QByteArray user = encodeField(anna);
-        const QByteArray sql = "INSERT INTO data (user, date, type, cate, amount, notes) VALUES ('" + user +
-                               "', '2020-05-01', 'other', '', 5, ''), ('" + user +
-                               "', '2020-05-02', ' 收入 ', '', 2, ''), ('" + user +
-                               "', '2020-05-03', '支出', '', 1e308, '')";
-        QCOMPARE(sqlite3_exec(raw, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
-        sqlite3_close(raw);
+        execSql(file, "INSERT INTO data (user, date, type, cate, amount, notes) VALUES ('" + user +
+                          "', '2020-05-01', 'other', '', 5, ''), ('" + user +
+                          "', '2020-05-02', ' 收入 ', '', 2, ''), ('" + user +
+                          "', '2020-05-03', '支出', '', 1e308, ''), ('" + user +
+                          "', '2020-06-01', '支出', '', -1e308, '')");
         const PeriodSummary r = db.queryPeriod(anna, QDate(2020, 1, 1), QDate(2020, 12, 31));
-        QCOMPARE(r.records.size(), 3); // the row of another type is neither income nor expense
-        QCOMPARE(r.records.at(1).type, RecordType::Income);
-        QCOMPARE(r.records.at(2).amount, Money::fromCents(Money::kMaxCents));
-        QVERIFY(r.expense.cents() > 0);
+        QCOMPARE(recordsText(r.records), (Rows{row({"1", "2020-05-01", "饭", "", "1.00", ""}),
+                                               row({"3", "2020-05-02", "", "2.00", "", ""}),
+                                               row({"4", "2020-05-03", "", "", "9999999999.99", ""}),
+                                               row({"5", "2020-06-01", "", "", "-9999999999.99", ""})}));
+        QCOMPARE(totalsText(r.days, false),
+                 (Rows{row({"2020-05-01", "0.00", "1.00"}), row({"2020-05-02", "0.00", "0.00"}),
+                       row({"2020-05-03", "0.00", "9999999999.99"}),
+                       row({"2020-06-01", "0.00", "-9999999999.99"})}));
+        QCOMPARE(totalsText(r.months, true), (Rows{row({"2020-05", "0.00", "10000000000.99"}),
+                                                   row({"2020-06", "0.00", "-9999999999.99"})}));
+        QCOMPARE(r.expense.toString(), QStringLiteral("1.00"));
+        QCOMPARE(r.income.toString(), QStringLiteral("0.00"));
+        QCOMPARE(rankingText(r.expenseRanking), (Rows{row({"支出", "饭", "1", "1.00", "100.00%"}),
+                                                      row({"支出", "", "2", "0.00", "0.00%"})}));
+        QVERIFY(r.incomeRanking.isEmpty());
     }
 
-    // Every statement finds the user's range through the index instead of reading the whole table.
+    // The one pass gives what the statements that grouped, summed and sorted in SQLite gave, on a
+    // ledger of many ties, odd type texts, categories in two letter cases and records booked out of
+    // date order.
+    void onePass_matchesGroupingStatements_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::newRow("everything") << "2018-01-01"
+                                    << "2021-12-31";
+        QTest::newRow("one month") << "2019-02-01"
+                                   << "2019-02-28";
+        QTest::newRow("one day") << "2019-07-04"
+                                 << "2019-07-04";
+        QTest::newRow("across a year") << "2019-11-15"
+                                       << "2020-01-20";
+    }
+
+    void onePass_matchesGroupingStatements()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        const PeriodSummary r = Ledger(m_mixed).queryPeriod(anna, parseYmd(from), parseYmd(to));
+        const reference::Summary old = reference::summary(m_mixed, anna, from, to);
+        QVERIFY(r.records.size() > 0);
+        QCOMPARE(r.expense.toString(), old.expense);
+        QCOMPARE(r.income.toString(), old.income);
+        QCOMPARE(totalsText(r.days, false), old.days);
+        QCOMPARE(totalsText(r.months, true), old.months);
+        QCOMPARE(recordsText(r.records), old.records);
+        QCOMPARE(rankingText(r.expenseRanking), old.expenseRanking);
+        QCOMPARE(rankingText(r.incomeRanking), old.incomeRanking);
+    }
+
+    // The period's rows come through the index in list order, without a sorter.
     void statements_useTheUserDateIndex_data()
     {
         QTest::addColumn<QByteArray>("sql");
-        QTest::newRow("totals") << QByteArray(periodsql::kTotals);
-        QTest::newRow("days") << QByteArray(periodsql::kDays);
-        QTest::newRow("months") << QByteArray(periodsql::kMonths);
-        QTest::newRow("records") << QByteArray(periodsql::kRecords);
-        QTest::newRow("ranking") << QByteArray(periodsql::kRanking);
+        QTest::newRow("period rows") << QByteArray(periodsql::kPeriodRows);
         QTest::newRow("category records") << QByteArray(periodsql::kCategoryRecords);
     }
 
@@ -300,8 +500,9 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, sql);
         const QStringList plan = queryPlan(m_file, sql.constData());
-        QVERIFY2(plan.join(QLatin1Char('\n')).contains(QStringLiteral("USING INDEX data_user_date")),
-                 qPrintable(plan.join(QLatin1Char('\n'))));
+        const QString text = plan.join(QLatin1Char('\n'));
+        QVERIFY2(text.contains(QStringLiteral("USING INDEX data_user_date")), qPrintable(text));
+        QVERIFY2(!text.contains(QStringLiteral("TEMP B-TREE")), qPrintable(text));
         for (const QString& line : plan)
             QVERIFY2(!line.startsWith(QStringLiteral("SCAN data")), qPrintable(line));
     }

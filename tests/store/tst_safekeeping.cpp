@@ -42,7 +42,7 @@ QStringList binNotes(Ledger& db, const QString& user)
 
 QStringList storedNotes(Ledger& db, const QString& user)
 {
-    return notesOf(db.queryPeriod(user, QDate(2000, 1, 1), QDate(2099, 12, 31)).records);
+    return notesOf(db.queryPeriod(user, QDate(2000, 1, 1), QDate(2099, 12, 31)).records.toRecords());
 }
 } // namespace
 
@@ -119,7 +119,8 @@ private Q_SLOTS:
             QHash<QString, QPair<int, int>> batches;
             Ledger ledger(m_file);
             for (const Record& r :
-                 ledger.queryPeriod(QStringLiteral("anna"), QDate(2024, 1, 1), QDate(2024, 12, 31)).records)
+                 ledger.queryPeriod(QStringLiteral("anna"), QDate(2024, 1, 1), QDate(2024, 12, 31))
+                     .records.toRecords())
                 batches[r.note.section(QLatin1Char('-'), 0, 0)].first += 1;
             for (const Record& r : ledger.drafts(QStringLiteral("anna")))
                 batches[r.note.section(QLatin1Char('-'), 0, 0)].second += 1;
@@ -143,7 +144,8 @@ private Q_SLOTS:
         Ledger db(m_file);
         db.insertRecords(u, {rec("2024-01-02", RecordType::Expense, QStringLiteral("饭"), "3", "a"),
                              rec("2024-01-03", RecordType::Income, QStringLiteral("薪"), "9", "b")});
-        const QVector<Record> stored = db.queryPeriod(u, QDate(2024, 1, 1), QDate(2024, 12, 31)).records;
+        const QVector<Record> stored =
+            db.queryPeriod(u, QDate(2024, 1, 1), QDate(2024, 12, 31)).records.toRecords();
         const qint64 deleted = db.deleteRecord(u, stored[0].id);
         QVERIFY(deleted > 0);
         QCOMPARE(db.deleteRecord(QStringLiteral("v"), stored[1].id), qint64(0));
@@ -166,7 +168,8 @@ private Q_SLOTS:
 
         db.undoReplacement(u, edit.binned);
         QCOMPARE(storedNotes(db, u), (QStringList{"a", "b"}));
-        QCOMPARE(db.queryPeriod(u, QDate(2024, 1, 1), QDate(2024, 12, 31)).records[1].id, stored[1].id);
+        QCOMPARE(db.queryPeriod(u, QDate(2024, 1, 1), QDate(2024, 12, 31)).records.toRecords()[1].id,
+                 stored[1].id);
         QVERIFY(db.bin(u).isEmpty());
     }
 
@@ -174,7 +177,7 @@ private Q_SLOTS:
     {
         Ledger db(m_file);
         db.insertRecords(u, {rec("2024-01-02", RecordType::Expense, QStringLiteral("饭"), "3", "a")});
-        const qint64 id = db.queryPeriod(u, QDate(2024, 1, 1), QDate(2024, 12, 31)).records[0].id;
+        const qint64 id = db.queryPeriod(u, QDate(2024, 1, 1), QDate(2024, 12, 31)).records.toRecords()[0].id;
         const Ledger::Replacement edit =
             db.replaceRecord(u, id, rec("2024-01-02", RecordType::Expense, QStringLiteral("饭"), "4", "a2"));
         // Another window edits the new row again.
@@ -195,13 +198,14 @@ private Q_SLOTS:
         db.insertRecords(u, {rec("2024-01-02", RecordType::Expense, QStringLiteral("饭"), "1", "old"),
                              rec("2024-01-03", RecordType::Expense, QStringLiteral("饭"), "2", "recent"),
                              rec("2024-01-04", RecordType::Expense, QStringLiteral("饭"), "3", "today")});
-        for (const Record& r : db.queryPeriod(u, QDate(2024, 1, 1), QDate(2024, 12, 31)).records)
+        for (const Record& r : db.queryPeriod(u, QDate(2024, 1, 1), QDate(2024, 12, 31)).records.toRecords())
             db.deleteRecord(u, r.id);
         db.insertRecords(QStringLiteral("v"),
                          {rec("2024-01-02", RecordType::Expense, QStringLiteral("饭"), "1", "v's")});
-        db.deleteRecord(
-            QStringLiteral("v"),
-            db.queryPeriod(QStringLiteral("v"), QDate(2024, 1, 1), QDate(2024, 12, 31)).records[0].id);
+        db.deleteRecord(QStringLiteral("v"),
+                        db.queryPeriod(QStringLiteral("v"), QDate(2024, 1, 1), QDate(2024, 12, 31))
+                            .records.toRecords()[0]
+                            .id);
         const QDateTime now = QDateTime::currentDateTime();
         const auto age = [&](const char* note, int days) {
             SqlDb raw(m_file);

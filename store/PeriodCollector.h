@@ -1,0 +1,75 @@
+#pragma once
+// The period summary made in one pass over a user's stored rows: totals, day and month sums and the
+// record list as the rows go by, both rankings summed by category on the way and sorted at the end.
+// It knows no database: a back-end steps its rows and hands each one over, so every back-end gives
+// the same results in the same order.
+#include "core/Records.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QHash>
+
+// One row of table data as stored, its texts valid only until the next row.
+struct StoredRow {
+    qint64 id = 0;
+    QByteArrayView date;     // "yyyy-mm-dd"
+    QByteArrayView type;     // "支出", "收入", or whatever another program wrote
+    QByteArrayView category; // encoded field
+    double amount = 0;       // units
+    QByteArrayView note;     // encoded field
+};
+
+class PeriodCollector {
+public:
+    PeriodCollector(const QDate& from, const QDate& to);
+
+    // The rows must come by date (their texts compared byte by byte), and by id within a day.
+    void add(const StoredRow& row);
+    PeriodSummary finish();
+
+    // A stored amount in whole cents, rounded as SQLite's round(amount * 100) does, and held at
+    // the largest amount a record may have.
+    static Money centsOf(double amount);
+
+private:
+    struct TypeText {
+        QByteArray stored;
+        std::optional<RecordType> listed; // how the record list reads it; none: left out
+        std::optional<RecordType> summed; // only the exact texts count in sums and rankings
+    };
+    struct Pending {
+        qint64 id;
+        qint64 cents;
+        int type; // index into m_types
+        int category;
+        int note;
+    };
+    struct CategorySum {
+        qint64 count = 0;
+        qint64 cents = 0;
+        qint64 firstId = 0;
+    };
+
+    int typeOf(QByteArrayView stored);
+    int categoryOf(QByteArrayView stored);
+    void startDay(QByteArrayView date);
+    void closeDay();
+    void closeMonth();
+    QVector<CategoryTotal> ranking(RecordType type, Money total) const;
+
+    PeriodSummary m_summary;
+    RecordTable& m_records;
+    QVector<TypeText> m_types;
+    QHash<QByteArray, int> m_categoryKeys; // stored text -> category number
+    QVector<int> m_categoryTexts;          // category number -> text in the record table
+    int m_lastType = 0;
+    QVector<CategorySum> m_sums[2]; // by type, then category number
+
+    QByteArray m_day; // stored date of the day being read
+    int m_dayDate = -1;
+    DateTotal m_dayTotal;
+    QVector<Pending> m_dayRows;
+    QByteArray m_month;
+    DateTotal m_monthTotal;
+    bool m_inMonth = false;
+};
