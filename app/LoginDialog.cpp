@@ -1,8 +1,11 @@
 #include "app/LoginDialog.h"
 
+#include "app/LedgerLocation.h"
 #include "core/SharedFolders.h"
 #include "core/Text.h"
 #include "store/Ledger.h"
+#include "store/PgLedger.h"
+#include "store/Postgres.h"
 #include "store/Provision.h"
 #include "ui/ErrorReport.h"
 #include "ui/FormKit.h"
@@ -66,45 +69,151 @@ LoginDialog::LoginDialog(Prompts& prompts, const QStringList& arguments, QWidget
         m_name->lineEdit()->installEventFilter(this);
     m_password->installEventFilter(this);
 
-    RestoreOutcome restore;
-    m_ledgerPath = provisionLedger(arguments, &restore);
-    if (restore.state != RestoreOutcome::State::None)
-        m_prompts.message(this,
-                          restore.state == RestoreOutcome::State::Restored ? Prompts::Icon::Information
-                                                                           : Prompts::Icon::Warning,
-                          QStringLiteral("恢复"), restore.text);
-    if (!settleLedger()) {
-        m_abandoned = true;
-        return;
+    m_ledgerLabel = addLabel(this, QStringLiteral("lblLedger"), QString(), 18, 89);
+    m_ledgerLabel->setFixedWidth(250);
+    auto* where =
+        addButton(this, QStringLiteral("btnLedger"), QStringLiteral("账本位置(&L)…"), QRect(273, 85, 74, 23));
+    setTabOrder(cancel, where);
+    connect(where, &QPushButton::clicked, this, guardedSlot([this] { chooseLocation(); }));
+
+    QStringList rest = arguments;
+    m_location = chooseLedger(&rest).uri;
+    if (m_location.isEmpty()) {
+        RestoreOutcome restore;
+        m_location = provisionLedger(rest, &restore);
+        if (restore.state != RestoreOutcome::State::None)
+            m_prompts.message(this,
+                              restore.state == RestoreOutcome::State::Restored ? Prompts::Icon::Information
+                                                                               : Prompts::Icon::Warning,
+                              QStringLiteral("恢复"), restore.text);
+        if (!settleLedger()) {
+            m_abandoned = true;
+            return;
+        }
+        m_ledger = std::make_unique<Ledger>(m_location);
+    } else if (settleServerLedger()) {
+        m_ledger = std::make_unique<Ledger>(m_location);
     }
-    m_ledger = std::make_unique<Ledger>(m_ledgerPath);
-    m_name->addItems(m_ledger->userNames());
+    listUsers();
+}
+
+void LoginDialog::openLedger()
+{
+    m_ledger.reset();
+    if (!isServerLocation(m_location)) {
+        m_location = provisionLedger({});
+        if (settleLedger())
+            m_ledger = std::make_unique<Ledger>(m_location);
+    } else if (settleServerLedger()) {
+        m_ledger = std::make_unique<Ledger>(m_location);
+    }
+    listUsers();
+}
+
+void LoginDialog::listUsers()
+{
+    m_name->clear();
+    if (m_ledger) {
+        try {
+            BusyGuard busy;
+            m_name->addItems(m_ledger->userNames());
+        } catch (const AppError& e) {
+            m_ledger.reset();
+            m_prompts.message(this, Prompts::Icon::Warning, QStringLiteral("Zendrel"), e.message());
+        }
+    }
     if (m_name->count() > 0)
         m_name->setCurrentIndex(0);
+    showLocation();
     updateSubmitButton();
+}
+
+void LoginDialog::showLocation()
+{
+    const QString where = isServerLocation(m_location) ? describeServerLocation(m_location)
+                                                       : QDir::toNativeSeparators(m_location);
+    QString text = QStringLiteral("账本：") + where;
+    if (!m_ledger)
+        text += QStringLiteral("（无法使用）");
+    m_ledgerLabel->setToolTip(isServerLocation(m_location) ? withoutPassword(m_location) : text);
+    m_ledgerLabel->setText(
+        m_ledgerLabel->fontMetrics().elidedText(text, Qt::ElideMiddle, m_ledgerLabel->width()));
+}
+
+bool LoginDialog::settleServerLedger()
+{
+    const QString where = describeServerLocation(m_location);
+    const QString advice =
+        QStringLiteral("\n\n请检查服务器和账本位置，或者用“账本位置…”改用本机的账本文件。");
+    try {
+        ServerLedgerState state;
+        {
+            BusyGuard busy;
+            state = inspectServerLedger(m_location);
+        }
+        if (state == ServerLedgerState::Ledger)
+            return true;
+        if (!m_prompts.question(this, QStringLiteral("确认"),
+                                QStringLiteral("%1 还是空的。\r\n要在其中建立一个新的账本吗？").arg(where)))
+            return false;
+        BusyGuard busy;
+        createServerLedger(m_location);
+        return true;
+    } catch (const AppError& e) {
+        m_prompts.message(this, Prompts::Icon::Warning, QStringLiteral("Zendrel"), e.message() + advice);
+        return false;
+    }
+}
+
+void LoginDialog::chooseLocation()
+{
+    const QString shown = isServerLocation(m_location) ? withoutPassword(m_location) : QString();
+    const auto typed = m_prompts.input(
+        this, QStringLiteral("账本位置"),
+        QStringLiteral("使用本机的账本文件，请留空。\n使用服务器上的账本，请输入它的地址，例如\n"
+                       "postgresql://anna@家里的电脑/zendrel"),
+        shown);
+    if (!typed)
+        return;
+    bool hadPassword = false;
+    QString accepted;
+    try {
+        accepted = acceptedLedgerLocation(*typed, &hadPassword);
+    } catch (const AppError& e) {
+        m_prompts.message(this, Prompts::Icon::Warning, QStringLiteral("账本位置"), e.message());
+        return;
+    }
+    if (hadPassword)
+        m_prompts.message(
+            this, Prompts::Icon::Information, QStringLiteral("账本位置"),
+            QStringLiteral("地址中的密码只用于这一次，不会被保存。以后请把密码写在 ~/.pgpass "
+                           "文件中（每行：服务器:端口:数据库:用户:密码），连接时会从那里读取。"));
+    rememberLedger(accepted);
+    m_location = hadPassword ? trimBlanks(*typed) : accepted;
+    openLedger();
 }
 
 LoginDialog::~LoginDialog() = default;
 
 bool LoginDialog::settleLedger()
 {
-    const QString shared = sharedFolderKind(m_ledgerPath);
+    const QString shared = sharedFolderKind(m_location);
     if (!shared.isEmpty())
         m_prompts.message(
             this, Prompts::Icon::Warning, QStringLiteral("Zendrel"),
             QStringLiteral("账本文件在%1上：\n%2\n\n这类文件夹会损坏账本文件，尤其是几台电脑同时使用时。"
                            "请把账本放在本机的文件夹里；全家共用一个账本，请使用服务器上的账本"
                            "（登录窗口的“账本位置…”）。")
-                .arg(shared, QDir::toNativeSeparators(m_ledgerPath)));
-    const LedgerHealth health = inspectLedger(m_ledgerPath);
+                .arg(shared, QDir::toNativeSeparators(m_location)));
+    const LedgerHealth health = inspectLedger(m_location);
     if (health.state == LedgerHealth::State::ReadOnly) {
         m_prompts.message(this, Prompts::Icon::Warning, QStringLiteral("Zendrel"),
-                          Ledger(m_ledgerPath).readOnlyMessage());
+                          Ledger(m_location).readOnlyMessage());
         return true;
     }
     if (health.state == LedgerHealth::State::Healthy) {
         // An older format is brought up to date here, after a backup of it.
-        upgradeLedger(m_ledgerPath);
+        upgradeLedger(m_location);
         return true;
     }
     const QString backup = newestGoodBackup();
@@ -123,7 +232,7 @@ bool LoginDialog::settleLedger()
         m_prompts.choose(this, Prompts::Icon::Warning, QStringLiteral("账本已损坏"), text, options);
     if (choice < 0 || choice == options.size() - 1)
         return false;
-    const QString kept = replaceDamagedLedger(m_ledgerPath, choice == 1 ? backup : QString());
+    const QString kept = replaceDamagedLedger(m_location, choice == 1 ? backup : QString());
     m_prompts.message(this, Prompts::Icon::Information, QStringLiteral("Zendrel"),
                       QStringLiteral("损坏的账本已另存为：\n%1").arg(QDir::toNativeSeparators(kept)));
     return true;
@@ -143,7 +252,7 @@ void LoginDialog::showEvent(QShowEvent* event)
 
 void LoginDialog::updateSubmitButton()
 {
-    m_submit->setEnabled(!trimBlanks(m_name->currentText()).isEmpty() &&
+    m_submit->setEnabled(m_ledger && !trimBlanks(m_name->currentText()).isEmpty() &&
                          !trimBlanks(m_password->text()).isEmpty());
 }
 
@@ -218,7 +327,7 @@ LoginResult runLogin(Prompts& prompts)
         arguments.removeFirst();
     LoginDialog dialog(prompts, arguments);
     if (!dialog.abandoned() && prompts.exec(&dialog) == QDialog::Accepted) {
-        result.ledgerPath = dialog.ledgerPath();
+        result.ledger = dialog.ledgerLocation();
         result.userName = dialog.userName();
     }
     return result;

@@ -1,12 +1,14 @@
 #pragma once
-// The login dialog: provisions the ledger and decides the user of the run; a new name creates an
-// account.
+// The login dialog: opens the ledger (the local file, provisioned, or a server ledger) and decides
+// the user of the run; a new name creates an account. It shows which ledger it works on, and another
+// can be chosen there.
 #include "app/MainWindow.h"
 
 #include <QDialog>
 #include <memory>
 
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class Ledger;
@@ -19,7 +21,8 @@ public:
     LoginDialog(Prompts& prompts, const QStringList& arguments, QWidget* parent = nullptr);
     ~LoginDialog() override;
 
-    const QString& ledgerPath() const { return m_ledgerPath; }
+    // The ledger file path or the server ledger's URI.
+    const QString& ledgerLocation() const { return m_location; }
     // The user logged in or created; empty when cancelled.
     const QString& userName() const { return m_userName; }
 
@@ -28,6 +31,8 @@ public:
 
     // Logs in, or asks and creates a new account; the dialog closes when either succeeds.
     void submit();
+    // Asks for another ledger location (empty for the local file), remembers it and opens it.
+    void chooseLocation();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -36,19 +41,29 @@ protected:
 
 private:
     void updateSubmitButton();
+    // Opens the ledger at m_location (provisioning the local file) after a change of location.
+    void openLedger();
+    // Lists the users of the open ledger; without a ledger to log in to, the dialog stays with its
+    // submit button off.
+    void listUsers();
+    void showLocation();
+    // Checks the server ledger and makes an empty database one when the user agrees; false when
+    // there is none to log in to (the reason said).
+    bool settleServerLedger();
     // Offers a way forward for a damaged ledger and says when the ledger can only be looked at.
     // False when the user chose to stop.
     bool settleLedger();
 
     Prompts& m_prompts;
-    QString m_ledgerPath;
+    QString m_location;
     QString m_userName;
     std::unique_ptr<Ledger> m_ledger;
     bool m_abandoned = false;
     QComboBox* m_name = nullptr;
     QLineEdit* m_password = nullptr;
     QPushButton* m_submit = nullptr;
+    QLabel* m_ledgerLabel = nullptr;
 };
 
-// Shows the login dialog; the ledger path and the user name, the name empty when cancelled.
+// Shows the login dialog; the ledger's location and the user name, the name empty when cancelled.
 LoginResult runLogin(Prompts& prompts);

@@ -1,5 +1,6 @@
 #include "app/MainWindow.h"
 
+#include "app/LedgerLocation.h"
 #include "app/LoginDialog.h"
 #include "booking/EntryPage.h"
 #include "browse/TransactionsPage.h"
@@ -10,6 +11,7 @@
 #include "import/ImportCommand.h"
 #include "store/AutoBackup.h"
 #include "store/Ledger.h"
+#include "store/Postgres.h"
 #include "store/Provision.h"
 #include "ui/ErrorReport.h"
 #include "ui/FormKit.h"
@@ -97,7 +99,7 @@ MainWindow::MainWindow(MainWindowSeams seams, QWidget* parent)
     buildHouseholdMenu();
 
     const LoginResult login = m_seams.login ? m_seams.login() : runLogin(m_prompts);
-    if (login.userName.isEmpty() || !QFileInfo(login.ledgerPath).isFile())
+    if (login.userName.isEmpty() || (!isServerLocation(login.ledger) && !QFileInfo(login.ledger).isFile()))
         return;
     startSession(login);
 }
@@ -187,8 +189,8 @@ void MainWindow::buildMenu()
 
 void MainWindow::startSession(const LoginResult& login)
 {
-    m_session =
-        std::make_unique<Session>(std::make_unique<Ledger>(login.ledgerPath), login.userName, m_prompts);
+    m_ledgerLocation = login.ledger;
+    m_session = std::make_unique<Session>(std::make_unique<Ledger>(login.ledger), login.userName, m_prompts);
     const QString& user = m_session->user();
     setWindowTitle(QStringLiteral("%1 - 用户名称：%2").arg(QStringLiteral("Zendrel"), user));
     m_menu->findChild<QAction*>(QStringLiteral("mnuMenu_DeleteUser"))
@@ -274,9 +276,13 @@ bool MainWindow::confirmLeave()
 
 bool MainWindow::restart(const QString& parameters, const QString& restoring)
 {
-    const bool started = m_seams.startInstance
-                             ? m_seams.startInstance(parameters)
-                             : startProgram(QApplication::applicationFilePath(), parameters);
+    // A server ledger is named again: the new instance may not find it in the settings.
+    QString all =
+        ledgerArguments(m_session && m_session->ledger().isOnServer() ? m_ledgerLocation : QString());
+    if (!parameters.isEmpty())
+        all += (all.isEmpty() ? QString() : QStringLiteral(" ")) + parameters;
+    const bool started = m_seams.startInstance ? m_seams.startInstance(all)
+                                               : startProgram(QApplication::applicationFilePath(), all);
     if (!started) {
         QString text = QStringLiteral("无法启动新的 Zendrel 窗口。这个窗口保持打开，没有丢失任何数据。");
         if (!restoring.isEmpty()) {
@@ -310,7 +316,7 @@ void MainWindow::backUpAtEnd()
     m_backedUp = true;
     try {
         BusyGuard busy;
-        takeDailyBackup(m_session->ledger().path());
+        takeDailyBackup(m_session->ledger());
         pruneAutoBackups();
     } catch (const AppError& e) {
         // Said once; the program ends all the same.
@@ -382,7 +388,7 @@ void MainWindow::deleteUser()
         BusyGuard busy;
         // The account goes with its records and lists; a copy of the ledger is kept first.
         if (!m_session->ledger().isReadOnly())
-            takeAutoBackup(m_session->ledger().path(), QStringLiteral("delete"));
+            takeAutoBackup(m_session->ledger(), QStringLiteral("delete"));
         m_session->ledger().deleteUser(user);
     }
     // The account is gone: with no new window to go to, this one still ends.

@@ -17,7 +17,7 @@ class TransactionsPage;
 class WindowFrame;
 
 struct LoginResult {
-    QString ledgerPath;
+    QString ledger;   // the ledger file path or the server ledger's URI
     QString userName; // empty when the login was cancelled
 };
 
@@ -52,6 +52,7 @@ public:
     void backupLedger();
     void restoreLedger();
     void restoreAutoBackup();
+    void restoreOnServer(const QString& backup);
     // Reads a bill file into the pending lists of the expense and income pages.
     void importBill();
     // The household overview, and the user's choice to take part in it.
@@ -102,6 +103,7 @@ private:
     TransactionsPage* m_transactionsPage = nullptr;
     bool m_leaving = false;
     bool m_backedUp = false;
+    QString m_ledgerLocation; // as the login gave it (a URI may carry a password typed there)
     QPixmap m_menuUp;
     QPixmap m_menuDown;
 };

@@ -8,6 +8,7 @@
 #include "ui/Prompts.h"
 #include "ui/Session.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 
@@ -36,7 +37,7 @@ void MainWindow::backupLedger()
         return;
     {
         BusyGuard busy;
-        backupLedgerFile(m_session->ledger().path(), name);
+        m_session->ledger().backupTo(name);
     }
     m_prompts.message(this, Prompts::Icon::Information, QStringLiteral("备份"), QStringLiteral("成功！"));
 }
@@ -86,6 +87,37 @@ void MainWindow::restoreFrom(const QString& backup)
 {
     if (!confirmLeave())
         return;
+    if (m_session->ledger().isOnServer()) {
+        restoreOnServer(backup);
+        return;
+    }
     // The new instance puts the file in place before its login; this one closes.
     restart(quotedArgument(backup), backup);
+}
+
+void MainWindow::restoreOnServer(const QString& backup)
+{
+    // Other computers keep working on the server ledger: its content is replaced here, in one
+    // transaction, and what it held is kept as a file beside the chosen one first.
+    const QFileInfo chosen(backup);
+    const QString kept = chosen.absoluteDir().filePath(
+        QStringLiteral("%1-before-restore-%2.zendb")
+            .arg(chosen.completeBaseName(),
+                 QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"))));
+    Ledger& ledger = m_session->ledger();
+    if (!m_prompts.question(
+            this, QStringLiteral("确认"),
+            QStringLiteral("%1 的全部内容（全家所有用户的账户和记录）将被 %2 的内容替换。\r\n"
+                           "替换前的内容会先另存为 %3。\r\n\r\n要继续吗？")
+                .arg(ledger.describe(), QDir::toNativeSeparators(backup), QDir::toNativeSeparators(kept))))
+        return;
+    {
+        BusyGuard busy;
+        ledger.restoreFrom(backup, kept);
+    }
+    m_prompts.message(
+        this, Prompts::Icon::Information, QStringLiteral("恢复"),
+        QStringLiteral("恢复成功。原来的内容已另存为：\n%1").arg(QDir::toNativeSeparators(kept)));
+    // Accounts may differ now: the login starts again.
+    restart(QString());
 }

@@ -10,6 +10,7 @@
 #include "output/ReportPdf.h"
 #include "store/Backup.h"
 #include "store/Ledger.h"
+#include "store/Postgres.h"
 #include "store/Provision.h"
 
 #include <QCommandLineParser>
@@ -38,7 +39,8 @@ const char* const kOverview = R"(用法：zendrel-cli <命令> [选项]
 
 每个命令都有 --help，例如：zendrel-cli report --help
 
-账本默认是 Zendrel 程序使用的本地账本，可用 --ledger 指定另一个账本文件。
+账本默认是 Zendrel 程序使用的本地账本；--ledger 或环境变量 ZENDREL_LEDGER 可指定另一个账本：
+一个账本文件，或服务器上的账本（postgresql://用户@服务器/数据库）。
 需要登录的命令从终端读取密码（不显示），或取环境变量 ZENDREL_PASSWORD。
 退出码：0 成功，1 出错，2 命令行有误。
 )";
@@ -55,7 +57,7 @@ const char* const kReportHelp =
   --view 视图        transactions（收支目录，默认）或 rankings（项目排行）
   --format 格式      csv、xlsx、html 或 pdf；省略时按输出文件的扩展名
   --output 文件      要写入的文件；已有的文件会被替换
-  --ledger 文件      账本文件（默认为本地账本）
+  --ledger 账本      账本文件或 postgresql:// 地址（默认为本地账本）
   --help             显示这段说明
 )";
 
@@ -72,7 +74,7 @@ const char* const kImportHelp = R"(用法：zendrel-cli import --user 名称 [�
                           或按列名识别。
   --include-duplicates    重复的行也导入
   --dry-run               只显示结果，不改变账本
-  --ledger 文件           账本文件（默认为本地账本）
+  --ledger 账本           账本文件或 postgresql:// 地址（默认为本地账本）
   --help                  显示这段说明
 )";
 
@@ -82,7 +84,7 @@ const char* const kBackupHelp = R"(用法：zendrel-cli backup [选项] 备份�
 已有的同名文件会被替换。
 
 选项：
-  --ledger 文件      账本文件（默认为本地账本）
+  --ledger 账本      账本文件或 postgresql:// 地址（默认为本地账本）
   --help             显示这段说明
 )";
 
@@ -92,7 +94,7 @@ const char* const kCheckHelp = R"(用法：zendrel-cli check [选项]
 否则显示问题，退出码为 1。
 
 选项：
-  --ledger 文件      账本文件（默认为本地账本）
+  --ledger 账本      账本文件或 postgresql:// 地址（默认为本地账本）
   --help             显示这段说明
 )";
 
@@ -155,14 +157,19 @@ public:
             throw UsageError(QStringLiteral("多余的参数“%1”。").arg(positional().first()));
     }
 
-    // The ledger file the command works on: the one given, else the program's own. A later kind of
-    // ledger is chosen here too.
-    QString ledgerFile() const
+    // The ledger the command works on: the one given (a file or a postgresql:// URI), else the one
+    // ZENDREL_LEDGER names, else the program's own file.
+    QString ledgerLocation() const
     {
-        const QString path = isSet(QStringLiteral("ledger")) ? value(QStringLiteral("ledger")) : ledgerPath();
-        if (!QFileInfo(path).isFile())
-            throw AppError(QStringLiteral("账本文件 %1 不存在。").arg(QDir::toNativeSeparators(path)));
-        return QFileInfo(path).absoluteFilePath();
+        QString location = isSet(QStringLiteral("ledger")) ? value(QStringLiteral("ledger"))
+                                                           : qEnvironmentVariable("ZENDREL_LEDGER").trimmed();
+        if (isServerLocation(location))
+            return location;
+        if (location.isEmpty())
+            location = ledgerPath();
+        if (!QFileInfo(location).isFile())
+            throw AppError(QStringLiteral("账本文件 %1 不存在。").arg(QDir::toNativeSeparators(location)));
+        return QFileInfo(location).absoluteFilePath();
     }
 
 private:
@@ -236,7 +243,7 @@ int report(const QStringList& arguments)
     if (!formats.contains(format))
         throw UsageError(QStringLiteral("--format 应为 csv、xlsx、html 或 pdf。"));
 
-    Ledger ledger(line.ledgerFile());
+    Ledger ledger(line.ledgerLocation());
     const QString name = logIn(ledger, user);
     ProgressBar progress;
     progress.start(QStringLiteral("查询"));
@@ -283,7 +290,7 @@ int importBill(const QStringList& arguments)
     const bool dryRun = line.isSet(QStringLiteral("dry-run"));
     const bool includeDuplicates = line.isSet(QStringLiteral("include-duplicates"));
 
-    Ledger ledger(line.ledgerFile());
+    Ledger ledger(line.ledgerLocation());
     const QString name = logIn(ledger, user);
     ProgressBar progress;
     progress.start(QStringLiteral("读取"));
@@ -322,10 +329,10 @@ int backup(const QStringList& arguments)
         return kExitOk;
     const QString target =
         QFileInfo(withLedgerExtension(line.onePositional(QStringLiteral("备份文件")))).absoluteFilePath();
-    const QString ledger = line.ledgerFile();
+    const QString ledger = line.ledgerLocation();
     ProgressBar progress;
     progress.start(QStringLiteral("备份"));
-    backupLedgerFile(ledger, target);
+    Ledger(ledger).backupTo(target);
     progress.clear();
     print(stdout, QStringLiteral("已备份到 %1\n").arg(QDir::toNativeSeparators(target)));
     return kExitOk;
@@ -337,14 +344,20 @@ int check(const QStringList& arguments)
     if (helpShown(line))
         return kExitOk;
     line.noPositional();
-    const QString ledger = line.ledgerFile();
+    const QString ledger = line.ledgerLocation();
     ProgressBar progress;
     progress.start(QStringLiteral("检查"));
-    const QString problem = ledgerProblem(ledger);
+    QString problem;
+    if (isServerLocation(ledger))
+        Ledger(ledger).verify();
+    else
+        problem = ledgerProblem(ledger);
     progress.clear();
     if (!problem.isEmpty())
         throw AppError(problem);
-    print(stdout, QStringLiteral("账本 %1 完好。\n").arg(QDir::toNativeSeparators(ledger)));
+    print(stdout,
+          QStringLiteral("账本 %1 完好。\n")
+              .arg(isServerLocation(ledger) ? withoutPassword(ledger) : QDir::toNativeSeparators(ledger)));
     return kExitOk;
 }
 

@@ -3,6 +3,7 @@
 #include "core/Errors.h"
 #include "core/Paths.h"
 #include "store/Backup.h"
+#include "store/Ledger.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,20 +43,32 @@ QString autoBackupPath(const QString& kind, const QDateTime& now)
     return path;
 }
 
-QString takeAutoBackup(const QString& ledger, const QString& kind, const QDateTime& now)
+QString takeAutoBackup(Ledger& ledger, const QString& kind, const QDateTime& now)
 {
     const QString path = autoBackupPath(kind, now);
-    backupLedgerFile(ledger, path);
+    ledger.backupTo(path);
     return path;
 }
 
-QString takeDailyBackup(const QString& ledger, const QDateTime& now)
+QString takeAutoBackup(const QString& ledgerFile, const QString& kind, const QDateTime& now)
+{
+    Ledger ledger(ledgerFile);
+    return takeAutoBackup(ledger, kind, now);
+}
+
+QString takeDailyBackup(Ledger& ledger, const QDateTime& now)
 {
     for (const AutoBackup& b : autoBackups()) {
         if (b.kind == kDaily && b.taken.date() == now.date())
             return QString();
     }
     return takeAutoBackup(ledger, kDaily, now);
+}
+
+QString takeDailyBackup(const QString& ledgerFile, const QDateTime& now)
+{
+    Ledger ledger(ledgerFile);
+    return takeDailyBackup(ledger, now);
 }
 
 QVector<AutoBackup> autoBackups()

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QVector>
 
+class Ledger;
+
 struct AutoBackup {
     QString path;
     QDateTime taken;
@@ -18,13 +20,17 @@ QString autoBackupFolder();
 // "zendrel-<yyyy-MM-dd-HHmmss>-<kind>.zendb". Makes the folder when missing.
 QString autoBackupPath(const QString& kind, const QDateTime& now = QDateTime::currentDateTime());
 
-// Copies the ledger into the folder under autoBackupPath(); returns the path.
-QString takeAutoBackup(const QString& ledger, const QString& kind,
+// Copies the ledger into the folder under autoBackupPath(); returns the path. A server ledger is
+// kept the same way, as a ledger file on this computer.
+QString takeAutoBackup(Ledger& ledger, const QString& kind,
+                       const QDateTime& now = QDateTime::currentDateTime());
+QString takeAutoBackup(const QString& ledgerFile, const QString& kind,
                        const QDateTime& now = QDateTime::currentDateTime());
 
 // The daily backup at the end of a session that changed the ledger: taken unless one was taken
 // that day already. Returns its path, empty when none was due.
-QString takeDailyBackup(const QString& ledger, const QDateTime& now = QDateTime::currentDateTime());
+QString takeDailyBackup(Ledger& ledger, const QDateTime& now = QDateTime::currentDateTime());
+QString takeDailyBackup(const QString& ledgerFile, const QDateTime& now = QDateTime::currentDateTime());
 
 // The backups in the folder, newest first (files of other names are not ours and left out).
 QVector<AutoBackup> autoBackups();

@@ -1,7 +1,9 @@
+#include "app/LedgerLocation.h"
 #include "app/LoginDialog.h"
+#include "core/Errors.h"
+#include "core/Text.h"
 #include "store/AutoBackup.h"
 #include "store/Backup.h"
-#include "core/Text.h"
 #include "store/Ledger.h"
 #include "store/Provision.h"
 #include "tests/support/Fixtures.h"
@@ -14,6 +16,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 
 class TestLoginDialog : public QObject {
@@ -52,6 +55,85 @@ private Q_SLOTS:
         delete m_prompts;
         m_prompts = new ScriptedPrompts;
         setErrorPrompts(m_prompts);
+    }
+
+    void chooseLedger_firstGivenWins_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("environment");
+        QTest::addColumn<QString>("remembered");
+        QTest::addColumn<QString>("chosen"); // "!" when refused
+        QTest::addColumn<QStringList>("left");
+        const QString a = QStringLiteral("postgresql://anna@desk/home");
+        const QString b = QStringLiteral("postgresql://bo@laptop/home");
+        const QString c = QStringLiteral("postgres://nas/zendrel");
+        const QString opt = QStringLiteral("--ledger");
+        const QString backup = QStringLiteral("x.zendb");
+        QTest::newRow("nothing: the local file")
+            << QStringList() << QString() << QString() << QString() << QStringList();
+        QTest::newRow("settings") << QStringList() << QString() << c << c << QStringList();
+        QTest::newRow("environment over settings") << QStringList() << b << c << b << QStringList();
+        QTest::newRow("command line over all")
+            << QStringList{opt, a, backup} << b << c << a << QStringList{backup};
+        QTest::newRow("option with =") << QStringList{backup, opt + QLatin1Char('=') + a} << QString()
+                                       << QString() << a << QStringList{backup};
+        QTest::newRow("option without value")
+            << QStringList{opt} << QString() << QString() << QStringLiteral("!") << QStringList();
+        QTest::newRow("option with a file")
+            << QStringList{opt, backup} << QString() << QString() << QStringLiteral("!") << QStringList();
+        QTest::newRow("environment not a URI") << QStringList() << QStringLiteral("/home/a/db.zendb")
+                                               << QString() << QStringLiteral("!") << QStringList();
+    }
+    void chooseLedger_firstGivenWins()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, environment);
+        QFETCH(QString, remembered);
+        QFETCH(QString, chosen);
+        QFETCH(QStringList, left);
+        rememberLedger(remembered);
+        qputenv("ZENDREL_LEDGER", environment.toUtf8());
+        const auto restore = qScopeGuard([] {
+            qunsetenv("ZENDREL_LEDGER");
+            rememberLedger(QString());
+        });
+        if (chosen == QLatin1String("!")) {
+            QVERIFY_THROWS_EXCEPTION(AppError, chooseLedger(&arguments));
+            return;
+        }
+        QCOMPARE(chooseLedger(&arguments).uri, chosen);
+        QCOMPARE(arguments, left);
+    }
+
+    void typedLocation_checkedAndPasswordTakenOut_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("accepted"); // "!" when refused
+        QTest::addColumn<bool>("hadPassword");
+        QTest::newRow("empty: local file") << QStringLiteral("  ") << QString() << false;
+        QTest::newRow("uri") << QStringLiteral(" postgresql://anna@desk/home ")
+                             << QStringLiteral("postgresql://anna@desk/home") << false;
+        QTest::newRow("password in the uri") << QStringLiteral("postgresql://anna:geheim@desk/home")
+                                             << QStringLiteral("postgresql://anna@desk/home") << true;
+        QTest::newRow("password as parameter")
+            << QStringLiteral("postgresql://anna@desk/home?password=x&sslmode=require")
+            << QStringLiteral("postgresql://anna@desk/home?sslmode=require") << true;
+        QTest::newRow("a file path") << QStringLiteral("/home/anna/db.zendb") << QStringLiteral("!") << false;
+        QTest::newRow("another scheme")
+            << QStringLiteral("mysql://anna@desk/home") << QStringLiteral("!") << false;
+    }
+    void typedLocation_checkedAndPasswordTakenOut()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, accepted);
+        QFETCH(bool, hadPassword);
+        if (accepted == QLatin1String("!")) {
+            QVERIFY_THROWS_EXCEPTION(AppError, acceptedLedgerLocation(typed));
+            return;
+        }
+        bool had = !hadPassword;
+        QCOMPARE(acceptedLedgerLocation(typed, &had), accepted);
+        QCOMPARE(had, hadPassword);
     }
 
     void findUserName_data()
@@ -242,7 +324,7 @@ private Q_SLOTS:
         };
         const LoginResult cancelled = runLogin(*m_prompts);
         QCOMPARE(cancelled.userName, QString());
-        QCOMPARE(cancelled.ledgerPath, QString());
+        QCOMPARE(cancelled.ledger, QString());
     }
 };
 
