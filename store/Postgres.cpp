@@ -139,7 +139,10 @@ void namesOf(const QString& uri, QString& server, QString& database)
 
 QString serverMessage(pg_conn* conn)
 {
-    return QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+    // libpq indents its hints with a tab on a line of their own; a message box shows them better flat.
+    QString text = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+    text.replace(QStringLiteral("\n\t"), QStringLiteral("\n"));
+    return text;
 }
 
 } // namespace
