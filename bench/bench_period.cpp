@@ -12,9 +12,12 @@
 //     only the size of the ledger around it changes;
 //   - the first whole-range search in the window, cold: the main window opened for the user, the
 //     search button clicked, until the lists are filled and painted; and the window's peak memory.
+// With --server URI, the same ledgers are also copied to a PostgreSQL server (into a database
+// zendrel_bench made there afresh), timing the copy as zendrel --copy-ledger makes it, and both
+// searches run there and on the file in pairs, cold and warm.
 // The ledgers are generated once into a temporary folder and reused by later runs.
 //
-//   bench_period [--runs N] [--sizes 10000,100000] [--fresh] [--no-window]
+//   bench_period [--runs N] [--sizes 10000,100000] [--fresh] [--no-window] [--server URI]
 #include "app/MainWindow.h"
 #include "bench/PeakMemory.h"
 #include "browse/TransactionsPage.h"
@@ -22,6 +25,9 @@
 #include "core/Paths.h"
 #include "core/Text.h"
 #include "store/Ledger.h"
+#include "store/LedgerCopy.h"
+#include "store/PgLedger.h"
+#include "store/Postgres.h"
 #include "ui/Prompts.h"
 #include "ui/ReportView.h"
 #include "ui/Session.h"
@@ -34,11 +40,13 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRandomGenerator>
+#include <QUrl>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <sqlite3.h>
 
 namespace {
@@ -339,12 +347,127 @@ Paired runPairs(int runs, const std::function<Run()>& ours, const std::function<
     return p;
 }
 
+// One search in a ledger object kept open between searches, as the window keeps its own.
+Run keptRun(Ledger& ledger, const QString& user, const QString& from, const QString& to)
+{
+    const auto start = Clock::now();
+    const PeriodSummary result = ledger.queryPeriod(user, parseYmd(from), parseYmd(to));
+    const double ms = msSince(start);
+    if (result.records.isEmpty())
+        std::fprintf(stderr, "no records found\n");
+    return {ms, 0};
+}
+
+// The server side: the copy of the ledger file and the searches there ("ours" of the pairs) against
+// the same searches in the file ("floor" of the pairs).
+struct OnServer {
+    CopySummary copied;
+    double intoEmptyMs = 0;
+    QVector<double> replacingMs;
+    Paired cold, warm, probeCold, probeWarm;
+};
+
+// A database on the server named by `server`, made afresh; its URI.
+QString freshBenchDatabase(const QString& server)
+{
+    PgConnection admin(server);
+    admin.exec("DROP DATABASE IF EXISTS zendrel_bench WITH (FORCE)");
+    admin.exec("CREATE DATABASE zendrel_bench");
+    QUrl url(server);
+    url.setPath(QStringLiteral("/zendrel_bench"));
+    return url.toString();
+}
+
+// What the server does for durability, which the copy's time depends on.
+QString serverSettings(const QString& uri)
+{
+    PgConnection conn(uri);
+    QStringList shown;
+    for (const char* name : {"server_version", "fsync", "synchronous_commit"}) {
+        const QByteArray sql = QByteArray("SELECT current_setting('") + name + "')";
+        shown << QStringLiteral("%1 %2").arg(QLatin1String(name), conn.exec(sql.constData()).text(0, 0));
+    }
+    return shown.join(QStringLiteral(", "));
+}
+
+OnServer measureOnServer(const QString& server, const QString& file, int runs, int monthRuns)
+{
+    OnServer r;
+    const QString uri = freshBenchDatabase(server);
+    auto start = Clock::now();
+    r.copied = copyLedger(file, uri, false);
+    r.intoEmptyMs = msSince(start);
+    for (int i = 0; i < runs; ++i) {
+        start = Clock::now();
+        copyLedger(file, uri, true);
+        r.replacingMs << msSince(start);
+    }
+    const auto cold = [](const QString& ledger, const QString& user, const QString& from, const QString& to) {
+        return [=] { return coldRun({QStringLiteral("ours"), ledger, user, from, to}); };
+    };
+    r.cold = runPairs(runs, cold(uri, kUser, kFirstDay, kLastDay), cold(file, kUser, kFirstDay, kLastDay));
+    r.probeCold = runPairs(monthRuns, cold(uri, kProbe, kMonthFrom, kMonthTo),
+                           cold(file, kProbe, kMonthFrom, kMonthTo));
+    // Warm: each ledger object kept open, after one search of each to warm it up.
+    Ledger onServer(uri);
+    Ledger inFile(file);
+    const auto kept = [](Ledger& ledger, const QString& user, const QString& from, const QString& to) {
+        return [=, &ledger] { return keptRun(ledger, user, from, to); };
+    };
+    runPairs(1, kept(onServer, kUser, kFirstDay, kLastDay), kept(inFile, kUser, kFirstDay, kLastDay));
+    r.warm =
+        runPairs(runs, kept(onServer, kUser, kFirstDay, kLastDay), kept(inFile, kUser, kFirstDay, kLastDay));
+    r.probeWarm = runPairs(monthRuns, kept(onServer, kProbe, kMonthFrom, kMonthTo),
+                           kept(inFile, kProbe, kMonthFrom, kMonthTo));
+    return r;
+}
+
 struct Sizes {
     int records = 0;
     Paired cold, warm;
     Paired probeCold, probeWarm;
     QVector<double> window, windowPeak, windowBase;
+    std::optional<OnServer> server;
 };
+
+// The server's figures beside the file's.
+void printServer(const QVector<Sizes>& results, const QString& server, int runs, int monthRuns)
+{
+    std::printf("\nOn the server: %s (%s)\n", qPrintable(describeServerLocation(server)),
+                qPrintable(serverSettings(server)));
+    std::printf(
+        "\nCopying the ledger file to the server, as zendrel --copy-ledger does; s, replacing: median "
+        "[min–max] of %d runs\n\n",
+        runs);
+    std::printf("%9s | %7s %9s %6s | %-14s | %-24s\n", "records", "users", "copied", "lists", "into empty db",
+                "replacing the copy");
+    for (const Sizes& r : results) {
+        const OnServer& s = *r.server;
+        Figure replacing = figureOf(s.replacingMs);
+        replacing = {replacing.median / 1000, replacing.min / 1000, replacing.max / 1000};
+        std::printf("%9d | %7lld %9lld %6lld | %-14.2f | %-24s\n", r.records, s.copied.users,
+                    s.copied.records, s.copied.lists, s.intoEmptyMs / 1000, qPrintable(msText(replacing)));
+    }
+    std::printf("\nSearches on the server against the same in the file, ms: median [min–max] of %d runs (the "
+                "month: %d);\nratio: server / file, the median of the pairs' ratios; peak: VmHWM of the cold "
+                "processes, MiB\n\n",
+                runs, monthRuns);
+    std::printf("%9s %-10s | %-22s %-22s %6s | %-22s %-22s %6s | %6s %6s\n", "records", "search",
+                "server cold", "file cold", "ratio", "server warm", "file warm", "ratio", "server", "file");
+    for (const Sizes& r : results) {
+        const OnServer& s = *r.server;
+        const auto line = [&r](const char* what, const Paired& cold, const Paired& warm) {
+            std::printf("%9d %-10s | %-22s %-22s %6.2f | %-22s %-22s %6.2f | %6s %6s\n", r.records, what,
+                        qPrintable(msText(figureOf(cold.ours))), qPrintable(msText(figureOf(cold.floor))),
+                        figureOf(cold.ratios).median, qPrintable(msText(figureOf(warm.ours))),
+                        qPrintable(msText(figureOf(warm.floor))), figureOf(warm.ratios).median,
+                        qPrintable(mibText(figureOf(cold.oursPeak))),
+                        qPrintable(mibText(figureOf(cold.floorPeak))));
+        };
+        line("ten years", s.cold, s.warm);
+        line("one month", s.probeCold, s.probeWarm);
+    }
+}
 
 } // namespace
 
@@ -365,6 +488,7 @@ int main(int argc, char** argv)
     bool fresh = false;
     bool window = true;
     QVector<int> sizes{10000, 100000, 1000000};
+    QString server;
     const QStringList args = app.arguments();
     for (int a = 1; a < args.size(); ++a) {
         if (args[a] == QLatin1String("--runs") && a + 1 < args.size())
@@ -373,6 +497,8 @@ int main(int argc, char** argv)
             fresh = true;
         else if (args[a] == QLatin1String("--no-window"))
             window = false;
+        else if (args[a] == QLatin1String("--server") && a + 1 < args.size())
+            server = args[++a];
         else if (args[a] == QLatin1String("--sizes") && a + 1 < args.size()) {
             sizes.clear();
             for (const QString& s : args[++a].split(QLatin1Char(',')))
@@ -423,6 +549,16 @@ int main(int argc, char** argv)
                 r.window << w.ms;
                 r.windowPeak << w.peakKb;
                 r.windowBase << w.baseKb;
+            }
+        }
+        if (!server.isEmpty()) {
+            std::printf("measuring %d records on the server ...\n", size);
+            std::fflush(stdout);
+            try {
+                r.server = measureOnServer(server, file, runs, monthRuns);
+            } catch (const AppError& e) {
+                std::fprintf(stderr, "%s\n", qPrintable(e.message()));
+                return 1;
             }
         }
         results << r;
@@ -477,5 +613,7 @@ int main(int argc, char** argv)
                             qPrintable(mibText(figureOf(r.windowBase))));
         }
     }
+    if (!server.isEmpty())
+        printServer(results, server, runs, monthRuns);
     return 0;
 }

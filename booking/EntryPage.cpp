@@ -252,11 +252,21 @@ bool EntryPage::ask(const QString& text)
 
 void EntryPage::loadCategories()
 {
-    const QString text = m_session.ledger().categories(m_session.user(), m_type);
+    showCategories(m_session.ledger().categories(m_session.user(), m_type));
+}
+
+void EntryPage::showCategories(const QString& text)
+{
     const QString typed = m_category->currentText();
     m_category->clear();
     m_category->addItems(splitCategoryText(text));
     m_category->setEditText(typed);
+    m_listedCategories = text;
+}
+
+void EntryPage::storeCategories(const QString& text, const QString& loaded)
+{
+    showCategories(m_session.ledger().saveCategories(m_session.user(), m_type, text, loaded));
 }
 
 void EntryPage::applyAddRule()
@@ -273,11 +283,7 @@ void EntryPage::addCategoryIfNew(const QString& category)
         return;
     entries.prepend(category);
     // Stored before the drop-down changes: when storing fails, both stay as they were.
-    m_session.ledger().saveCategories(m_session.user(), m_type, joinCategoryText(entries));
-    const QString typed = m_category->currentText();
-    m_category->insertItem(0, category);
-    if (m_category->currentText() != typed)
-        m_category->setEditText(typed);
+    storeCategories(joinCategoryText(entries), m_listedCategories);
 }
 
 void EntryPage::addRecord()
@@ -445,12 +451,12 @@ void EntryPage::editCategories()
         BusyGuard busy(m_editCategories);
         CategoryEditor dialog(window());
         // The editor starts from the stored list, not from the drop-down.
-        dialog.setText(m_session.ledger().categories(m_session.user(), m_type));
+        const QString loaded = m_session.ledger().categories(m_session.user(), m_type);
+        dialog.setText(loaded);
         if (m_session.prompts().exec(&dialog) == QDialog::Accepted) {
             dialog.hide();
             QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            m_session.ledger().saveCategories(m_session.user(), m_type, dialog.text());
-            loadCategories();
+            storeCategories(dialog.text(), loaded);
             saved = true;
         }
         if (saved)

@@ -74,6 +74,10 @@ private:
     // Puts `category` at the top of this page's list and stores the list, unless the same category
     // is listed already. The text typed in the category box stays.
     void addCategoryIfNew(const QString& category);
+    // Stores the category list `text` edited from `loaded`: what another computer stored since is
+    // merged in. The category box then lists what was stored; the typed text stays.
+    void storeCategories(const QString& text, const QString& loaded);
+    void showCategories(const QString& text);
 
     Session& m_session;
     RecordType m_type;
@@ -92,4 +96,6 @@ private:
     ReportView* m_list = nullptr;
     QLabel* m_total = nullptr;
     QLabel* m_draftsNote = nullptr;
+    // The stored list the category box was filled from.
+    QString m_listedCategories;
 };

@@ -16,6 +16,7 @@
 #include "ui/Session.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCursor>
 #include <QDateEdit>
 #include <QFrame>
@@ -33,6 +34,9 @@ namespace {
 
 const QColor kDayTint(224, 255, 224);
 const QColor kActiveRow(0, 0, 128);
+// The lists of both sub-pages, without and with the bar about other computers' changes above them.
+const QRect kListsArea(12, 0, 672, 362);
+constexpr int kOthersBarHeight = 30;
 
 QString amountIf(bool shown, Money amount)
 {
@@ -100,9 +104,12 @@ TransactionsPage::TransactionsPage(Session& session, QWidget* parent) : QWidget(
     buildLayout();
     connectCommands();
     addChartsAndSearch();
+    addOthersBar();
     connect(this, &TransactionsPage::commandStatesChanged, this, &TransactionsPage::updateCommandStates);
     // The lists always show the session's period, whoever set it.
     connect(&m_session, &Session::periodChanged, this, [this] {
+        // Whatever searched, the lists are as fresh as the ledger now.
+        showOthersBar(false);
         showPeriod(m_session.period());
         Q_EMIT commandStatesChanged();
     });
@@ -162,8 +169,9 @@ void TransactionsPage::buildLayout()
     m_recordsPage->setObjectName(QStringLiteral("pnlTransTransactions"));
     m_recordsPage->setGeometry(0, 40, 696, 405);
     auto* split = new QSplitter(Qt::Vertical, m_recordsPage);
+    m_recordsSplit = split;
     split->setObjectName(QStringLiteral("splTrans"));
-    split->setGeometry(12, 0, 672, 362);
+    split->setGeometry(kListsArea);
     split->setHandleWidth(2);
     split->setChildrenCollapsible(false);
     auto* top = new QWidget(split);
@@ -224,8 +232,9 @@ void TransactionsPage::buildLayout()
     m_rankingsPage->setObjectName(QStringLiteral("pnlTransCategories"));
     m_rankingsPage->setGeometry(0, 40, 696, 405);
     auto* rankSplit = new QSplitter(Qt::Vertical, m_rankingsPage);
+    m_rankingsSplit = rankSplit;
     rankSplit->setObjectName(QStringLiteral("splCates"));
-    rankSplit->setGeometry(12, 0, 672, 362);
+    rankSplit->setGeometry(kListsArea);
     rankSplit->setHandleWidth(8);
     rankSplit->setChildrenCollapsible(false);
     m_incomeModel = rankingModel(RecordType::Income, this);
@@ -298,6 +307,7 @@ void TransactionsPage::connectCommands()
     connect(m_rankingsExport, &QPushButton::clicked, this, [this] { openMenu(m_exportMenu); });
     connect(m_rankingsPrint, &QPushButton::clicked, this, guardedSlot([this] {
                 {
+                    QScopedValueRollback<bool> open(m_commandOpen, true);
                     BusyGuard busy(m_rankingsPrint);
                     printRankings(m_session, commandsParent());
                 }
@@ -306,7 +316,10 @@ void TransactionsPage::connectCommands()
 
     const auto onAction = [this](QMenu* menu, const char* name, auto command) {
         QAction* a = menu->findChild<QAction*>(QLatin1String(name));
-        connect(a, &QAction::triggered, this, guardedSlot(command));
+        connect(a, &QAction::triggered, this, guardedSlot([this, command] {
+                    QScopedValueRollback<bool> open(m_commandOpen, true);
+                    command();
+                }));
     };
     onAction(m_moreMenu, "btnTransMore_ToXls",
              [this] { exportTransactions(m_session, commandsParent(), ExportFormat::Xlsx); });
@@ -454,6 +467,7 @@ void TransactionsPage::openMenu(QMenu* menu)
 
 void TransactionsPage::editRecord()
 {
+    QScopedValueRollback<bool> open(m_commandOpen, true);
     const int selected = m_records->selectedRow();
     if (selected < 0)
         return;
@@ -482,6 +496,7 @@ void TransactionsPage::editRecord()
 
 void TransactionsPage::deleteRecord()
 {
+    QScopedValueRollback<bool> open(m_commandOpen, true);
     const int selected = m_records->selectedRow();
     if (selected < 0)
         return;
@@ -531,6 +546,7 @@ void TransactionsPage::showCategoryDetails()
     ReportView* list = m_activeRanking;
     if (!list || !list->hasSelection())
         return;
+    QScopedValueRollback<bool> open(m_commandOpen, true);
     {
         // Whatever happens below, the button and the pointer come back.
         BusyGuard busy(m_details);
@@ -548,6 +564,7 @@ void TransactionsPage::showCategoryDetails()
 
 void TransactionsPage::undoLast()
 {
+    QScopedValueRollback<bool> open(m_commandOpen, true);
     if (!m_session.canUndo()) {
         m_session.prompts().message(window(), Prompts::Icon::Information, QStringLiteral("撤销"),
                                     QStringLiteral("这次登录以来没有可以撤销的删除或修改。"));
@@ -565,6 +582,7 @@ void TransactionsPage::undoLast()
 
 void TransactionsPage::showRecycleBin()
 {
+    QScopedValueRollback<bool> open(m_commandOpen, true);
     RecycleBinDialog dialog(m_session, window());
     m_session.prompts().exec(&dialog);
 }
@@ -596,11 +614,79 @@ void TransactionsPage::addChartsAndSearch()
 
 void TransactionsPage::showCharts()
 {
+    QScopedValueRollback<bool> open(m_commandOpen, true);
     ::showCharts(m_session, commandsParent());
 }
 
 void TransactionsPage::findRecords()
 {
+    QScopedValueRollback<bool> open(m_commandOpen, true);
     SearchDialog dialog(m_session, commandsParent());
     m_session.prompts().exec(&dialog);
+}
+
+void TransactionsPage::addOthersBar()
+{
+    m_othersBar = new QFrame(this);
+    m_othersBar->setObjectName(QStringLiteral("pnlOthersChanged"));
+    m_othersBar->setFrameShape(QFrame::StyledPanel);
+    m_othersBar->setAutoFillBackground(true);
+    QPalette tint = m_othersBar->palette();
+    tint.setColor(QPalette::Window, QColor(255, 248, 200));
+    tint.setColor(QPalette::WindowText, Qt::black);
+    m_othersBar->setPalette(tint);
+    m_othersBar->setGeometry(kListsArea.x(), 40, kListsArea.width(), kOthersBarHeight - 4);
+    auto* text = new QLabel(QStringLiteral("其他电脑修改了记录。"), m_othersBar);
+    text->setObjectName(QStringLiteral("lblOthersChanged"));
+    text->setGeometry(8, 5, 400, 16);
+    m_othersRefresh = addButton(m_othersBar, QStringLiteral("btnOthersRefresh"), QStringLiteral("刷新"),
+                                QRect(kListsArea.width() - 78, 2, 74, 22));
+    connect(m_othersRefresh, &QPushButton::clicked, this, guardedSlot([this] { refreshForOthers(); }));
+    showOthersBar(false);
+    connect(&m_session, &Session::recordsChangedByOthers, this,
+            guardedSlot([this] { recordsChangedByOthers(); }));
+}
+
+void TransactionsPage::showOthersBar(bool shown)
+{
+    // The lists make room for the bar rather than hide under it.
+    const QRect lists = shown ? kListsArea.adjusted(0, kOthersBarHeight, 0, 0) : kListsArea;
+    m_recordsSplit->setGeometry(lists);
+    m_rankingsSplit->setGeometry(lists);
+    m_othersBar->setVisible(shown);
+}
+
+bool TransactionsPage::isOnlyLooking() const
+{
+    for (const ReportView* list : {m_days, m_months, m_records, m_incomeRanking, m_expenseRanking}) {
+        if (list->hasSelection())
+            return false;
+    }
+    return !m_commandOpen && !m_changing && !QApplication::activeModalWidget() &&
+           !QApplication::activePopupWidget();
+}
+
+void TransactionsPage::recordsChangedByOthers()
+{
+    // Before the first search nothing shown can be out of date.
+    if (!m_session.period().from.isValid())
+        return;
+    if (isOnlyLooking())
+        refreshSessionPeriod(m_session);
+    else
+        showOthersBar(true);
+}
+
+void TransactionsPage::refreshForOthers()
+{
+    const bool hadFocus = m_othersRefresh->hasFocus();
+    {
+        BusyGuard busy(m_othersRefresh);
+        refreshSessionPeriod(m_session);
+    }
+    showOthersBar(false);
+    // The key that pressed the button goes on in the list it refreshed.
+    if (hadFocus)
+        (m_showRecords->isChecked() ? m_records : m_incomeRanking)->setFocus();
+    Q_EMIT commandStatesChanged();
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The transactions page: a period search with day and month totals, the record list with editing
 // and deleting of stored records, the category rankings with their details, printing and export.
+// Records another computer changed show up by themselves when the user is only looking; while a
+// row is chosen or a command is open, a bar offers to refresh instead.
 #include "browse/PeriodKey.h"
 #include "core/Records.h"
 #include "ui/ReportModel.h"
@@ -15,6 +17,7 @@ class QLabel;
 class QMenu;
 class QPushButton;
 class QRadioButton;
+class QSplitter;
 class QTabBar;
 class ReportView;
 class Session;
@@ -45,6 +48,8 @@ public:
     void showCharts();
     // The search over the user's records; a change made there refreshes the page.
     void findRecords();
+    // Searches the shown period again, for changes other computers made; hides their bar.
+    void refreshForOthers();
 
 Q_SIGNALS:
     void commandStatesChanged();
@@ -67,6 +72,12 @@ private:
     QWidget* commandsParent();
     // The chart button beside Print, the chart and find items of the More menu, and Ctrl+F.
     void addChartsAndSearch();
+    // The bar that says another computer changed records, above the lists.
+    void addOthersBar();
+    void showOthersBar(bool shown);
+    void recordsChangedByOthers();
+    // True while the user is only looking: no row chosen in any list, no command open.
+    bool isOnlyLooking() const;
 
     Session& m_session;
     PeriodKey m_highlight;
@@ -75,6 +86,8 @@ private:
     bool m_selecting = false;
     // True while the page itself changes records (it searches again in its own order then).
     bool m_changing = false;
+    // True while a command of the page is open (a question, a dialog, a file chooser).
+    bool m_commandOpen = false;
     QPalette m_rankingPalette;
 
     TableModel<DateTotal>* m_dayModel = nullptr;
@@ -107,4 +120,8 @@ private:
     QPushButton* m_rankingsCharts = nullptr;
     QMenu* m_moreMenu = nullptr;
     QMenu* m_exportMenu = nullptr;
+    QSplitter* m_recordsSplit = nullptr;
+    QSplitter* m_rankingsSplit = nullptr;
+    QFrame* m_othersBar = nullptr;
+    QPushButton* m_othersRefresh = nullptr;
 };

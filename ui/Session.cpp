@@ -3,12 +3,69 @@
 #include "core/Dates.h"
 #include "store/Ledger.h"
 
+#include <QSocketNotifier>
+#include <QTimer>
+
+namespace {
+// Notifications that arrive while the ledger answers a query of ours are read with the answer and
+// wake no socket: they are picked up this often.
+constexpr int kChangesPollMs = 3000;
+} // namespace
+
 Session::Session(std::unique_ptr<Ledger> ledger, const QString& user, Prompts& prompts, QObject* parent)
     : QObject(parent), m_ledger(std::move(ledger)), m_user(user), m_prompts(prompts)
 {
+    if (!m_ledger->isOnServer())
+        return;
+    watchChanges();
+    auto* poll = new QTimer(this);
+    connect(poll, &QTimer::timeout, this, &Session::takeChangesByOthers);
+    poll->start(kChangesPollMs);
+    // A search or a change of our own went through: the connection works (again).
+    connect(this, &Session::periodChanged, this, &Session::watchChanges);
+    connect(this, &Session::recordsChanged, this, &Session::watchChanges);
 }
 
 Session::~Session() = default;
+
+void Session::watchChanges()
+{
+    int socket = -1;
+    try {
+        socket = m_ledger->changeSocket();
+    } catch (const AppError&) {
+        // The server cannot be reached now; watching resumes after the next search that works.
+    }
+    if (m_changes && m_changes->socket() == socket)
+        return;
+    if (m_changes) {
+        // Possibly inside its own signal: disabled now, deleted once back in the event loop.
+        m_changes->setEnabled(false);
+        m_changes->deleteLater();
+        m_changes = nullptr;
+    }
+    if (socket < 0)
+        return;
+    m_changes = new QSocketNotifier(socket, QSocketNotifier::Read, this);
+    connect(m_changes, &QSocketNotifier::activated, this, [this] {
+        takeChangesByOthers();
+        // A socket that woke without a message may be a connection the server closed: it is made
+        // again (or the watch stops), so a closed socket never keeps waking us.
+        watchChanges();
+    });
+}
+
+void Session::takeChangesByOthers()
+{
+    QStringList users;
+    try {
+        users = m_ledger->takeChangesByOthers();
+    } catch (const AppError&) {
+        return;
+    }
+    if (users.contains(m_user))
+        Q_EMIT recordsChangedByOthers();
+}
 
 void Session::setPeriod(PeriodSummary period)
 {

@@ -1,7 +1,8 @@
 #pragma once
 // What the pages of one run share: the ledger, the logged-in user, the prompts and the period of
 // the last search with its totals. The main window makes it after the login and hands it to each
-// page; the pages never see the window.
+// page; the pages never see the window. On a server ledger it also listens for the changes other
+// computers make to the user's records.
 #include "core/Records.h"
 
 #include <QObject>
@@ -9,6 +10,7 @@
 
 class Ledger;
 class Prompts;
+class QSocketNotifier;
 
 class Session : public QObject {
     Q_OBJECT
@@ -39,12 +41,19 @@ Q_SIGNALS:
     void periodChanged();
     // Stored records changed through this session (an edit, a delete, an undo, the recycle bin).
     void recordsChanged();
+    // Another computer saved, edited or deleted records of this session's user (a server ledger
+    // only); what the pages show of them may be out of date.
+    void recordsChangedByOthers();
 
 public:
     // Said by whoever changed records outside the two calls above (the recycle bin).
     void noteRecordsChanged() { Q_EMIT recordsChanged(); }
 
 private:
+    // Watches the ledger's change socket; after a lost connection, once the ledger works again.
+    void watchChanges();
+    void takeChangesByOthers();
+
     struct UndoStep {
         qint64 binned = 0;
         Record old;
@@ -55,4 +64,5 @@ private:
     Prompts& m_prompts;
     PeriodSummary m_period;
     QVector<UndoStep> m_undo;
+    QSocketNotifier* m_changes = nullptr;
 };

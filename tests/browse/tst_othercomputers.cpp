@@ -1,0 +1,210 @@
+// The transactions page on a server ledger while another computer books: the records it saves for
+// the logged-in user show up by themselves while the user is only looking; with a row chosen or a
+// dialog open, a bar offers to refresh instead. Runs only on the test cluster (with-postgres.sh).
+#include "browse/TransactionsPage.h"
+#include "core/Dates.h"
+#include "store/Ledger.h"
+#include "store/Postgres.h"
+#include "tests/store/LedgerUnderTest.h"
+#include "tests/support/Fixtures.h"
+#include "tests/support/TestEnv.h"
+#include "ui/ErrorReport.h"
+#include "ui/ReportView.h"
+#include "ui/Session.h"
+
+#include <QApplication>
+#include <QDateEdit>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QString anna = QStringLiteral("anna");
+const QString bob = QStringLiteral("bob");
+
+Record booked(const QString& date, const QString& category, qint64 cents)
+{
+    return {0, parseYmd(date), RecordType::Expense, category, Money::fromCents(cents), QString()};
+}
+
+// What the page shows, found by the controls' names.
+struct PageUi {
+    TransactionsPage* page;
+    ReportView* records;
+    QFrame* bar;
+    QPushButton* refresh;
+
+    explicit PageUi(TransactionsPage* p)
+        : page(p), records(child<ReportView>(p, QStringLiteral("lvwTrans"))),
+          bar(child<QFrame>(p, QStringLiteral("pnlOthersChanged"))),
+          refresh(child<QPushButton>(p, QStringLiteral("btnOthersRefresh")))
+    {
+    }
+    int listed() const { return records->reportModel()->rowCount(); }
+};
+
+} // namespace
+
+// The transactions page of a session of anna on the server ledger, in a window of its own.
+struct OpenPage {
+    ScriptedPrompts prompts;
+    Session session;
+    QWidget window;
+    TransactionsPage* page;
+
+    explicit OpenPage(const QString& uri)
+        : session(std::make_unique<Ledger>(uri), anna, prompts), page(new TransactionsPage(session, &window))
+    {
+        setErrorPrompts(&prompts);
+        window.resize(696, 445);
+        page->initDates(QDate::currentDate());
+        window.show();
+        QApplication::setActiveWindow(&window);
+        if (!QTest::qWaitForWindowActive(&window))
+            qWarning("the window did not become active");
+    }
+    ~OpenPage() { setErrorPrompts(nullptr); }
+};
+
+class TestOtherComputers : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    QString m_uri;
+    std::unique_ptr<OpenPage> m_open;
+
+    // The page on anna's May, three records listed.
+    PageUi openMay()
+    {
+        m_open = std::make_unique<OpenPage>(m_uri);
+        TransactionsPage* page = m_open->page;
+        child<QDateEdit>(page, QStringLiteral("dtpTransDate1"))
+            ->setDate(parseYmd(QStringLiteral("2024-05-01")));
+        child<QDateEdit>(page, QStringLiteral("dtpTransDate2"))
+            ->setDate(parseYmd(QStringLiteral("2024-05-31")));
+        QTest::mouseClick(child<QPushButton>(page, QStringLiteral("btnTransSearch")), Qt::LeftButton);
+        PageUi ui(page);
+        if (ui.listed() != 3 || ui.bar->isVisible())
+            qFatal("the page did not open on May");
+        return ui;
+    }
+
+    // Another computer books for `user` on 2024-05-20.
+    void bookOnLaptop(const QString& user)
+    {
+        Ledger(m_uri).insertRecords(user, {booked(QStringLiteral("2024-05-20"), QStringLiteral("书"), 4200)});
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        testenv::init();
+        if (!storetest::onServer())
+            QSKIP("only on a server ledger");
+    }
+    void init()
+    {
+        m_uri = storetest::freshLedger(m_dir.path());
+        Ledger desk(m_uri);
+        desk.addUser(anna, QStringLiteral("pw"));
+        desk.insertRecords(anna, {booked(QStringLiteral("2024-05-01"), QStringLiteral("饭"), 1000),
+                                  booked(QStringLiteral("2024-05-02"), QStringLiteral("车"), 200),
+                                  booked(QStringLiteral("2024-05-03"), QStringLiteral("饭"), 1100)});
+    }
+    void cleanup() { m_open.reset(); }
+
+    void onlyLooking_theOtherComputersRecordIsListedByItself()
+    {
+        PageUi ui = openMay();
+        bookOnLaptop(anna);
+        QTRY_COMPARE(ui.listed(), 4);
+        QVERIFY(!ui.bar->isVisible());
+        QVERIFY(m_open->prompts.calls.isEmpty());
+    }
+
+    void rowChosen_barOffersRefresh_reachedWithTheKeyboard()
+    {
+        PageUi ui = openMay();
+        ui.records->setFocus();
+        QTest::keyClick(ui.records, Qt::Key_Down);
+        const int chosen = ui.records->selectedRow();
+        QVERIFY(chosen >= 0);
+        bookOnLaptop(anna);
+        QTRY_VERIFY(ui.bar->isVisible());
+        QCOMPARE(child<QLabel>(ui.bar, QStringLiteral("lblOthersChanged"))->text(),
+                 QStringLiteral("其他电脑修改了记录。"));
+        QCOMPARE(ui.refresh->text(), QStringLiteral("刷新"));
+        // The chosen row is not pulled away from under the user.
+        QCOMPARE(ui.listed(), 3);
+        QCOMPARE(ui.records->selectedRow(), chosen);
+
+        // Tab from the list reaches the button; Space presses it.
+        for (int i = 0; i < 40 && QApplication::focusWidget() != ui.refresh; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), ui.refresh);
+        QTest::keyClick(ui.refresh, Qt::Key_Space);
+        QCOMPARE(ui.listed(), 4);
+        QVERIFY(!ui.bar->isVisible());
+        QVERIFY(m_open->prompts.unexpected.isEmpty());
+    }
+
+    void dialogOpen_barInsteadOfRefresh()
+    {
+        PageUi ui = openMay();
+        int listedWhileOpen = -1;
+        QString opened;
+        m_open->prompts.dialogHandlers << [&](QDialog* dialog) {
+            opened = dialog->objectName();
+            bookOnLaptop(anna);
+            [&] { QTRY_VERIFY(ui.bar->isVisible()); }();
+            listedWhileOpen = ui.listed();
+            return int(QDialog::Rejected);
+        };
+        // 查找… opens its dialog with nothing chosen on the page.
+        QTest::keyClick(&m_open->window, Qt::Key_F, Qt::ControlModifier);
+        QCOMPARE(opened, QStringLiteral("frmFind"));
+        QCOMPARE(listedWhileOpen, 3);
+        QVERIFY(ui.bar->isVisible());
+        QCOMPARE(ui.listed(), 3);
+        // Any search reads the ledger afresh and the bar goes.
+        QTest::mouseClick(child<QPushButton>(ui.page, QStringLiteral("btnTransSearch")), Qt::LeftButton);
+        QCOMPARE(ui.listed(), 4);
+        QVERIFY(!ui.bar->isVisible());
+    }
+
+    void anotherUsersRecords_leaveThePageAlone()
+    {
+        PageUi ui = openMay();
+        QSignalSpy refreshed(ui.records->reportModel(), &QAbstractItemModel::modelReset);
+        bookOnLaptop(bob);
+        // Nothing is to come: a short look is enough to catch a page that reacts to any user.
+        QTest::qWait(500);
+        QCOMPARE(refreshed.count(), 0);
+        QVERIFY(!ui.bar->isVisible());
+        // The watch still works for anna.
+        bookOnLaptop(anna);
+        QTRY_COMPARE(ui.listed(), 4);
+    }
+
+    void connectionLost_watchingGoesOnOnTheNewOne()
+    {
+        PageUi ui = openMay();
+        // The server ends every connection of the ledger (a restart, an administrator).
+        PgConnection admin(m_uri);
+        admin.exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity"
+                   " WHERE datname = current_database() AND pid <> pg_backend_pid()");
+        QTRY_VERIFY(admin
+                        .exec("SELECT count(*) FROM pg_stat_activity"
+                              " WHERE datname = current_database() AND pid <> pg_backend_pid()")
+                        .text(0, 0) == QLatin1String("1"));
+        bookOnLaptop(anna);
+        QTRY_COMPARE(ui.listed(), 4);
+        QVERIFY(m_open->prompts.unexpected.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestOtherComputers)
+#include "tst_othercomputers.moc"
