@@ -177,7 +177,13 @@ class PgRecordRows : public RecordRows {
 public:
     PgRecordRows(PgLedger& ledger, PgConnection& conn) : m_ledger(ledger), m_conn(conn) {}
 
-    qint64 version() override { return m_ledger.changesHeard(); }
+    qint64 version() override
+    {
+        // A change another computer committed a moment ago may still be on its way to us: a round
+        // trip brings every notification sent before it, so the copy is never answered stale.
+        m_conn.exec("SELECT 1");
+        return m_ledger.changesHeard();
+    }
 
     qint64 read(const QByteArray& user, const Row& row) override
     {

@@ -69,7 +69,8 @@ QStringList storetest::column(const QString& ledger, const char* sql)
             out << r.text(i, 0);
         return out;
     }
-    SqlDb db(ledger, SqlDb::Mode::ReadOnly);
+    // Read-write, as the program opens it: a read-only connection would leave the WAL behind.
+    SqlDb db(ledger);
     SqlStmt q = db.prepare(sql);
     while (q.step())
         out << q.text(0);
@@ -79,7 +80,7 @@ QStringList storetest::column(const QString& ledger, const char* sql)
 void storetest::exec(const QString& ledger, const char* sql)
 {
     if (isServerLocation(ledger)) {
-        PgConnection(ledger).exec(sql);
+        PgConnection(ledger).execScript(sql);
         return;
     }
     SqlDb(ledger).exec(sql);
@@ -94,21 +95,23 @@ void storetest::refuseRecordsFrom(const QString& ledger, int n)
                    "IF (SELECT count(*) FROM data) >= " +
                    count + " THEN RAISE EXCEPTION 'disk full'; END IF; RETURN NEW; END $$")
                       .constData());
-        conn.exec("CREATE TRIGGER full BEFORE INSERT ON data FOR EACH ROW EXECUTE FUNCTION refuse_record()");
+        conn.exec(
+            "CREATE TRIGGER refuse_full BEFORE INSERT ON data FOR EACH ROW EXECUTE FUNCTION refuse_record()");
         return;
     }
-    SqlDb(ledger).exec(("CREATE TRIGGER full BEFORE INSERT ON data WHEN (SELECT count(*) FROM data) >= " +
-                        count + " BEGIN SELECT RAISE(ABORT, 'disk full'); END")
-                           .constData());
+    SqlDb(ledger).exec(
+        ("CREATE TRIGGER refuse_full BEFORE INSERT ON data WHEN (SELECT count(*) FROM data) >= " + count +
+         " BEGIN SELECT RAISE(ABORT, 'disk full'); END")
+            .constData());
 }
 
 void storetest::allowRecords(const QString& ledger)
 {
     if (isServerLocation(ledger)) {
         PgConnection conn(ledger);
-        conn.exec("DROP TRIGGER full ON data");
+        conn.exec("DROP TRIGGER refuse_full ON data");
         conn.exec("DROP FUNCTION refuse_record()");
         return;
     }
-    SqlDb(ledger).exec("DROP TRIGGER full");
+    SqlDb(ledger).exec("DROP TRIGGER refuse_full");
 }

@@ -15,7 +15,7 @@ QString freshLedger(const QString& dir, const QString& name = QStringLiteral("db
 // The first column of every row of `sql`, as text, on either back-end. Write "user", "out" and "in"
 // in double quotes: both read them so.
 QStringList column(const QString& ledger, const char* sql);
-// Runs `sql` on either back-end.
+// Runs `sql` (one or more statements) on either back-end.
 void exec(const QString& ledger, const char* sql);
 // Makes the ledger refuse inserting a record once it holds `n` (a full disk, a lost server), and
 // takes that back.

@@ -1,5 +1,5 @@
 #pragma once
-// Shorthands for store tests: records to book, and reading what a ledger file really holds.
+// Shorthands for store tests: records to book, and a ledger file of the older format.
 #include "core/Dates.h"
 #include "core/Records.h"
 
@@ -19,21 +19,6 @@ inline Record rec(const char* date, RecordType type, const QString& category, co
     r.amount = *Money::parse(QLatin1String(amount));
     r.note = note;
     return r;
-}
-
-// One column of every row of `sql`, read with plain SQLite.
-inline QStringList column(const QString& file, const char* sql)
-{
-    sqlite3* db = nullptr;
-    sqlite3_open(file.toUtf8().constData(), &db);
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
-    QStringList out;
-    while (sqlite3_step(st) == SQLITE_ROW)
-        out << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-    sqlite3_finalize(st);
-    sqlite3_close(db);
-    return out;
 }
 
 // Turns a ledger of the current format into one of format 1, as ledgers were before drafts, the

@@ -1,5 +1,6 @@
 #include "core/Text.h"
 #include "store/Ledger.h"
+#include "tests/store/LedgerUnderTest.h"
 #include "tests/store/StoreTesting.h"
 #include "tests/support/TestEnv.h"
 #include "tests/support/TestFiles.h"
@@ -27,7 +28,7 @@ class TestLedger : public QObject {
 
 private Q_SLOTS:
     void initTestCase() { testenv::init(); }
-    void init() { m_file = fixtures::freshLedger(m_dir.path()); }
+    void init() { m_file = storetest::freshLedger(m_dir.path()); }
 
     void userNames_mostRecentFirst_andReinsertMovesToTop()
     {
@@ -97,7 +98,7 @@ private Q_SLOTS:
         QCOMPARE(db.categories(QStringLiteral("v"), RecordType::Expense), QString());
         QCOMPARE(column(m_file, "SELECT count(*) FROM cates"), QStringList{QStringLiteral("1")});
         // The stored columns are the ones every ledger file has.
-        QCOMPARE(column(m_file, "SELECT [out] FROM cates"),
+        QCOMPARE(column(m_file, "SELECT \"out\" FROM cates"),
                  QStringList{encoded(QStringLiteral("房租\r\n饭\r\n车"))});
     }
 
@@ -108,10 +109,11 @@ private Q_SLOTS:
                                  QStringLiteral("note")),
                              rec("2009-08-16", RecordType::Income, QStringLiteral("工资"), "3")});
         QCOMPARE(
-            column(m_file,
-                   "SELECT date || '|' || type || '|' || printf('%.2f', amount) FROM data ORDER BY id"),
-            (QStringList{QStringLiteral("2009-08-17|支出|12.50"), QStringLiteral("2009-08-16|收入|3.00")}));
-        QCOMPARE(column(m_file, "SELECT typeof(amount) FROM data").first(), QStringLiteral("real"));
+            column(m_file, "SELECT date || '|' || type || '|' || CAST(round(amount * 100) AS integer) FROM "
+                           "data ORDER BY id"),
+            (QStringList{QStringLiteral("2009-08-17|支出|1250"), QStringLiteral("2009-08-16|收入|300")}));
+        if (!storetest::onServer())
+            QCOMPARE(column(m_file, "SELECT typeof(amount) FROM data").first(), QStringLiteral("real"));
         QCOMPARE(column(m_file, "SELECT cate FROM data ORDER BY id").first(),
                  encoded(QStringLiteral("O'Brien 饭")));
         QCOMPARE(column(m_file, "SELECT notes FROM data ORDER BY id").last(), QString());
@@ -191,6 +193,7 @@ private Q_SLOTS:
 
     void ledger_isWalWhileOpenAndOneFileAtRest()
     {
+        ZENDREL_FILE_ONLY();
         Ledger db(m_file);
         db.addUser(u, QStringLiteral("pw"));
         QCOMPARE(column(m_file, "PRAGMA journal_mode"), QStringList{QStringLiteral("wal")});
@@ -200,6 +203,7 @@ private Q_SLOTS:
 
     void missingOrForeignFile_errorNamesTheFile()
     {
+        ZENDREL_FILE_ONLY();
         const QString missing = m_dir.filePath(QStringLiteral("nothing.zendb"));
         try {
             Ledger(missing).userNames();

@@ -2,6 +2,7 @@
 #include "core/Text.h"
 #include "store/Ledger.h"
 #include "store/PeriodQuery.h"
+#include "tests/store/LedgerUnderTest.h"
 #include "tests/store/StoreTesting.h"
 #include "tests/support/TestEnv.h"
 #include "tests/support/TestFiles.h"
@@ -67,15 +68,6 @@ Rows detailText(const QVector<Record>& records)
     for (const Record& r : records)
         rows << QStringList{formatYmd(r.date), r.category, r.amount.toString(), r.note};
     return rows;
-}
-
-void execSql(const QString& file, const QByteArray& sql)
-{
-    sqlite3* db = nullptr;
-    sqlite3_open(file.toUtf8().constData(), &db);
-    const int rc = sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr);
-    sqlite3_close(db);
-    QCOMPARE(rc, SQLITE_OK);
 }
 
 // The statements the period search ran when SQLite grouped, summed and sorted, kept as the measure
@@ -172,10 +164,10 @@ Summary summary(const QString& file, const QString& user, const QString& from, c
 } // namespace reference
 
 // A ledger to compare against the statements above: records booked in random date order, amounts
-// that tie, categories in two letter cases, and type texts another program may have written.
-QString mixedLedger(const QString& dir)
+// that tie, categories in two letter cases, and type texts another program may have written. The
+// same rows go into `ledger`, a fresh ledger of either back-end.
+void fillMixed(const QString& ledger)
 {
-    const QString file = fixtures::freshLedger(dir, QStringLiteral("mixed.zendb"));
     QRandomGenerator rnd(20240501u);
     const QStringList categories{QStringLiteral("饭"), QStringLiteral("Fan"),  QStringLiteral("fan"),
                                  QStringLiteral("车"), QStringLiteral("工资"), QString()};
@@ -187,7 +179,7 @@ QString mixedLedger(const QString& dir)
     const QDate first(2018, 1, 1);
     QByteArray sql = "BEGIN;";
     auto insert = [&](const QByteArray& user, const QDate& date, const QByteArray& type) {
-        sql += "INSERT INTO data (user, date, type, cate, amount, notes) VALUES ('" + user + "', '" +
+        sql += "INSERT INTO data (\"user\", date, type, cate, amount, notes) VALUES ('" + user + "', '" +
                date.toString(Qt::ISODate).toLatin1() + "', '" + type + "', '" +
                encodeField(categories[rnd.bounded(int(categories.size()))]) + "', " +
                amounts[rnd.bounded(int(amounts.size()))] + ", '" +
@@ -199,8 +191,8 @@ QString mixedLedger(const QString& dir)
     }
     for (const QByteArray& type : types)
         insert(encodeField(anna), QDate(2019, 7, 4), type);
-    execSql(file, sql + "COMMIT;");
-    return file;
+    sql += "COMMIT;";
+    storetest::exec(ledger, sql.constData());
 }
 
 // Every line of the query plan of one statement.
@@ -226,13 +218,14 @@ class TestPeriodQuery : public QObject {
     Q_OBJECT
     QTemporaryDir m_dir;
     QString m_file;
-    QString m_mixed;
+    QString m_mixedFile; // read by the reference statements
+    QString m_mixed;     // the same ledger on the back-end under test
 
 private Q_SLOTS:
     void initTestCase()
     {
         testenv::init();
-        m_file = fixtures::freshLedger(m_dir.path());
+        m_file = storetest::freshLedger(m_dir.path());
         Ledger db(m_file);
         db.insertRecords(anna,
                          {rec("2009-12-30", E, QStringLiteral("饭"), "10.00", QStringLiteral("午饭")),
@@ -247,7 +240,12 @@ private Q_SLOTS:
                          {rec("2009-12-31", E, QStringLiteral("饭"), "999.00", QStringLiteral("bob")),
                           rec("2010-01-05", I, QStringLiteral("工资"), "5000.00"),
                           rec("2011-06-01", E, QStringLiteral("饭"), "7.00")});
-        m_mixed = mixedLedger(m_dir.path());
+        m_mixedFile = fixtures::freshLedger(m_dir.path(), QStringLiteral("mixed.zendb"));
+        fillMixed(m_mixedFile);
+        m_mixed = storetest::onServer() ? storetest::freshLedger(m_dir.path(), QStringLiteral("mixed.zendb"))
+                                        : m_mixedFile;
+        if (m_mixed != m_mixedFile)
+            fillMixed(m_mixed);
     }
 
     void queryPeriod_data()
@@ -381,7 +379,7 @@ private Q_SLOTS:
     // Sums of the largest amounts stay exact to the cent.
     void sums_exactToTheCent()
     {
-        const QString file = fixtures::freshLedger(m_dir.path(), QStringLiteral("big.zendb"));
+        const QString file = storetest::freshLedger(m_dir.path(), QStringLiteral("big.zendb"));
         QVector<Record> records;
         for (const char* a : {"9999999999.99", "9999999999.99", "8765432109.87", "0.01"})
             records << rec("2020-05-01", E, QStringLiteral("房"), a);
@@ -400,7 +398,7 @@ private Q_SLOTS:
     // categories differing in letter case stay apart; within a day income comes before expense.
     void ranking_tiesAndDayOrder()
     {
-        const QString file = fixtures::freshLedger(m_dir.path(), QStringLiteral("ties.zendb"));
+        const QString file = storetest::freshLedger(m_dir.path(), QStringLiteral("ties.zendb"));
         Ledger db(file);
         db.insertRecords(anna, {rec("2020-05-20", E, QStringLiteral("C"), "3"),      // 1
                                 rec("2020-05-01", E, QStringLiteral("B"), "3"),      // 2
@@ -428,15 +426,16 @@ private Q_SLOTS:
     // amount a record may have, in the list and in the sums alike.
     void foreignRows_readSafely()
     {
-        const QString file = fixtures::freshLedger(m_dir.path(), QStringLiteral("foreign.zendb"));
+        const QString file = storetest::freshLedger(m_dir.path(), QStringLiteral("foreign.zendb"));
         Ledger db(file);
         db.insertRecords(anna, {rec("2020-05-01", E, QStringLiteral("饭"), "1")});
         const QByteArray user = encodeField(anna);
-        execSql(file, "INSERT INTO data (user, date, type, cate, amount, notes) VALUES ('" + user +
-                          "', '2020-05-01', 'other', '', 5, ''), ('" + user +
-                          "', '2020-05-02', ' 收入 ', '', 2, ''), ('" + user +
-                          "', '2020-05-03', '支出', '', 1e308, ''), ('" + user +
-                          "', '2020-06-01', '支出', '', -1e308, '')");
+        const QByteArray foreign = "INSERT INTO data (\"user\", date, type, cate, amount, notes) VALUES ('" +
+                                   user + "', '2020-05-01', 'other', '', 5, ''), ('" + user +
+                                   "', '2020-05-02', ' 收入 ', '', 2, ''), ('" + user +
+                                   "', '2020-05-03', '支出', '', 1e308, ''), ('" + user +
+                                   "', '2020-06-01', '支出', '', -1e308, '')";
+        storetest::exec(file, foreign.constData());
         const PeriodSummary r = db.queryPeriod(anna, QDate(2020, 1, 1), QDate(2020, 12, 31));
         QCOMPARE(recordsText(r.records), (Rows{row({"1", "2020-05-01", "饭", "", "1.00", ""}),
                                                row({"3", "2020-05-02", "", "2.00", "", ""}),
@@ -477,7 +476,7 @@ private Q_SLOTS:
         QFETCH(QString, from);
         QFETCH(QString, to);
         const PeriodSummary r = Ledger(m_mixed).queryPeriod(anna, parseYmd(from), parseYmd(to));
-        const reference::Summary old = reference::summary(m_mixed, anna, from, to);
+        const reference::Summary old = reference::summary(m_mixedFile, anna, from, to);
         QVERIFY(r.records.size() > 0);
         QCOMPARE(r.expense.toString(), old.expense);
         QCOMPARE(r.income.toString(), old.income);
@@ -498,6 +497,7 @@ private Q_SLOTS:
 
     void statements_useTheUserDateIndex()
     {
+        ZENDREL_FILE_ONLY();
         QFETCH(QByteArray, sql);
         const QStringList plan = queryPlan(m_file, sql.constData());
         const QString text = plan.join(QLatin1Char('\n'));

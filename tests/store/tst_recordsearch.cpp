@@ -4,6 +4,7 @@
 #include "store/Household.h"
 #include "store/Ledger.h"
 #include "store/RecordCache.h"
+#include "tests/store/LedgerUnderTest.h"
 #include "tests/store/StoreTesting.h"
 #include "tests/support/TestEnv.h"
 #include "tests/support/TestFiles.h"
@@ -67,7 +68,7 @@ private Q_SLOTS:
     void initTestCase() { testenv::init(); }
     void init()
     {
-        m_file = fixtures::freshLedger(m_dir.path());
+        m_file = storetest::freshLedger(m_dir.path());
         fillLedger(m_file);
     }
 
@@ -158,13 +159,12 @@ private Q_SLOTS:
         Ledger db(m_file);
         QCOMPARE(idsOf(db.findRecords(anna, text(QStringLiteral("机场")))), QList<qint64>{3});
         // Another program rewrites record 3's note and record 6's category where they stand.
-        sqlite3* raw = nullptr;
-        QCOMPARE(sqlite3_open(m_file.toUtf8().constData(), &raw), SQLITE_OK);
-        const QByteArray sql = "UPDATE data SET notes = '" + encodeField(QStringLiteral("去火车站")) +
-                               "' WHERE id = 3; UPDATE data SET cate = '" +
-                               encodeField(QStringLiteral("教材")) + "' WHERE id = 6";
-        QCOMPARE(sqlite3_exec(raw, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
-        sqlite3_close(raw);
+        const QByteArray note =
+            "UPDATE data SET notes = '" + encodeField(QStringLiteral("去火车站")) + "' WHERE id = 3";
+        const QByteArray category =
+            "UPDATE data SET cate = '" + encodeField(QStringLiteral("教材")) + "' WHERE id = 6";
+        storetest::exec(m_file, note.constData());
+        storetest::exec(m_file, category.constData());
         QCOMPARE(idsOf(db.findRecords(anna, text(QStringLiteral("机场")))), QList<qint64>{});
         QCOMPARE(idsOf(db.findRecords(anna, text(QStringLiteral("火车站")))), QList<qint64>{3});
         QCOMPARE(db.findRecords(anna, text(QStringLiteral("教材"))).value(0).note,
@@ -173,6 +173,7 @@ private Q_SLOTS:
 
     void ledgerObjectGone_leavesOneFile()
     {
+        ZENDREL_FILE_ONLY();
         {
             Ledger db(m_file);
             db.findRecords(anna, text(QStringLiteral("超市")));

@@ -2,7 +2,7 @@
 // edits, and the automatic backups with their rotation.
 #include "store/AutoBackup.h"
 #include "store/Ledger.h"
-#include "store/Sqlite.h"
+#include "tests/store/LedgerUnderTest.h"
 #include "tests/store/StoreTesting.h"
 #include "tests/support/TestEnv.h"
 #include "tests/support/TestFiles.h"
@@ -16,7 +16,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-using storetest::column;
 using storetest::rec;
 
 using Backups = QList<QPair<int, QString>>;
@@ -55,7 +54,7 @@ private Q_SLOTS:
     void initTestCase() { testenv::init(); }
     void init()
     {
-        m_file = fixtures::freshLedger(m_dir.path());
+        m_file = storetest::freshLedger(m_dir.path());
         QDir(autoBackupFolder()).removeRecursively();
     }
 
@@ -88,13 +87,12 @@ private Q_SLOTS:
         const QVector<Record> rows{rec("2024-01-02", RecordType::Expense, QStringLiteral("饭"), "3", "a"),
                                    rec("2024-01-03", RecordType::Expense, QStringLiteral("车"), "4", "b")};
         const QVector<qint64> ids = db.addDrafts(u, rows);
-        SqlDb(m_file).exec("CREATE TRIGGER full BEFORE INSERT ON data WHEN (SELECT count(*) FROM data) >= 1 "
-                           "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+        storetest::refuseRecordsFrom(m_file, 1);
         QVERIFY_THROWS_EXCEPTION(AppError, db.insertRecords(u, rows, ids));
         QVERIFY(storedNotes(db, u).isEmpty());
         QCOMPARE(notesOf(db.drafts(u)), (QStringList{"a", "b"}));
 
-        SqlDb(m_file).exec("DROP TRIGGER full");
+        storetest::allowRecords(m_file);
         db.insertRecords(u, rows, ids);
         QCOMPARE(storedNotes(db, u), (QStringList{"a", "b"}));
         QVERIFY(db.drafts(u).isEmpty());
@@ -135,7 +133,7 @@ private Q_SLOTS:
             }
             QVERIFY(typing <= 1);
             // The next round starts from a clean ledger again.
-            m_file = fixtures::freshLedger(m_dir.path());
+            m_file = storetest::freshLedger(m_dir.path());
         }
     }
 
@@ -208,11 +206,11 @@ private Q_SLOTS:
                             .id);
         const QDateTime now = QDateTime::currentDateTime();
         const auto age = [&](const char* note, int days) {
-            SqlDb raw(m_file);
-            SqlStmt s = raw.prepare("UPDATE bin SET removed = ? WHERE notes = ?");
-            s.bind(1, now.addDays(-days).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")));
-            s.bind(2, QString::fromLatin1(QByteArray(note).toBase64()));
-            s.step();
+            const QByteArray sql =
+                "UPDATE bin SET removed = '" +
+                now.addDays(-days).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toLatin1() +
+                "' WHERE notes = '" + QByteArray(note).toBase64() + "'";
+            storetest::exec(m_file, sql.constData());
         };
         age("old", 91);
         age("recent", 89);
@@ -227,12 +225,13 @@ private Q_SLOTS:
 
     void dailyBackup_atMostOneADay()
     {
-        Ledger(m_file).addUser(u, QStringLiteral("pw"));
+        Ledger ledger(m_file);
+        ledger.addUser(u, QStringLiteral("pw"));
         const QDateTime morning(QDate(2026, 12, 10), QTime(9, 0));
-        const QString first = takeDailyBackup(m_file, morning);
+        const QString first = takeDailyBackup(ledger, morning);
         QVERIFY(!first.isEmpty());
-        QCOMPARE(takeDailyBackup(m_file, morning.addSecs(3600)), QString());
-        QVERIFY(!takeDailyBackup(m_file, morning.addDays(1)).isEmpty());
+        QCOMPARE(takeDailyBackup(ledger, morning.addSecs(3600)), QString());
+        QVERIFY(!takeDailyBackup(ledger, morning.addDays(1)).isEmpty());
         QCOMPARE(autoBackups().size(), 2);
         QVERIFY(Ledger(first).userExists(u));
     }
@@ -266,9 +265,10 @@ private Q_SLOTS:
     {
         QFETCH(Backups, taken);
         QFETCH(Backups, kept);
-        Ledger(m_file).addUser(u, QStringLiteral("pw"));
+        Ledger ledger(m_file);
+        ledger.addUser(u, QStringLiteral("pw"));
         const QDateTime now(QDate(2026, 12, 11), QTime(20, 0));
-        const QString source = takeAutoBackup(m_file, QStringLiteral("daily"), now.addYears(-5));
+        const QString source = takeAutoBackup(ledger, QStringLiteral("daily"), now.addYears(-5));
         QDir folder(autoBackupFolder());
         const auto nameOf = [&](const QPair<int, QString>& b) {
             return QStringLiteral("zendrel-%1-%2.zendb")
