@@ -274,7 +274,7 @@ bool MainWindow::confirmLeave()
     return false;
 }
 
-bool MainWindow::restart(const QString& parameters, const QString& restoring)
+bool MainWindow::restart(const QString& parameters, const QString& restoring, bool closesAnyway)
 {
     // A server ledger is named again: the new instance may not find it in the settings.
     QString all =
@@ -283,7 +283,10 @@ bool MainWindow::restart(const QString& parameters, const QString& restoring)
         all += (all.isEmpty() ? QString() : QStringLiteral(" ")) + parameters;
     const bool started = m_seams.startInstance ? m_seams.startInstance(all)
                                                : startProgram(QApplication::applicationFilePath(), all);
-    if (!started) {
+    if (!started && closesAnyway) {
+        m_prompts.message(this, Prompts::Icon::Warning, QStringLiteral("Zendrel"),
+                          QStringLiteral("无法启动新的 Zendrel 窗口。这个窗口将关闭，请重新启动 Zendrel。"));
+    } else if (!started) {
         QString text = QStringLiteral("无法启动新的 Zendrel 窗口。这个窗口保持打开，没有丢失任何数据。");
         if (!restoring.isEmpty()) {
             setPendingRestore(restoring);
@@ -295,7 +298,7 @@ bool MainWindow::restart(const QString& parameters, const QString& restoring)
     }
     m_leaving = true;
     close();
-    return true;
+    return started;
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)
@@ -392,10 +395,7 @@ void MainWindow::deleteUser()
         m_session->ledger().deleteUser(user);
     }
     // The account is gone: with no new window to go to, this one still ends.
-    if (!restart(QString())) {
-        m_leaving = true;
-        close();
-    }
+    restart(QString(), QString(), true);
 }
 
 void MainWindow::importBill()

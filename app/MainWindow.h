@@ -77,7 +77,9 @@ private:
     bool confirmLeave();
     // Starts a new instance with `parameters` and closes this window. When the new instance does
     // not start, says so and (false) stays open; `restoring` is then kept for the next start.
-    bool restart(const QString& parameters, const QString& restoring = QString());
+    // Starts a new instance and closes this window. When that fails the window stays open, unless
+    // `closesAnyway` (its account is gone), and says which of the two it does.
+    bool restart(const QString& parameters, const QString& restoring = QString(), bool closesAnyway = false);
     // The end of a session that changed the ledger: the daily backup and the rotation.
     void backUpAtEnd();
     void restoreFrom(const QString& backup);

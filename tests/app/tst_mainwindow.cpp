@@ -110,8 +110,8 @@ private Q_SLOTS:
                               QStringLiteral("删除 anna"), QStringLiteral("-"), QStringLiteral("备份数据"),
                               QStringLiteral("从备份中恢复数据"), QStringLiteral("从自动备份恢复…"),
                               QStringLiteral("-"), QStringLiteral("导入…"), QStringLiteral("-"),
-                              QStringLiteral("家庭总览…"), QStringLiteral("参加家庭总览"), QStringLiteral("-"),
-                              QStringLiteral("退出")}));
+                              QStringLiteral("家庭总览…"), QStringLiteral("参加家庭总览"),
+                              QStringLiteral("-"), QStringLiteral("退出")}));
         QCOMPARE(menu->defaultAction(), menuItem(*m->window, "mnuMenu_SwitchUser"));
     }
 
@@ -189,6 +189,21 @@ private Q_SLOTS:
                    kept.end());
         QCOMPARE(kept.size(), 1);
         QVERIFY(Ledger(kept[0].path).userExists(QStringLiteral("anna")));
+    }
+
+    // With its account gone the window cannot stay; when no new window starts, it says so honestly.
+    void deleteUser_restartFails_windowClosesAndSaysSo()
+    {
+        auto m = fixtures::openMain(m_ledger, QStringLiteral("anna"));
+        m->window->show();
+        m->startSucceeds = false;
+        m->prompts.questionAnswers << true;
+        menuItem(*m->window, "mnuMenu_DeleteUser")->trigger();
+        QVERIFY(!Ledger(m_ledger).userExists(QStringLiteral("anna")));
+        QVERIFY(!m->window->isVisible());
+        const auto said = m->prompts.messages();
+        QCOMPARE(said.size(), 1);
+        QCOMPARE(said[0], QStringLiteral("无法启动新的 Zendrel 窗口。这个窗口将关闭，请重新启动 Zendrel。"));
     }
 
     void errorInHandler_isShownAndProgramGoesOn()
