@@ -329,3 +329,8 @@ int Ledger::changeSocket()
 {
     return m_backend->changeSocket();
 }
+
+int Ledger::connectionsWatched() const
+{
+    return m_backend->connectionsWatched();
+}

@@ -142,6 +142,8 @@ public:
     QStringList takeChangesByOthers();
     // The socket that becomes readable when such a change arrives; -1 for a file ledger.
     int changeSocket();
+    // Grows when the connection that hears those changes was lost and made again (servers only).
+    int connectionsWatched() const;
 
     LedgerBackend& backend() const { return *m_backend; }
 

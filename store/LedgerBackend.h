@@ -86,4 +86,6 @@ public:
     virtual QStringList takeChangesByOthers() { return {}; }
     // The socket to watch for such changes, -1 when the back-end tells none.
     virtual int changeSocket() { return -1; }
+    // How many connections listened for such changes so far: a new one means some went unheard.
+    virtual int connectionsWatched() const { return 0; }
 };

@@ -318,6 +318,7 @@ PgConnection& PgLedger::conn()
     if (m_conn->backendPid() != m_listeningPid) {
         m_conn->exec("LISTEN zendrel_records");
         m_listeningPid = m_conn->backendPid();
+        ++m_connectionsWatched;
         // What happened while no connection listened is unknown: anything may have changed.
         ++m_changesHeard;
     }

@@ -78,6 +78,7 @@ public:
 
     QStringList takeChangesByOthers() override;
     int changeSocket() override;
+    int connectionsWatched() const override { return m_connectionsWatched; }
 
     // How many changes to records this connection has heard of (its own included); moves with each.
     qint64 changesHeard();
@@ -89,6 +90,7 @@ private:
     QString m_uri;
     std::unique_ptr<PgConnection> m_conn;
     int m_listeningPid = 0; // the server process that LISTEN ran on
+    int m_connectionsWatched = 0;
     qint64 m_changesHeard = 0;
     QStringList m_changedByOthers;
     std::shared_ptr<RecordCache> m_recordCache;

@@ -28,7 +28,7 @@ Session::Session(std::unique_ptr<Ledger> ledger, const QString& user, Prompts& p
 
 Session::~Session() = default;
 
-void Session::watchChanges()
+void Session::watch(bool afterWake)
 {
     int socket = -1;
     try {
@@ -36,6 +36,18 @@ void Session::watchChanges()
     } catch (const AppError&) {
         // The server cannot be reached now; watching resumes after the next search that works.
     }
+    // The connection was lost and made again while nothing of ours read the ledger: nobody told us
+    // what others changed in between. (After a search or a change of ours the page is fresh.)
+    const int watched = m_ledger->connectionsWatched();
+    const bool missed = afterWake && watched != m_connectionsWatched;
+    m_connectionsWatched = watched;
+    followSocket(socket);
+    if (missed)
+        Q_EMIT recordsChangedByOthers();
+}
+
+void Session::followSocket(int socket)
+{
     if (m_changes && m_changes->socket() == socket)
         return;
     if (m_changes) {
@@ -51,7 +63,7 @@ void Session::watchChanges()
         takeChangesByOthers();
         // A socket that woke without a message may be a connection the server closed: it is made
         // again (or the watch stops), so a closed socket never keeps waking us.
-        watchChanges();
+        watch(true);
     });
 }
 

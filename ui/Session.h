@@ -51,7 +51,11 @@ public:
 
 private:
     // Watches the ledger's change socket; after a lost connection, once the ledger works again.
-    void watchChanges();
+    void watchChanges() { watch(false); }
+    // Watches the ledger's connection for changes; `afterWake`: called because the old connection's
+    // socket woke, so a new connection means changes of others may have gone unheard meanwhile.
+    void watch(bool afterWake);
+    void followSocket(int socket);
     void takeChangesByOthers();
 
     struct UndoStep {
@@ -65,4 +69,5 @@ private:
     PeriodSummary m_period;
     QVector<UndoStep> m_undo;
     QSocketNotifier* m_changes = nullptr;
+    int m_connectionsWatched = 0;
 };

@@ -20,6 +20,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 namespace {
 
@@ -202,6 +203,26 @@ private Q_SLOTS:
                         .text(0, 0) == QLatin1String("1"));
         bookOnLaptop(anna);
         QTRY_COMPARE(ui.listed(), 4);
+        QVERIFY(m_open->prompts.unexpected.isEmpty());
+    }
+
+    // The laptop books while this computer's connection is gone: no notification can reach it then,
+    // so the page learns of it when the connection is made again.
+    void bookedWhileDisconnected_shownOnceConnectedAgain()
+    {
+        PageUi ui = openMay();
+        PgConnection admin(m_uri);
+        const char* others = "SELECT count(*) FROM pg_stat_activity"
+                             " WHERE datname = current_database() AND pid <> pg_backend_pid()";
+        admin.exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity"
+                   " WHERE datname = current_database() AND pid <> pg_backend_pid()");
+        // Gone before the laptop books; the page runs no event loop meanwhile.
+        for (int i = 0; i < 500 && admin.exec(others).text(0, 0) != QLatin1String("0"); ++i)
+            QThread::msleep(10);
+        QCOMPARE(admin.exec(others).text(0, 0), QStringLiteral("0"));
+        bookOnLaptop(anna);
+        QTRY_COMPARE(ui.listed(), 4);
+        QVERIFY(!ui.bar->isVisible());
         QVERIFY(m_open->prompts.unexpected.isEmpty());
     }
 };
