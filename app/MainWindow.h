@@ -76,9 +76,8 @@ private:
     // (false) the session goes on.
     bool confirmLeave();
     // Starts a new instance with `parameters` and closes this window. When the new instance does
-    // not start, says so and (false) stays open; `restoring` is then kept for the next start.
-    // Starts a new instance and closes this window. When that fails the window stays open, unless
-    // `closesAnyway` (its account is gone), and says which of the two it does.
+    // not start, says so and (false) stays open, `restoring` then kept for the next start; unless
+    // `closesAnyway` (its account is gone): then it says it closes, and does.
     bool restart(const QString& parameters, const QString& restoring = QString(), bool closesAnyway = false);
     // The end of a session that changed the ledger: the daily backup and the rotation.
     void backUpAtEnd();

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the store's tests with AddressSanitizer, LeakSanitizer and UBSan into <build>-asan and runs
-# them, on a ledger file and on a server ledger: any memory error, leak or undefined behaviour fails the run.
+# them, on a ledger file and on a server ledger: any memory error, leak or undefined behaviour fails
+# the run.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${ZENDREL_BUILD_DIR:-$here/build}-asan"

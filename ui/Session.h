@@ -51,9 +51,9 @@ public:
 
 private:
     // Watches the ledger's change socket; after a lost connection, once the ledger works again.
+    // `afterWake`: the old socket woke us, so a connection made anew means others' changes may have
+    // gone unheard meanwhile (after a search or a change of ours the page is fresh anyway).
     void watchChanges() { watch(false); }
-    // Watches the ledger's connection for changes; `afterWake`: called because the old connection's
-    // socket woke, so a new connection means changes of others may have gone unheard meanwhile.
     void watch(bool afterWake);
     void followSocket(int socket);
     void takeChangesByOthers();

@@ -48,6 +48,18 @@ struct PageUi {
     int listed() const { return records->reportModel()->rowCount(); }
 };
 
+// The connections to the ledger's database besides `admin`'s, and ending them all.
+const char* const kOtherConnections = " FROM pg_stat_activity"
+                                      " WHERE datname = current_database() AND pid <> pg_backend_pid()";
+int otherConnections(PgConnection& admin)
+{
+    return int(admin.exec((QByteArray("SELECT count(*)") + kOtherConnections).constData()).integer(0, 0));
+}
+void endOtherConnections(PgConnection& admin)
+{
+    admin.exec((QByteArray("SELECT pg_terminate_backend(pid)") + kOtherConnections).constData());
+}
+
 } // namespace
 
 // The transactions page of a session of anna on the server ledger, in a window of its own.
@@ -195,12 +207,8 @@ private Q_SLOTS:
         PageUi ui = openMay();
         // The server ends every connection of the ledger (a restart, an administrator).
         PgConnection admin(m_uri);
-        admin.exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity"
-                   " WHERE datname = current_database() AND pid <> pg_backend_pid()");
-        QTRY_VERIFY(admin
-                        .exec("SELECT count(*) FROM pg_stat_activity"
-                              " WHERE datname = current_database() AND pid <> pg_backend_pid()")
-                        .text(0, 0) == QLatin1String("1"));
+        endOtherConnections(admin);
+        QTRY_COMPARE(otherConnections(admin), 1);
         bookOnLaptop(anna);
         QTRY_COMPARE(ui.listed(), 4);
         QVERIFY(m_open->prompts.unexpected.isEmpty());
@@ -212,14 +220,11 @@ private Q_SLOTS:
     {
         PageUi ui = openMay();
         PgConnection admin(m_uri);
-        const char* others = "SELECT count(*) FROM pg_stat_activity"
-                             " WHERE datname = current_database() AND pid <> pg_backend_pid()";
-        admin.exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity"
-                   " WHERE datname = current_database() AND pid <> pg_backend_pid()");
+        endOtherConnections(admin);
         // Gone before the laptop books; the page runs no event loop meanwhile.
-        for (int i = 0; i < 500 && admin.exec(others).text(0, 0) != QLatin1String("0"); ++i)
+        for (int i = 0; i < 500 && otherConnections(admin) != 0; ++i)
             QThread::msleep(10);
-        QCOMPARE(admin.exec(others).text(0, 0), QStringLiteral("0"));
+        QCOMPARE(otherConnections(admin), 0);
         bookOnLaptop(anna);
         QTRY_COMPARE(ui.listed(), 4);
         QVERIFY(!ui.bar->isVisible());
