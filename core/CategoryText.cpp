@@ -4,6 +4,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 QStringList splitCategoryText(const QString& text)
 {
     if (text.isEmpty())
@@ -41,4 +43,47 @@ QString mergeCategoryText(const QString& loaded, const QString& mine, const QStr
             merged << entry;
     }
     return joinCategoryText(merged);
+}
+
+QString categoryPathSeparator()
+{
+    return QStringLiteral(" › ");
+}
+
+QString CategoryEntry::path() const
+{
+    return isLevel2() ? parentName + categoryPathSeparator() + name : name;
+}
+
+QVector<CategoryEntry> mergeCategoryEntries(const QVector<CategoryEntry>& loaded,
+                                            const QVector<CategoryEntry>& mine,
+                                            const QVector<CategoryEntry>& theirs)
+{
+    if (theirs == loaded)
+        return mine;
+    const auto hasId = [](const QVector<CategoryEntry>& list, qint64 id) {
+        return std::any_of(list.cbegin(), list.cend(), [id](const CategoryEntry& e) { return e.id == id; });
+    };
+    const auto isNew = [&](const CategoryEntry& e) { return e.id != 0 && !hasId(loaded, e.id) && !hasId(mine, e.id); };
+    QVector<CategoryEntry> merged;
+    // Theirs that are new to both of us go first, each level-1 one with its level-2 ones.
+    for (const CategoryEntry& e : theirs) {
+        if (isNew(e) && (!e.isLevel2() || hasId(merged, e.parent)))
+            merged << e;
+    }
+    for (const CategoryEntry& e : mine) {
+        const bool removedByThem = e.id != 0 && hasId(loaded, e.id) && !hasId(theirs, e.id);
+        if (removedByThem)
+            continue;
+        merged << e;
+        if (e.isLevel2())
+            continue;
+        // Their new level-2 ones under a level-1 one of mine follow it.
+        qsizetype at = merged.size();
+        for (const CategoryEntry& t : theirs) {
+            if (isNew(t) && t.isLevel2() && t.parent == e.id && e.id != 0)
+                merged.insert(at++, t);
+        }
+    }
+    return merged;
 }

@@ -28,10 +28,23 @@ public:
 // A ledger operation that failed: the file or the server said no, or what was to be stored was not fit.
 class DbError : public AppError {
 public:
-    DbError(const QString& message, int code = 0) : AppError(message), m_code(code) {}
+    DbError(const QString& message, int code = 0, const QString& sqlState = QString())
+        : AppError(message), m_code(code), m_sqlState(sqlState)
+    {
+    }
     // SQLite's extended result code, 0 when the error did not come from SQLite.
     int code() const { return m_code; }
+    // PostgreSQL's SQLSTATE ("23505"), empty when the error did not come from the server.
+    const QString& sqlState() const { return m_sqlState; }
+    // A row the ledger's keys and checks refuse: a name taken, a row of nobody, a value out of bounds.
+    bool isConstraint() const { return (m_code & 0xff) == 19 || m_sqlState.startsWith(QLatin1String("23")); }
+    // Another row holds that key already.
+    bool isUniqueViolation() const
+    {
+        return m_code == 2067 || m_code == 1555 || m_sqlState == QLatin1String("23505");
+    }
 
 private:
     int m_code;
+    QString m_sqlState;
 };

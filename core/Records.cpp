@@ -22,7 +22,7 @@ QString RecordTable::note(qsizetype row) const
     if (index < 0)
         return text(-index);
     const qsizetype start = m_notes.start(index);
-    return decodeField(QByteArrayView(m_notes.bytes.constData() + start, m_notes.end(index) - start));
+    return QString::fromUtf8(m_notes.bytes.constData() + start, m_notes.end(index) - start);
 }
 
 Record RecordTable::record(qsizetype row) const

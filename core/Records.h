@@ -46,18 +46,19 @@ struct DateTotal {
     }
 };
 
-// One line of a category ranking.
+// One line of a category ranking: a category as records carry it (a level-2 one by its path).
 struct CategoryTotal {
     RecordType type = RecordType::Expense;
     QString category;
     qint64 count = 0;
     Money sum;
     qint64 shareHundredths = 0; // of the type's total, in hundredths of a percent
+    QString parent;             // for a level-2 category, the level-1 category it is under
 
     bool operator==(const CategoryTotal& o) const
     {
         return type == o.type && category == o.category && count == o.count && sum == o.sum &&
-               shareHundredths == o.shareHundredths;
+               shareHundredths == o.shareHundredths && parent == o.parent;
     }
 };
 
@@ -73,7 +74,7 @@ struct BinEntry {
 
 // Records in list order, held compactly: a row is a few integers. Dates and categories, which
 // repeat, are kept once each and referred to by index; notes, which mostly do not, are kept as the
-// ledger stores them and decoded only when asked for. A period of a million records stays small, and
+// ledger stores them (UTF-8) and made text only when asked for. A period of a million records stays small, and
 // the display text of a row is made only where it is shown, printed or written out.
 class RecordTable {
 public:
@@ -96,7 +97,7 @@ public:
     int addDate(const QDate& date);
     int addText(QStringView text);
     QString text(int index) const;
-    // A note as the ledger stores it (the encoded field), decoded when asked for.
+    // A note as the ledger stores it (UTF-8), made text when asked for.
     int addStoredNote(QByteArrayView stored);
     // A note given as text.
     int addNote(QStringView text) { return -addText(text); }

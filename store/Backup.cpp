@@ -3,6 +3,8 @@
 #include "core/Files.h"
 #include "core/Records.h"
 #include "store/LedgerContent.h"
+#include "store/LegacyContent.h"
+#include "store/SqlPort.h"
 #include "store/LedgerFormat.h"
 #include "store/Sqlite.h"
 
@@ -275,30 +277,38 @@ QString headerProblem(const QString& path)
 struct TableShape {
     const char* table;
     int since; // the format that brought it
+    int until; // the last format that had it
     QStringList columns;
 };
 
+QStringList names(std::initializer_list<const char*> list)
+{
+    QStringList out;
+    for (const char* n : list)
+        out << QLatin1String(n);
+    return out;
+}
+
 const TableShape kTables[] = {
-    {"users", 1, {QStringLiteral("name"), QStringLiteral("pwd")}},
-    {"cates", 1, {QStringLiteral("user"), QStringLiteral("out"), QStringLiteral("in")}},
-    {"data",
-     1,
-     {QStringLiteral("id"), QStringLiteral("user"), QStringLiteral("date"), QStringLiteral("type"),
-      QStringLiteral("cate"), QStringLiteral("amount"), QStringLiteral("notes")}},
-    {"drafts",
-     2,
-     {QStringLiteral("id"), QStringLiteral("user"), QStringLiteral("date"), QStringLiteral("type"),
-      QStringLiteral("cate"), QStringLiteral("amount"), QStringLiteral("notes")}},
-    {"bin",
-     2,
-     {QStringLiteral("id"), QStringLiteral("user"), QStringLiteral("record"), QStringLiteral("date"),
-      QStringLiteral("type"), QStringLiteral("cate"), QStringLiteral("amount"), QStringLiteral("notes"),
-      QStringLiteral("reason"), QStringLiteral("replacement"), QStringLiteral("removed")}},
-    {"prefs", 2, {QStringLiteral("user"), QStringLiteral("name"), QStringLiteral("value")}},
+    {"users", 1, 2, names({"name", "pwd"})},
+    {"cates", 1, 2, names({"user", "out", "in"})},
+    {"data", 1, 2, names({"id", "user", "date", "type", "cate", "amount", "notes"})},
+    {"drafts", 2, 2, names({"id", "user", "date", "type", "cate", "amount", "notes"})},
+    {"bin", 2, 2,
+     names({"id", "user", "record", "date", "type", "cate", "amount", "notes", "reason", "replacement", "removed"})},
+    {"prefs", 2, 2, names({"user", "name", "value"})},
+    {"people", 3, 99, names({"id", "name", "password_hash", "position"})},
+    {"categories", 3, 99, names({"id", "person", "type", "name", "parent", "position", "offered"})},
+    {"records", 3, 99, names({"id", "person", "date", "type", "category", "amount", "note"})},
+    {"drafts", 3, 99, names({"id", "person", "date", "type", "category", "amount", "note", "owner"})},
+    {"bin", 3, 99,
+     names({"id", "person", "record", "date", "type", "category", "amount", "note", "reason", "replacement",
+            "removed"})},
+    {"settings", 3, 99, names({"person", "name", "value"})},
 };
 
 // Objects of our schema and SQLite's own; everything else in a backup is left out of a restore.
-bool ourObject(const QString& name, int version)
+bool ourObject(SqlDb& empty, const QString& name, int version)
 {
     static const QSet<QString> first = {QStringLiteral("users"), QStringLiteral("cates"),
                                         QStringLiteral("data"), QStringLiteral("data_user_date")};
@@ -306,8 +316,13 @@ bool ourObject(const QString& name, int version)
                                          QStringLiteral("bin"), QStringLiteral("bin_user"),
                                          QStringLiteral("prefs")};
     const QString lower = name.toLower();
-    return first.contains(lower) || (version >= 2 && second.contains(lower)) ||
-           name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive);
+    if (name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
+        return true;
+    if (version <= 2)
+        return first.contains(lower) || (version >= 2 && second.contains(lower));
+    SqlStmt q = empty.prepare("SELECT count(*) FROM sqlite_schema WHERE lower(name) = ?1");
+    q.bind(1, lower);
+    return q.step() && q.integer(0) > 0;
 }
 
 QString kindName(const QString& type)
@@ -321,8 +336,54 @@ QString kindName(const QString& type)
     return QStringLiteral("数据表");
 }
 
+// Ids beyond this are no ids a ledger gave: after one, no record could be stored any more.
+constexpr qint64 kLargestId = qint64(1) << 52;
+
+void attach(SqlDb& db, const QString& path, const char* as)
+{
+    QUrl url = QUrl::fromLocalFile(path);
+    url.setQuery(QStringLiteral("mode=ro"));
+    SqlStmt stmt = db.prepare((QByteArray("ATTACH DATABASE ?1 AS ") + as).constData());
+    stmt.bind(1, QString::fromUtf8(url.toEncoded()));
+    stmt.run();
+}
+
+// Copies every row of our tables from the attached ledger `c` (of the current format) into the
+// empty tables of `main`, with the ids given so far; the rows pass our schema's checks on the way.
+void copyTables(SqlDb& db)
+{
+    for (const LedgerTable& t : ledgerTables()) {
+        QByteArray columns;
+        for (int i = 0; i < t.columns.size(); ++i)
+            columns += (i ? ", " : "") + QByteArray(t.columns[i]);
+        db.exec(("INSERT INTO main." + QByteArray(t.name) + " (" + columns + ") SELECT " + columns + " FROM c." +
+                 t.name + " ORDER BY " + t.order)
+                    .constData());
+    }
+    // Ids given once are never given again, also after a restore: a list showing an old record must
+    // not reach a new one under the same id.
+    if (db.number("SELECT count(*) FROM c.sqlite_schema WHERE name = 'sqlite_sequence'") > 0) {
+        SqlStmt given = db.prepare("SELECT name, max(CAST(seq AS INTEGER)) FROM c.sqlite_sequence GROUP BY name");
+        while (given.step()) {
+            const qint64 seq = given.integer(1);
+            const QByteArray table = given.bytes(0);
+            const bool ours = std::any_of(ledgerTables().cbegin(), ledgerTables().cend(),
+                                          [&table](const LedgerTable& t) { return table == t.name && t.keepsIds; });
+            if (!ours || seq <= 0 || seq > kLargestId)
+                continue;
+            db.prepare("UPDATE main.sqlite_sequence SET seq = max(seq, ?1) WHERE name = ?2")
+                .bind(1, seq)
+                .bind(2, table)
+                .run();
+            if (db.changes() == 0)
+                db.prepare("INSERT INTO main.sqlite_sequence (name, seq) VALUES (?2, ?1)").bind(1, seq).bind(2, table).run();
+        }
+    }
+}
+
 // A private copy of a file that may be a ledger, with any journal or WAL file that lies beside it,
-// recovered by SQLite inside a folder of our own and then checked, rows included.
+// recovered by SQLite inside a folder of our own and checked; then its content is written into a
+// fresh ledger of the current format (`normalized`), whose keys and checks every row must pass.
 class Candidate {
     QTemporaryDir m_dir; // declared first: outlives the lock and the connection inside it
     std::unique_ptr<QLockFile> m_inUse;
@@ -330,15 +391,17 @@ class Candidate {
 public:
     explicit Candidate(const QString& path);
     QString problem;
-    QString copy;                                  // the private copy, valid while the candidate lives
-    int version = 0;                               // its format
-    QStringList leftOut;                           // what a restore would leave behind
-    QVector<QPair<QString, RecordType>> typeTexts; // stored type texts that are not the plain ones
-    std::unique_ptr<SqlDb> db;                     // open on the private copy when `problem` is empty
+    QString copy;         // the private copy, valid while the candidate lives
+    QString normalized;   // its content in the current format, when `problem` is empty
+    int version = 0;      // its format
+    QStringList leftOut;  // what a restore would leave behind
+    qint64 rowsOfNobody = 0; // rows of an older format that belonged to no account
+    std::unique_ptr<SqlDb> db; // open on the private copy while it is checked
 
 private:
     void checkContent(const QString& file);
-    QString rowProblem(const QString& file);
+    QString legacyRowProblem(const QString& file);
+    void normalize(const QString& file);
 };
 
 Candidate::Candidate(const QString& path)
@@ -372,8 +435,15 @@ Candidate::Candidate(const QString& path)
             QStringLiteral("文件 %1 已损坏，无法读取：%2。")
                 .arg(file, db ? QString::fromUtf8(sqlite3_errmsg(db->handle())) : QStringLiteral("无法打开"));
     }
-    if (!problem.isEmpty())
-        db.reset();
+    db.reset();
+    if (problem.isEmpty()) {
+        try {
+            normalize(file);
+        } catch (const DbError& e) {
+            problem = QStringLiteral("文件 %1 中的数据不符合账本的格式，无法恢复（%2）。")
+                          .arg(file, e.message().simplified().left(200));
+        }
+    }
 }
 
 void Candidate::checkContent(const QString& file)
@@ -396,7 +466,7 @@ void Candidate::checkContent(const QString& file)
         return;
     }
     for (const TableShape& t : kTables) {
-        if (t.since > version)
+        if (t.since > version || t.until < version)
             continue;
         const QString table = QLatin1String(t.table);
         SqlStmt kind = db->prepare("SELECT type FROM sqlite_schema WHERE lower(name) = ?1");
@@ -439,20 +509,36 @@ void Candidate::checkContent(const QString& file)
             return;
         }
     }
-    problem = rowProblem(file);
-    if (!problem.isEmpty())
-        return;
+    if (version <= 2) {
+        problem = legacyRowProblem(file);
+        if (!problem.isEmpty())
+            return;
+    } else {
+        for (const char* table : {"people", "categories", "records", "drafts", "bin"}) {
+            const QByteArray sql = QByteArray("SELECT count(*) FROM ") + table + " WHERE typeof(id) <> 'integer' OR id > " +
+                                   QByteArray::number(kLargestId) +
+                                   (qstrcmp(table, "bin") == 0 ? " OR typeof(record) <> 'integer' OR record > " +
+                                                                     QByteArray::number(kLargestId)
+                                                               : QByteArray());
+            if (db->number(sql.constData()) > 0) {
+                problem = QStringLiteral("文件 %1 中的编号不符合账本的格式，无法恢复。").arg(file);
+                return;
+            }
+        }
+    }
+    SqlDb empty(ledgerTemplatePath(), SqlDb::Mode::ReadOnly);
     SqlStmt objects = db->prepare("SELECT type, name FROM sqlite_schema ORDER BY type, name");
     while (objects.step()) {
         const QString name = objects.text(1);
-        if (!ourObject(name, version))
+        if (!ourObject(empty, name, version))
             leftOut << kindName(objects.text(0)) + QLatin1Char(' ') + name;
     }
 }
 
-// Empty when every row holds what the ledger needs: texts where texts belong (in the stored
-// encoding), whole and unique record ids, valid dates, the two record types, positive amounts.
-QString Candidate::rowProblem(const QString& file)
+// Empty when every row of a ledger of an older format holds what the ledger needs: texts where texts
+// belong (in the stored encoding), whole and unique record ids, valid dates, the two record types,
+// amounts a record may hold.
+QString Candidate::legacyRowProblem(const QString& file)
 {
     const QString notFit = QStringLiteral("文件 %1 中的%2不符合账本的格式，无法恢复。");
     // A stored text: Base64 of the program's bytes, and no longer than anyone types.
@@ -471,18 +557,19 @@ QString Candidate::rowProblem(const QString& file)
         return notFit.arg(file, QStringLiteral("账户"));
     if (anyRow("cates", field("user") + " OR " + optionalField("[out]") + " OR " + optionalField("[in]")))
         return notFit.arg(file, QStringLiteral("项目列表"));
-    // Records, drafts and records in the bin: whole unique ids, stored texts, positive amounts.
-    const QByteArray record = "typeof(id) <> 'integer' OR " + field("user") + " OR " + field("cate") +
-                              " OR " + optionalField("notes") +
+    // Records, drafts and records in the bin: whole unique ids, stored texts, amounts of 0.01 up to the
+    // largest a record may hold.
+    const QByteArray record = "typeof(id) <> 'integer' OR id < 1 OR id > " + QByteArray::number(kLargestId) +
+                              " OR " + field("user") + " OR " + field("cate") + " OR " + optionalField("notes") +
                               " OR typeof(date) <> 'text' OR typeof(amount) NOT IN ('integer', 'real')"
-                              " OR NOT (amount > 0 AND amount < 1e300)";
+                              " OR NOT (amount >= 0.005 AND amount < 9999999999.995)";
     QVector<QByteArray> recordTables{"data"};
     if (version >= 2) {
         recordTables << "drafts"
                      << "bin";
-        if (anyRow("bin",
-                   "typeof(record) <> 'integer' OR reason NOT IN ('deleted', 'replaced') OR typeof(removed) "
-                   "<> 'text' OR (replacement IS NOT NULL AND typeof(replacement) <> 'integer')") ||
+        if (anyRow("bin", "typeof(record) <> 'integer' OR record > " + QByteArray::number(kLargestId) +
+                              " OR reason NOT IN ('deleted', 'replaced') OR typeof(removed) "
+                              "<> 'text' OR (replacement IS NOT NULL AND typeof(replacement) <> 'integer')") ||
             anyRow("prefs", field("user") + " OR typeof(name) <> 'text' OR typeof(value) <> 'text' OR "
                                             "length(value) > 65536"))
             return notFit.arg(file, QStringLiteral("设置或回收站"));
@@ -506,11 +593,39 @@ QString Candidate::rowProblem(const QString& file)
             const auto type = types.type(0) == SQLITE_TEXT ? typeFromText(text) : std::nullopt;
             if (!type)
                 return notFit.arg(file, QStringLiteral("类别“%1”").arg(text.left(40)));
-            if (text != typeText(*type) && !typeTexts.contains(qMakePair(text, *type)))
-                typeTexts << qMakePair(text, *type);
         }
     }
     return QString();
+}
+
+void Candidate::normalize(const QString& file)
+{
+    Q_UNUSED(file);
+    normalized = m_dir.filePath(QStringLiteral("normalized.zendb"));
+    copyFileTo(ledgerTemplatePath(), normalized);
+    SqlDb out(normalized, SqlDb::Mode::ReadWrite);
+    if (version <= 2) {
+        // Only read from the old file: nothing of it runs, its rows are converted here.
+        LegacyContent legacy;
+        {
+            SqlDb in(copy, SqlDb::Mode::ReadOnly);
+            legacy = readLegacy(in);
+        }
+        const LegacyConversion converted = convertLegacy(legacy);
+        rowsOfNobody = converted.rowsOfNobody;
+        SqlTransaction tx(out);
+        SqlitePort port(out);
+        writeContent(port, converted.content);
+        tx.commit();
+        return;
+    }
+    attach(out, copy, "c");
+    {
+        SqlTransaction tx(out);
+        copyTables(out);
+        tx.commit();
+    }
+    out.exec("DETACH DATABASE c");
 }
 
 // What the folder holds under the ledger's name: the ledger readable by SQLite with our tables.
@@ -521,7 +636,9 @@ bool readableLedger(const QString& ledger)
     try {
         SqlDb db(ledger, SqlDb::Mode::ReadWrite);
         return db.number("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND lower(name) IN "
-                         "('users', 'cates', 'data')") == 3;
+                         "('users', 'cates', 'data')") == 3 ||
+               db.number("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND lower(name) IN "
+                         "('people', 'categories', 'records')") == 3;
     } catch (const AppError&) {
         return false;
     }
@@ -565,18 +682,9 @@ QByteArray sqlName(const QString& name)
     return (QLatin1Char('"') + quoted + QLatin1Char('"')).toUtf8();
 }
 
-void attach(SqlDb& db, const QString& path, const char* as)
-{
-    QUrl url = QUrl::fromLocalFile(path);
-    url.setQuery(QStringLiteral("mode=ro"));
-    SqlStmt stmt = db.prepare((QByteArray("ATTACH DATABASE ?1 AS ") + as).constData());
-    stmt.bind(1, QString::fromUtf8(url.toEncoded()));
-    stmt.run();
-}
-
-// Replaces everything in the open ledger by our schema and the candidate's content, inside the
-// transaction the caller holds.
-void replaceContent(SqlDb& db, const Candidate& candidate)
+// Replaces everything in the open ledger by our schema and the content of the attached, normalized
+// candidate `c`, inside the transaction the caller holds.
+void replaceContent(SqlDb& db)
 {
     // Whatever the ledger held besides our schema goes too: a restore leaves only what we made.
     QVector<QPair<QString, QString>> objects;
@@ -590,50 +698,7 @@ void replaceContent(SqlDb& db, const Candidate& candidate)
     for (const auto& o : objects)
         db.exec(("DROP " + o.first.toUpper().toUtf8() + " IF EXISTS main." + sqlName(o.second)).constData());
     addMissingSchema(db);
-    db.exec("INSERT INTO main.users (rowid, name, pwd) SELECT rowid, name, pwd FROM c.users ORDER BY rowid");
-    db.exec("INSERT INTO main.cates (rowid, user, [out], [in]) "
-            "SELECT rowid, user, coalesce([out], ''), coalesce([in], '') FROM c.cates ORDER BY rowid");
-    db.exec("INSERT INTO main.data (id, user, date, type, cate, amount, notes) SELECT id, user, date, type, "
-            "cate, "
-            "CAST(amount AS REAL), coalesce(notes, '') FROM c.data ORDER BY id");
-    if (candidate.version >= 2) {
-        db.exec("INSERT INTO main.drafts (id, user, date, type, cate, amount, notes) SELECT id, user, date, "
-                "type, "
-                "cate, CAST(amount AS REAL), coalesce(notes, '') FROM c.drafts ORDER BY id");
-        db.exec(
-            "INSERT INTO main.bin (id, user, record, date, type, cate, amount, notes, reason, replacement, "
-            "removed) SELECT id, user, record, date, type, cate, CAST(amount AS REAL), coalesce(notes, ''), "
-            "reason, replacement, removed FROM c.bin ORDER BY id");
-        db.exec("INSERT INTO main.prefs (user, name, value) SELECT user, name, value FROM c.prefs");
-    }
-    // Ids given once are never given again, also after a restore: a list showing an old record must
-    // not reach a new one under the same id.
-    if (db.number("SELECT count(*) FROM c.sqlite_schema WHERE name = 'sqlite_sequence'") > 0) {
-        SqlStmt given = db.prepare("SELECT name, max(CAST(seq AS INTEGER)) FROM c.sqlite_sequence"
-                                   " WHERE name IN ('data', 'drafts', 'bin') GROUP BY name");
-        while (given.step()) {
-            const qint64 seq = given.integer(1);
-            if (seq <= 0 || seq > (qint64(1) << 62))
-                continue;
-            const QByteArray table = given.bytes(0);
-            db.prepare("UPDATE main.sqlite_sequence SET seq = max(seq, ?1) WHERE name = ?2")
-                .bind(1, seq)
-                .bind(2, table)
-                .run();
-            if (db.changes() == 0)
-                db.prepare("INSERT INTO main.sqlite_sequence (name, seq) VALUES (?2, ?1)")
-                    .bind(1, seq)
-                    .bind(2, table)
-                    .run();
-        }
-    }
-    for (const auto& t : candidate.typeTexts) {
-        for (const char* table : {"data", "drafts", "bin"}) {
-            SqlStmt fix = db.prepare(
-                (QByteArray("UPDATE main.") + table + " SET type = ?1 WHERE type = ?2").constData());
-            fix.bind(1, typeText(t.second)).bind(2, t.first).run();
-        }
-    }
+    copyTables(db);
 }
 
 } // namespace
@@ -646,7 +711,9 @@ QString ledgerProblem(const QString& path)
 LedgerCounts countLedger(const QString& path)
 {
     SqlDb db(path, SqlDb::Mode::ReadOnly);
-    return {db.number("SELECT count(*) FROM users"), db.number("SELECT count(*) FROM data")};
+    if (db.number("PRAGMA user_version") <= 2)
+        return {db.number("SELECT count(*) FROM users"), db.number("SELECT count(*) FROM data")};
+    return {db.number("SELECT count(*) FROM people"), db.number("SELECT count(*) FROM records")};
 }
 
 QString withLedgerExtension(const QString& fileName)
@@ -685,8 +752,9 @@ RestoreResult restoreLedgerFile(const QString& source, const QString& ledger, co
 
     SqlDb db(ledger, SqlDb::Mode::ReadWrite);
     db.exec("PRAGMA journal_mode=WAL");
-    attach(db, candidate.copy, "c");
-    attach(db, ledgerTemplatePath(), "t");
+    // Old tables go in any order; the rows coming in passed our keys in the normalized copy already.
+    db.exec("PRAGMA foreign_keys=OFF");
+    attach(db, candidate.normalized, "c");
     // From here no other connection can commit to the ledger until the new content is in.
     SqlTransaction tx(db);
     if (!fresh && !keepAs.isEmpty()) {
@@ -694,26 +762,28 @@ RestoreResult restoreLedgerFile(const QString& source, const QString& ledger, co
         writeCopy(Source(ledger), keepAs);
         result.kept = keepAs;
     }
-    replaceContent(db, candidate);
+    replaceContent(db);
+    if (db.number("SELECT count(*) FROM pragma_foreign_key_check") > 0)
+        throw NotALedgerError(QStringLiteral("文件 %1 中的数据不符合账本的格式，无法恢复。").arg(label(source)));
     tx.commit();
     db.exec("DETACH DATABASE c");
-    db.exec("DETACH DATABASE t");
+    db.exec("PRAGMA foreign_keys=ON");
     return result;
 }
 
 LedgerContent readLedgerFile(const QString& source)
 {
-    // The same check and the same copy into our schema as a restore, into a private file.
-    QTemporaryDir dir(QDir::tempPath() + QLatin1Char('/') + kCandidatePrefix + QStringLiteral("XXXXXX"));
-    if (!dir.isValid())
-        throw FileError(
-            QStringLiteral("无法读取 %1：不能创建临时文件夹（%2）。").arg(label(source), dir.errorString()));
-    // Held so that another start clearing leftovers leaves this folder alone.
-    const auto inUse = holdLock(dir.filePath(kInUse));
-    const QString copy = dir.filePath(QStringLiteral("content.zendb"));
-    restoreLedgerFile(source, copy, QString());
-    SqlDb db(copy, SqlDb::Mode::ReadWrite);
-    return readLedgerContent(db);
+    // The same check and the same copy into our schema as a restore.
+    Candidate candidate(source);
+    if (!candidate.problem.isEmpty())
+        throw NotALedgerError(candidate.problem);
+    SqlDb db(candidate.normalized, SqlDb::Mode::ReadOnly);
+    SqlitePort port(db);
+    LedgerContent content;
+    db.exec("BEGIN");
+    content = readContent(port);
+    db.exec("COMMIT");
+    return content;
 }
 
 void writeLedgerFile(const QString& target, const LedgerContent& content)
@@ -727,7 +797,8 @@ void writeLedgerFile(const QString& target, const LedgerContent& content)
         {
             SqlDb db(temp.path(), SqlDb::Mode::ReadWrite);
             SqlTransaction tx(db);
-            writeLedgerContent(db, content);
+            SqlitePort port(db);
+            writeContent(port, content);
             tx.commit();
         }
         replaceFile(temp.path(), target);

@@ -4,11 +4,18 @@
 #include "core/Text.h"
 #include "store/Backup.h"
 #include "store/LedgerBackend.h"
+#include "store/LedgerTables.h"
+#include "store/PeriodCollector.h"
 #include "store/PgLedger.h"
 #include "store/Postgres.h"
+#include "store/RecordCache.h"
 #include "store/SqliteLedger.h"
 
+#include <QSet>
+
+#include <algorithm>
 #include <sodium.h>
+#include <tuple>
 
 namespace {
 
@@ -59,6 +66,13 @@ QString recordChangedMessage()
     return QStringLiteral("该记录已被修改或删除，请重新查看。");
 }
 
+LedgerContent LedgerBackend::content()
+{
+    LedgerContent content;
+    transact(Access::Read, [&](SqlPort& port) { content = readContent(port); });
+    return content;
+}
+
 Ledger::Ledger(const QString& location) : m_location(location), m_onServer(isServerLocation(location))
 {
     if (m_onServer)
@@ -96,92 +110,262 @@ void Ledger::requireWritable()
     m_changed = true;
 }
 
-void Ledger::addUser(const QString& name, const QString& password)
+void Ledger::read(const std::function<void(SqlPort&)>& work)
+{
+    m_backend->transact(LedgerBackend::Access::Read, work);
+}
+
+void Ledger::write(const std::function<void(SqlPort&)>& work)
 {
     requireWritable();
-    m_backend->addUser(encodeField(name), hashPassword(password));
+    m_backend->transact(LedgerBackend::Access::Write, work);
+}
+
+std::optional<qint64> Ledger::findPerson(SqlPort& port, const QString& user)
+{
+    const auto known = m_people.constFind(user);
+    if (known != m_people.constEnd())
+        return known.value();
+    const auto id = tables::personId(port, user);
+    if (id)
+        m_people.insert(user, *id);
+    return id;
+}
+
+qint64 Ledger::requirePerson(SqlPort& port, const QString& user)
+{
+    const auto id = findPerson(port, user);
+    if (!id || !tables::personExists(port, *id))
+        throw AppError(QStringLiteral("账户“%1”已不存在（可能已在别处被删除），没有保存任何内容。").arg(user));
+    return *id;
+}
+
+void Ledger::addUser(const QString& name, const QString& password)
+{
+    const QByteArray hash = hashPassword(password);
+    write([&](SqlPort& port) {
+        try {
+            m_people.insert(name, tables::addPerson(port, name, hash));
+        } catch (const DbError& e) {
+            if (e.isUniqueViolation())
+                throw AppError(QStringLiteral("已经有名为“%1”的账户。").arg(name));
+            if (e.isConstraint())
+                throw AppError(QStringLiteral("账户名称“%1”无法使用：名称不能为空，也不能超过 200 个字。")
+                                   .arg(name.left(40)));
+            throw;
+        }
+    });
 }
 
 void Ledger::deleteUser(const QString& name)
 {
-    requireWritable();
-    m_backend->deleteUser(encodeField(name));
+    write([&](SqlPort& port) {
+        if (const auto id = findPerson(port, name))
+            tables::deletePerson(port, *id);
+    });
+    m_people.remove(name);
 }
 
 bool Ledger::userExists(const QString& name)
 {
-    return m_backend->userExists(encodeField(name));
+    bool exists = false;
+    read([&](SqlPort& port) { exists = tables::personId(port, name).has_value(); });
+    return exists;
 }
 
 bool Ledger::checkPassword(const QString& name, const QString& password)
 {
-    for (const QByteArray& hash : m_backend->passwordHashes(encodeField(name))) {
-        if (verifyPassword(hash, password))
-            return true;
-    }
-    return false;
+    std::optional<QByteArray> hash;
+    read([&](SqlPort& port) {
+        if (const auto id = tables::personId(port, name)) {
+            hash = tables::passwordHash(port, *id);
+            m_people.insert(name, *id);
+        }
+    });
+    return hash && verifyPassword(*hash, password);
 }
 
 void Ledger::replaceUser(const QString& name, const QString& password)
 {
-    requireWritable();
-    m_backend->replaceUser(encodeField(name), hashPassword(password));
+    const QByteArray hash = hashPassword(password);
+    write([&](SqlPort& port) { tables::setPassword(port, requirePerson(port, name), hash); });
 }
 
 bool Ledger::logIn(const QString& name, const QString& password)
 {
-    const QByteArray user = encodeField(name);
-    QByteArray hash;
-    for (const QByteArray& stored : m_backend->passwordHashes(user)) {
-        if (verifyPassword(stored, password)) {
-            hash = stored;
-            break;
-        }
-    }
-    if (hash.isEmpty())
+    std::optional<qint64> id;
+    std::optional<QByteArray> hash;
+    read([&](SqlPort& port) {
+        id = tables::personId(port, name);
+        if (id)
+            hash = tables::passwordHash(port, *id);
+    });
+    if (!id || !hash || !verifyPassword(*hash, password))
         return false;
+    m_people.insert(name, *id);
     if (m_backend->isReadOnly())
         return true;
-    return m_backend->moveUserToTop(user, hash);
+    bool moved = false;
+    // The hash read above, not a new one: the password is verified once.
+    m_backend->transact(LedgerBackend::Access::Write,
+                        [&](SqlPort& port) { moved = tables::moveToTop(port, *id, *hash); });
+    return moved;
 }
 
 QStringList Ledger::userNames()
 {
     QStringList names;
-    for (const QByteArray& stored : m_backend->userNames()) {
-        const QString name = trimBlanks(decodeField(stored));
-        if (!name.isEmpty())
-            names << name;
-    }
+    read([&](SqlPort& port) {
+        for (const QString& stored : tables::personNames(port)) {
+            const QString name = trimBlanks(stored);
+            if (!name.isEmpty())
+                names << name;
+        }
+    });
     return names;
 }
 
 QString Ledger::preference(const QString& user, const QString& name, const QString& fallback)
 {
-    return m_backend->preference(encodeField(user), name).value_or(fallback);
+    std::optional<QString> value;
+    read([&](SqlPort& port) {
+        if (const auto id = findPerson(port, user))
+            value = tables::setting(port, *id, name);
+    });
+    return value.value_or(fallback);
 }
 
 void Ledger::setPreference(const QString& user, const QString& name, const QString& value)
 {
-    requireWritable();
-    m_backend->setPreference(encodeField(user), name, value);
+    write([&](SqlPort& port) { tables::setSetting(port, requirePerson(port, user), name, value); });
 }
+
+namespace {
+
+QString listText(const QVector<CategoryEntry>& entries)
+{
+    QStringList lines;
+    for (const CategoryEntry& e : entries) {
+        if (e.offered)
+            lines << e.path();
+    }
+    return joinCategoryText(lines);
+}
+
+// The entries a list text names, with the keys of those that exist: level-1 ones in the text's
+// order, each followed by its level-2 ones.
+QVector<CategoryEntry> entriesOf(const QString& text, const QVector<CategoryEntry>& stored)
+{
+    QVector<CategoryEntry> tops;
+    QHash<QString, QVector<CategoryEntry>> children; // by parent name
+    QSet<QString> seen;
+    for (const QString& line : splitCategoryText(text)) {
+        if (line.isEmpty() || seen.contains(line))
+            continue;
+        seen.insert(line);
+        const auto found = std::find_if(stored.cbegin(), stored.cend(),
+                                        [&line](const CategoryEntry& e) { return e.path() == line; });
+        if (found != stored.cend()) {
+            if (found->isLevel2())
+                children[found->parentName].append(*found);
+            else
+                tops.append(*found);
+            continue;
+        }
+        CategoryEntry made;
+        made.name = line;
+        const qsizetype cut = line.indexOf(categoryPathSeparator());
+        if (cut > 0) {
+            const QString parent = line.left(cut);
+            const bool parentIsTop = std::any_of(stored.cbegin(), stored.cend(), [&parent](const CategoryEntry& e) {
+                return !e.isLevel2() && e.name == parent;
+            }) || seen.contains(parent);
+            if (parentIsTop) {
+                made.name = line.mid(cut + categoryPathSeparator().size());
+                made.parentName = parent;
+                children[parent].append(made);
+                continue;
+            }
+        }
+        tops.append(made);
+    }
+    QVector<CategoryEntry> entries;
+    for (const CategoryEntry& top : std::as_const(tops)) {
+        entries.append(top);
+        entries.append(children.take(top.name));
+    }
+    // Level-2 ones whose parent the text leaves out keep their parent in the list.
+    for (auto it = children.cbegin(); it != children.cend(); ++it) {
+        CategoryEntry parent;
+        parent.name = it.key();
+        const auto found = std::find_if(stored.cbegin(), stored.cend(), [&](const CategoryEntry& e) {
+            return !e.isLevel2() && e.name == it.key();
+        });
+        if (found != stored.cend())
+            parent = *found;
+        entries.append(parent);
+        entries.append(it.value());
+    }
+    return entries;
+}
+
+} // namespace
 
 QString Ledger::categories(const QString& user, RecordType type)
 {
-    return decodeField(m_backend->categories(encodeField(user), type));
+    return listText(categoryEntries(user, type));
 }
 
 QString Ledger::saveCategories(const QString& user, RecordType type, const QString& text,
                                const std::optional<QString>& loaded)
 {
-    requireWritable();
-    const QByteArray stored = m_backend->saveCategories(encodeField(user), type, [&](const QByteArray& now) {
-        if (!loaded)
-            return encodeField(text);
-        return encodeField(mergeCategoryText(*loaded, text, decodeField(now)));
+    QString stored;
+    write([&](SqlPort& port) {
+        const qint64 person = requirePerson(port, user);
+        // One saver of a person's lists at a time, from the read to the commit.
+        port.lock("zendrel-categories:" + QByteArray::number(person));
+        const QVector<CategoryEntry> now = tables::categories(port, person, type);
+        const QString wanted = loaded ? mergeCategoryText(*loaded, text, listText(now)) : text;
+        stored = listText(tables::saveCategories(port, person, type, entriesOf(wanted, now)));
     });
-    return decodeField(stored);
+    return stored;
+}
+
+QVector<CategoryEntry> Ledger::categoryEntries(const QString& user, RecordType type, bool all,
+                                               bool withRecordCounts)
+{
+    QVector<CategoryEntry> entries;
+    read([&](SqlPort& port) {
+        if (const auto id = findPerson(port, user)) {
+            for (const CategoryEntry& e : tables::categories(port, *id, type, withRecordCounts)) {
+                if (all || e.offered)
+                    entries.append(e);
+            }
+        }
+    });
+    return entries;
+}
+
+QVector<CategoryEntry> Ledger::saveCategoryEntries(const QString& user, RecordType type,
+                                                   const QVector<CategoryEntry>& entries,
+                                                   const std::optional<QVector<CategoryEntry>>& loaded)
+{
+    QVector<CategoryEntry> stored;
+    write([&](SqlPort& port) {
+        const qint64 person = requirePerson(port, user);
+        port.lock("zendrel-categories:" + QByteArray::number(person));
+        QVector<CategoryEntry> wanted = entries;
+        if (loaded) {
+            QVector<CategoryEntry> now;
+            for (const CategoryEntry& e : tables::categories(port, person, type)) {
+                if (e.offered)
+                    now.append(e);
+            }
+            wanted = mergeCategoryEntries(*loaded, entries, now);
+        }
+        stored = tables::saveCategories(port, person, type, wanted);
+    });
+    return stored;
 }
 
 void Ledger::insertRecords(const QString& user, const QVector<Record>& records,
@@ -190,13 +374,21 @@ void Ledger::insertRecords(const QString& user, const QVector<Record>& records,
     if (records.isEmpty() && draftIds.isEmpty())
         return;
     checkStorable(records);
-    requireWritable();
-    m_backend->insertRecords(encodeField(user), records, draftIds);
+    write([&](SqlPort& port) {
+        const qint64 person = requirePerson(port, user);
+        tables::insertRecords(port, person, records);
+        tables::removeDrafts(port, person, draftIds);
+    });
 }
 
 QVector<Record> Ledger::drafts(const QString& user)
 {
-    return m_backend->drafts(encodeField(user));
+    QVector<Record> rows;
+    read([&](SqlPort& port) {
+        if (const auto id = findPerson(port, user))
+            rows = tables::drafts(port, *id);
+    });
+    return rows;
 }
 
 qint64 Ledger::addDraft(const QString& user, const Record& record)
@@ -207,61 +399,81 @@ qint64 Ledger::addDraft(const QString& user, const Record& record)
 QVector<qint64> Ledger::addDrafts(const QString& user, const QVector<Record>& records)
 {
     checkStorable(records);
-    requireWritable();
-    return m_backend->addDrafts(encodeField(user), records);
+    QVector<qint64> ids;
+    write([&](SqlPort& port) { ids = tables::addDrafts(port, requirePerson(port, user), records); });
+    return ids;
 }
 
 void Ledger::removeDrafts(const QString& user, const QVector<qint64>& draftIds)
 {
     if (draftIds.isEmpty())
         return;
-    requireWritable();
-    m_backend->insertRecords(encodeField(user), {}, draftIds);
+    write([&](SqlPort& port) {
+        if (const auto id = findPerson(port, user))
+            tables::removeDrafts(port, *id, draftIds);
+    });
 }
 
 qint64 Ledger::deleteRecord(const QString& user, qint64 id)
 {
-    requireWritable();
-    return m_backend->deleteRecord(encodeField(user), id);
+    qint64 binned = 0;
+    write([&](SqlPort& port) {
+        if (const auto person = findPerson(port, user))
+            binned = tables::deleteRecord(port, *person, id);
+    });
+    return binned;
 }
 
 Ledger::Replacement Ledger::replaceRecord(const QString& user, qint64 id, const Record& record)
 {
     checkStorable(record);
-    requireWritable();
-    const auto [newId, binned] = m_backend->replaceRecord(encodeField(user), id, record);
-    return {newId, binned};
+    Replacement result;
+    write([&](SqlPort& port) {
+        const auto [newId, binned] = tables::replaceRecord(port, requirePerson(port, user), id, record);
+        result = {newId, binned};
+    });
+    return result;
 }
 
 QVector<BinEntry> Ledger::bin(const QString& user)
 {
-    return m_backend->bin(encodeField(user));
+    QVector<BinEntry> entries;
+    read([&](SqlPort& port) {
+        if (const auto id = findPerson(port, user))
+            entries = tables::bin(port, *id);
+    });
+    return entries;
 }
 
 qint64 Ledger::restoreFromBin(const QString& user, qint64 binId)
 {
-    requireWritable();
-    return m_backend->restoreFromBin(encodeField(user), binId);
+    qint64 id = 0;
+    write([&](SqlPort& port) { id = tables::restoreFromBin(port, requirePerson(port, user), binId); });
+    return id;
 }
 
 void Ledger::undoReplacement(const QString& user, qint64 binId)
 {
-    requireWritable();
-    m_backend->undoReplacement(encodeField(user), binId);
+    write([&](SqlPort& port) { tables::undoReplacement(port, requirePerson(port, user), binId); });
 }
 
 void Ledger::emptyBin(const QString& user)
 {
-    requireWritable();
-    m_backend->emptyBin(encodeField(user));
+    write([&](SqlPort& port) {
+        if (const auto id = findPerson(port, user))
+            tables::emptyBin(port, *id);
+    });
 }
 
 int Ledger::purgeBin(const QString& user, const QDateTime& before)
 {
     // Runs at every login: a purge that found nothing is no change worth a backup.
     const bool changedBefore = m_changed;
-    requireWritable();
-    const int purged = m_backend->purgeBin(encodeField(user), before);
+    int purged = 0;
+    write([&](SqlPort& port) {
+        if (const auto id = findPerson(port, user))
+            purged = tables::purgeBin(port, *id, before);
+    });
     if (purged == 0)
         m_changed = changedBefore;
     return purged;
@@ -269,23 +481,46 @@ int Ledger::purgeBin(const QString& user, const QDateTime& before)
 
 PeriodSummary Ledger::queryPeriod(const QString& user, const QDate& from, const QDate& to)
 {
-    return m_backend->queryPeriod(user, from, to);
+    PeriodCollector collector(from, to);
+    read([&](SqlPort& port) {
+        if (const auto id = findPerson(port, user))
+            tables::readPeriod(port, *id, from, to, collector);
+    });
+    return collector.finish();
 }
 
 QVector<Record> Ledger::categoryRecords(const QString& user, const QDate& from, const QDate& to,
-                                        RecordType type, const QString& category)
+                                        RecordType type, const QString& category, bool withChildren)
 {
-    return m_backend->categoryRecords(user, from, to, type, category);
+    QVector<Record> records;
+    read([&](SqlPort& port) {
+        if (const auto id = findPerson(port, user))
+            records = tables::categoryRecords(port, *id, from, to, type, category, withChildren);
+    });
+    return records;
 }
 
 QVector<Record> Ledger::findRecords(const QString& user, const RecordFilter& filter)
 {
-    return m_backend->findRecords(user, filter);
+    std::optional<qint64> person;
+    read([&](SqlPort& port) { person = findPerson(port, user); });
+    if (!person)
+        return {};
+    return m_backend->recordCache().find(*person, filter);
 }
 
 QVector<AccountTotals> Ledger::accountTotals(const QStringList& users, const QDate& from, const QDate& to)
 {
-    return m_backend->accountTotals(users, from, to);
+    QVector<AccountTotals> totals;
+    read([&](SqlPort& port) {
+        for (const QString& user : users) {
+            AccountTotals account{user, Money(), Money()};
+            if (const auto id = findPerson(port, user))
+                std::tie(account.income, account.expense) = tables::totals(port, *id, from, to);
+            totals.append(account);
+        }
+    });
+    return totals;
 }
 
 int Ledger::searchLoads() const
@@ -305,6 +540,7 @@ void Ledger::backupTo(const QString& target)
 void Ledger::restoreFrom(const QString& source, const QString& keepAs)
 {
     requireWritable();
+    m_people.clear();
     if (!m_onServer) {
         restoreLedgerFile(source, m_location, keepAs);
         return;
@@ -317,12 +553,24 @@ void Ledger::restoreFrom(const QString& source, const QString& keepAs)
 
 std::pair<qint64, qint64> Ledger::counts()
 {
-    return m_backend->counts();
+    std::pair<qint64, qint64> result;
+    read([&](SqlPort& port) { result = tables::counts(port); });
+    return result;
 }
 
 QStringList Ledger::takeChangesByOthers()
 {
-    return m_backend->takeChangesByOthers();
+    const QVector<qint64> people = m_backend->takeChangesByOthers();
+    QStringList names;
+    if (people.isEmpty())
+        return names;
+    read([&](SqlPort& port) {
+        for (const qint64 person : people) {
+            if (const auto name = tables::personName(port, person))
+                names << *name;
+        }
+    });
+    return names;
 }
 
 int Ledger::changeSocket()

@@ -6,18 +6,22 @@
 // changed anything; the back-end behind it stores and reads. A ledger that cannot be written (a
 // read-only file or folder) is opened for looking only: every operation that would write refuses
 // with the reason.
+#include "core/CategoryText.h"
 #include "core/Errors.h"
 #include "core/Records.h"
 #include "core/Search.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVector>
 #include <memory>
+#include <functional>
 #include <optional>
 
 class LedgerBackend;
+class SqlPort;
 
 class Ledger {
 public:
@@ -43,7 +47,10 @@ public:
     // intact pages. Throws AppError saying what is wrong.
     void verify() const;
 
-    // Accounts. Passwords are kept only as salted slow hashes; names compare exactly.
+    // Accounts. Passwords are kept only as salted slow hashes; names compare exactly and are unique:
+    // adding a name that is taken is refused. Once this object has met an account (added it, logged
+    // in, or used its name) it keeps to that account by key: an account deleted meanwhile, even one
+    // made anew under the same name, is not the one it writes to.
     void addUser(const QString& name, const QString& password);
     // Deletes the account with everything it keeps in the ledger (records, category lists, drafts,
     // the recycle bin, settings), in one transaction.
@@ -65,13 +72,25 @@ public:
     QString preference(const QString& user, const QString& name, const QString& fallback = QString());
     void setPreference(const QString& user, const QString& name, const QString& value);
 
-    // A user's category list of one type: one category per line, CR LF between lines.
+    // A user's category list of one type: one category per line, CR LF between lines; a level-2
+    // category by its path ("餐饮 › 早餐") after its parent.
     QString categories(const QString& user, RecordType type);
     // Replaces that list; the user's other list stays as stored. With `loaded` (the list as it was
     // read before it was edited), what someone else stored since is merged in rather than dropped:
-    // their additions stay, their removals hold. Returns the list as stored.
+    // their additions stay, their removals hold. Returns the list as stored. A line that names no
+    // category yet makes one (under its parent when it is a path of a level-1 category).
     QString saveCategories(const QString& user, RecordType type, const QString& text,
                            const std::optional<QString>& loaded = std::nullopt);
+    // The same list as entries, in list order. With `all`, also the categories the list no longer
+    // offers but records carry; `withRecordCounts` counts the records of each.
+    QVector<CategoryEntry> categoryEntries(const QString& user, RecordType type, bool all = false,
+                                           bool withRecordCounts = false);
+    // Makes `entries` the list (see tables::saveCategories): renames keep the category's key, so its
+    // records show the new name; entries left out stay on their records. Merged as saveCategories
+    // merges with what someone else stored since `loaded`. Returns the list as stored.
+    QVector<CategoryEntry> saveCategoryEntries(const QString& user, RecordType type,
+                                               const QVector<CategoryEntry>& entries,
+                                               const std::optional<QVector<CategoryEntry>>& loaded = std::nullopt);
 
     // Stores the records in their order: all of them or none. Each must have a valid date and an
     // amount a record may hold. The drafts named by `draftIds` (the pending rows being saved) go in
@@ -114,9 +133,10 @@ public:
 
     // Totals, day and month totals, the record list and both rankings of a period (ends included).
     PeriodSummary queryPeriod(const QString& user, const QDate& from, const QDate& to);
-    // The records of one category and type in a period, oldest first.
+    // The records of one category (by its path) and type in a period, oldest first; with
+    // `withChildren`, those of its level-2 categories too.
     QVector<Record> categoryRecords(const QString& user, const QDate& from, const QDate& to, RecordType type,
-                                    const QString& category);
+                                    const QString& category, bool withChildren = false);
     // The user's records that pass the filter, in the record list's order. Texts are searched in a
     // decoded copy of the user's records that this ledger object keeps; it is read again whenever
     // the ledger has changed since (by this program or another).
@@ -150,6 +170,14 @@ public:
 private:
     // Refuses on a read-only ledger; otherwise the session has changed the ledger from here on.
     void requireWritable();
+    // The key of the account `user` names for this object; nothing when there is no such account.
+    std::optional<qint64> findPerson(SqlPort& port, const QString& user);
+    // The same for a write: refused when the account is not there (any more).
+    qint64 requirePerson(SqlPort& port, const QString& user);
+    void read(const std::function<void(SqlPort&)>& work);
+    void write(const std::function<void(SqlPort&)>& work);
+
+    QHash<QString, qint64> m_people; // accounts this object has met, by name
 
     QString m_location;
     bool m_onServer = false;

@@ -1,140 +1,144 @@
 #include "store/LedgerContent.h"
 
-#include "store/Sqlite.h"
+#include "core/Errors.h"
+
+#include <algorithm>
+
+const QVector<LedgerTable>& ledgerTables()
+{
+    static const QVector<LedgerTable> tables{
+        {"people", {"id", "name", "password_hash", "position"}, "itti", "id", true},
+        // Level-1 categories before level-2 ones: a parent is always written before its children.
+        {"categories",
+         {"id", "person", "type", "name", "parent", "position", "offered"},
+         "iittIii",
+         "CASE WHEN parent IS NULL THEN 0 ELSE 1 END, id",
+         true},
+        {"records", {"id", "person", "date", "type", "category", "amount", "note"}, "iittiit", "id", true},
+        {"drafts",
+         {"id", "person", "date", "type", "category", "amount", "note", "owner"},
+         "iitttitt",
+         "id",
+         true},
+        {"bin",
+         {"id", "person", "record", "date", "type", "category", "amount", "note", "reason", "replacement",
+          "removed"},
+         "iiittiittIt",
+         "id",
+         true},
+        {"settings", {"person", "name", "value"}, "itt", "person, name", false},
+    };
+    return tables;
+}
 
 namespace {
 
-const char kRowColumns[] = "id, user, date, type, cate, amount, notes";
-
-LedgerContent::Row rowAt(const SqlStmt& q, int first)
+int indexOf(const char* name)
 {
-    return {q.integer(first),   q.bytes(first + 1), q.bytes(first + 2), q.bytes(first + 3),
-            q.bytes(first + 4), q.real(first + 5),  q.bytes(first + 6)};
+    const QVector<LedgerTable>& tables = ledgerTables();
+    for (int i = 0; i < tables.size(); ++i) {
+        if (qstrcmp(tables[i].name, name) == 0)
+            return i;
+    }
+    throw DbError(QStringLiteral("账本中没有数据表 %1。").arg(QLatin1String(name)));
 }
 
-void bindRow(SqlStmt& insert, const LedgerContent::Row& r)
+qint64 lastGivenId(SqlPort& port, const char* table)
 {
-    insert.bind(1, r.id)
-        .bind(2, r.user)
-        .bind(3, r.date)
-        .bind(4, r.type)
-        .bind(5, r.category)
-        .bind(6, r.amount)
-        .bind(7, r.note);
+    if (port.onServer()) {
+        const QByteArray sequence = "SELECT pg_get_serial_sequence('" + QByteArray(table) + "', 'id')";
+        const QByteArray name = port.text(sequence.constData()).value_or(QByteArray());
+        if (name.isEmpty())
+            return 0;
+        return port.number(("SELECT CASE WHEN is_called THEN last_value ELSE 0 END FROM " + name).constData());
+    }
+    return port.number("SELECT seq FROM sqlite_sequence WHERE name = ?1", {QByteArray(table)});
 }
 
-qint64 lastId(SqlDb& db, const char* table)
+// Ids go on after the largest given: the sequence is moved forward, never back.
+void keepIdsFrom(SqlPort& port, const char* table, qint64 lastGiven)
 {
-    SqlStmt q = db.prepare("SELECT seq FROM sqlite_sequence WHERE name = ?");
-    q.bind(1, QByteArray(table));
-    return q.step() ? q.integer(0) : 0;
-}
-
-void setLastId(SqlDb& db, const char* table, qint64 id)
-{
-    if (id <= 0)
+    const QByteArray name(table);
+    if (port.onServer()) {
+        const QByteArray sql = "SELECT setval(pg_get_serial_sequence('" + name +
+                               "', 'id'), greatest(?1::bigint, (SELECT coalesce(max(id), 0) FROM " + name +
+                               "), 1), greatest(?1::bigint, (SELECT coalesce(max(id), 0) FROM " + name +
+                               ")) > 0)";
+        const qint64 current = lastGivenId(port, table);
+        port.number(sql.constData(), {std::max(lastGiven, current)});
         return;
-    // The row exists once anything was inserted; otherwise it is made here.
-    db.prepare("UPDATE sqlite_sequence SET seq = max(seq, ?1) WHERE name = ?2")
-        .bind(1, id)
-        .bind(2, QByteArray(table))
-        .run();
-    if (db.changes() == 0)
-        db.prepare("INSERT INTO sqlite_sequence (name, seq) VALUES (?1, ?2)")
-            .bind(1, QByteArray(table))
-            .bind(2, id)
-            .run();
+    }
+    const qint64 largest =
+        std::max(lastGiven, port.number(("SELECT coalesce(max(id), 0) FROM " + name).constData()));
+    if (largest <= 0)
+        return;
+    if (port.run("UPDATE sqlite_sequence SET seq = max(seq, ?1) WHERE name = ?2", {largest, name}) == 0)
+        port.run("INSERT INTO sqlite_sequence (name, seq) VALUES (?1, ?2)", {name, largest});
 }
 
 } // namespace
 
-LedgerContent readLedgerContent(SqlDb& db)
+const LedgerContent::Table& LedgerContent::table(const char* name) const
 {
-    LedgerContent c;
-    db.exec("BEGIN");
-    try {
-        SqlStmt users = db.prepare("SELECT rowid, name, pwd FROM users ORDER BY rowid");
-        while (users.step())
-            c.users.append({users.integer(0), users.bytes(1), users.bytes(2)});
-        SqlStmt lists = db.prepare("SELECT rowid, user, [out], [in] FROM cates ORDER BY rowid");
-        while (lists.step())
-            c.lists.append({lists.integer(0), lists.bytes(1), lists.bytes(2), lists.bytes(3)});
-        SqlStmt records =
-            db.prepare((QByteArray("SELECT ") + kRowColumns + " FROM data ORDER BY id").constData());
-        while (records.step())
-            c.records.append(rowAt(records, 0));
-        SqlStmt drafts =
-            db.prepare((QByteArray("SELECT ") + kRowColumns + " FROM drafts ORDER BY id").constData());
-        while (drafts.step())
-            c.drafts.append(rowAt(drafts, 0));
-        SqlStmt bin =
-            db.prepare("SELECT id, user, date, type, cate, amount, notes, record, reason, replacement, "
-                       "removed FROM bin ORDER BY id");
-        while (bin.step()) {
-            LedgerContent::Binned e{rowAt(bin, 0), bin.integer(7), bin.bytes(8), std::nullopt, bin.bytes(10)};
-            if (!bin.isNull(9))
-                e.replacement = bin.integer(9);
-            c.bin.append(e);
-        }
-        SqlStmt settings = db.prepare("SELECT user, name, value FROM prefs ORDER BY user, name");
-        while (settings.step())
-            c.settings.append({settings.bytes(0), settings.bytes(1), settings.bytes(2)});
-        c.lastRecordId = lastId(db, "data");
-        c.lastDraftId = lastId(db, "drafts");
-        c.lastBinId = lastId(db, "bin");
-        db.exec("COMMIT");
-    } catch (...) {
-        try {
-            db.exec("ROLLBACK");
-        } catch (...) {
-        }
-        throw;
-    }
-    return c;
+    return tables.at(indexOf(name));
 }
 
-void writeLedgerContent(SqlDb& db, const LedgerContent& c)
+LedgerContent::Table& LedgerContent::table(const char* name)
 {
-    SqlStmt users = db.prepare("INSERT INTO users (rowid, name, pwd) VALUES (?, ?, ?)");
-    for (const auto& u : c.users) {
-        users.reset();
-        users.bind(1, u.order).bind(2, u.name).bind(3, u.password).run();
+    return tables[indexOf(name)];
+}
+
+LedgerContent readContent(SqlPort& port)
+{
+    LedgerContent content;
+    for (const LedgerTable& t : ledgerTables()) {
+        LedgerContent::Table rows;
+        QByteArray sql = "SELECT ";
+        for (int i = 0; i < t.columns.size(); ++i)
+            sql += (i ? ", " : "") + QByteArray(t.columns[i]);
+        sql += QByteArray(" FROM ") + t.name + " ORDER BY " + t.order;
+        port.query(sql.constData(), {}, [&](const SqlRow& row) {
+            SqlValues values;
+            values.reserve(t.columns.size());
+            for (int i = 0; i < t.columns.size(); ++i) {
+                const char kind = t.kinds[i];
+                if (row.isNull(i))
+                    values.append(SqlValue());
+                else if (kind == 'i' || kind == 'I')
+                    values.append(SqlValue(row.integer(i)));
+                else
+                    values.append(SqlValue(row.bytes(i)));
+            }
+            rows.rows.append(std::move(values));
+        });
+        if (t.keepsIds)
+            rows.lastId = lastGivenId(port, t.name);
+        content.tables.append(std::move(rows));
     }
-    SqlStmt lists = db.prepare("INSERT INTO cates (rowid, user, [out], [in]) VALUES (?, ?, ?, ?)");
-    for (const auto& l : c.lists) {
-        lists.reset();
-        lists.bind(1, l.order).bind(2, l.user).bind(3, l.expense).bind(4, l.income).run();
+    return content;
+}
+
+void writeContent(SqlPort& port, const LedgerContent& content)
+{
+    const QVector<LedgerTable>& tables = ledgerTables();
+    for (int i = 0; i < tables.size(); ++i) {
+        const LedgerTable& t = tables[i];
+        const LedgerContent::Table& rows = content.tables.value(i);
+        port.insertRows(
+            t.name, t.columns, rows.rows.size(),
+            [&rows](qsizetype r, SqlValues& values) { values = rows.rows[r]; }, QStringLiteral("写入账本"));
+        if (t.keepsIds)
+            keepIdsFrom(port, t.name, rows.lastId);
     }
-    SqlStmt records = db.prepare("INSERT INTO data (id, user, date, type, cate, amount, notes) "
-                                 "VALUES (?, ?, ?, ?, ?, ?, ?)");
-    for (const auto& r : c.records) {
-        records.reset();
-        bindRow(records, r);
-        records.run();
+}
+
+void clearContent(SqlPort& port)
+{
+    const QVector<LedgerTable>& tables = ledgerTables();
+    for (auto it = tables.crbegin(); it != tables.crend(); ++it) {
+        // Children of a category go before it.
+        if (qstrcmp(it->name, "categories") == 0)
+            port.run("DELETE FROM categories WHERE parent IS NOT NULL");
+        port.run((QByteArray("DELETE FROM ") + it->name).constData());
     }
-    SqlStmt drafts = db.prepare("INSERT INTO drafts (id, user, date, type, cate, amount, notes) "
-                                "VALUES (?, ?, ?, ?, ?, ?, ?)");
-    for (const auto& r : c.drafts) {
-        drafts.reset();
-        bindRow(drafts, r);
-        drafts.run();
-    }
-    SqlStmt bin = db.prepare("INSERT INTO bin (id, user, date, type, cate, amount, notes, record, reason, "
-                             "replacement, removed) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    for (const auto& e : c.bin) {
-        bin.reset();
-        bindRow(bin, e.row);
-        bin.bind(8, e.record).bind(9, e.reason).bind(11, e.removed);
-        if (e.replacement)
-            bin.bind(10, *e.replacement);
-        bin.run();
-    }
-    SqlStmt settings = db.prepare("INSERT INTO prefs (user, name, value) VALUES (?, ?, ?)");
-    for (const auto& s : c.settings) {
-        settings.reset();
-        settings.bind(1, s.user).bind(2, s.name).bind(3, s.value).run();
-    }
-    setLastId(db, "data", c.lastRecordId);
-    setLastId(db, "drafts", c.lastDraftId);
-    setLastId(db, "bin", c.lastBinId);
 }

@@ -1,61 +1,45 @@
 #pragma once
-// Everything a ledger holds, row by row, as stored: what moves between back-ends (a backup of a
-// server ledger, a restore into one, --copy-ledger). Texts stay in their stored form and ids stay
-// as they are, so a ledger copied back and forth reads the same.
+// Everything a ledger holds, table by table, row by row, with the keys it has: what moves between
+// back-ends (a backup of a server ledger, a restore into one, --copy-ledger). A ledger copied back
+// and forth reads the same, ids included, and ids once given are never given again.
+#include "store/SqlPort.h"
+
 #include <QByteArray>
+#include <QList>
 #include <QVector>
-#include <optional>
 
-class SqlDb;
-
-struct LedgerContent {
-    struct User {
-        qint64 order = 0; // newer accounts have larger numbers
-        QByteArray name;
-        QByteArray password; // the hash
-    };
-    struct Lists {
-        qint64 order = 0;
-        QByteArray user;
-        QByteArray expense;
-        QByteArray income;
-    };
-    struct Row {
-        qint64 id = 0;
-        QByteArray user;
-        QByteArray date;
-        QByteArray type;
-        QByteArray category;
-        double amount = 0;
-        QByteArray note;
-    };
-    struct Binned {
-        Row row; // row.id is the entry's id
-        qint64 record = 0;
-        QByteArray reason;
-        std::optional<qint64> replacement;
-        QByteArray removed;
-    };
-    struct Setting {
-        QByteArray user;
-        QByteArray name;
-        QByteArray value;
-    };
-
-    QVector<User> users;
-    QVector<Lists> lists;
-    QVector<Row> records;
-    QVector<Row> drafts;
-    QVector<Binned> bin;
-    QVector<Setting> settings;
-    // The largest id ever given in each table: ids are never given twice, also after a copy.
-    qint64 lastRecordId = 0;
-    qint64 lastDraftId = 0;
-    qint64 lastBinId = 0;
+struct LedgerTable {
+    const char* name;
+    // Columns in the order they are read and written; 'i' a whole number, 't' a text; an upper-case
+    // letter may be NULL.
+    QList<const char*> columns;
+    QByteArray kinds;
+    // The order rows are read in, so that a key always points to a row written before it.
+    const char* order;
+    // Whether the table gives ids that must never come again (its id column keeps a sequence).
+    bool keepsIds;
 };
 
-// Reads every row of a ledger file of the current format (a trusted one: our own scratch copy, or
-// one that passed the restore check), in one read transaction.
-LedgerContent readLedgerContent(SqlDb& db);
-// Writes the content into an empty ledger of the current format, inside the caller's transaction.
-void writeLedgerContent(SqlDb& db, const LedgerContent& content);
+// The tables of the current format in the order they can be filled.
+const QVector<LedgerTable>& ledgerTables();
+
+struct LedgerContent {
+    struct Table {
+        QVector<SqlValues> rows;
+        qint64 lastId = 0; // the largest id the table ever gave
+    };
+    QVector<Table> tables; // as ledgerTables()
+
+    // The rows of the table named so (people, categories, records, ...).
+    const Table& table(const char* name) const;
+    Table& table(const char* name);
+    qsizetype rows(const char* name) const { return table(name).rows.size(); }
+};
+
+// Reads everything, inside the caller's read transaction.
+LedgerContent readContent(SqlPort& port);
+// Writes `content` into the ledger's tables, which must be empty, inside the caller's write
+// transaction; the id sequences move on to at least the largest id each table gave.
+void writeContent(SqlPort& port, const LedgerContent& content);
+// Removes every row of every table, inside the caller's write transaction; ids go on from where they were.
+void clearContent(SqlPort& port);

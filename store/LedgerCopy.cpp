@@ -8,6 +8,7 @@
 #include "store/Postgres.h"
 
 #include <QDir>
+#include <QSet>
 #include <QFileInfo>
 
 namespace {
@@ -60,8 +61,13 @@ CopySummary copyLedger(const QString& from, const QString& to, bool replace)
     else
         Ledger(to).backend().replaceContent(content);
     CopySummary summary;
-    summary.users = content.users.size();
-    summary.records = content.records.size();
-    summary.lists = content.lists.size();
+    summary.users = content.rows("people");
+    summary.records = content.rows("records");
+    QSet<qint64> withLists;
+    for (const SqlValues& category : content.table("categories").rows) {
+        if (category.value(6).integer() != 0)
+            withLists.insert(category.value(1).integer());
+    }
+    summary.lists = withLists.size();
     return summary;
 }

@@ -4,7 +4,8 @@
 
 constexpr int kLedgerApplicationId = 1514491460; // 'ZEND'
 // 1: accounts, category lists, records. 2: also drafts, the recycle bin and account settings.
-constexpr int kLedgerUserVersion = 2;
+// 3: plain UTF-8, cents, people and categories as rows that everything refers to by key.
+constexpr int kLedgerUserVersion = 3;
 // The oldest format this program reads; older ledgers are upgraded on open.
 constexpr int kOldestLedgerVersion = 1;
 

@@ -113,15 +113,21 @@ int PeriodCollector::typeOf(QByteArrayView stored)
     return m_lastType = int(m_types.size() - 1);
 }
 
-int PeriodCollector::categoryOf(QByteArrayView stored)
+void PeriodCollector::addCategory(qint64 id, const QString& path, const QString& parent)
 {
-    // Looked up in place; only a category not seen before is copied and decoded.
-    const auto it = m_categoryKeys.constFind(QByteArray::fromRawData(stored.data(), stored.size()));
+    m_categoryNames.insert(id, {path, parent});
+}
+
+int PeriodCollector::categoryOf(qint64 key)
+{
+    const auto it = m_categoryKeys.constFind(key);
     if (it != m_categoryKeys.constEnd())
         return it.value();
     const int number = int(m_categoryTexts.size());
-    m_categoryTexts.append(m_records.addText(decodeField(stored)));
-    m_categoryKeys.insert(bytesOf(stored), number);
+    const CategoryName name = m_categoryNames.value(key);
+    m_categoryTexts.append(m_records.addText(name.path));
+    m_categoryParents.append(name.parent);
+    m_categoryKeys.insert(key, number);
     return number;
 }
 
@@ -147,7 +153,7 @@ void PeriodCollector::add(const StoredRow& row)
         startDay(row.date);
     const int type = typeOf(row.type);
     const TypeText& text = m_types.at(type);
-    const qint64 cents = centsOf(row.amount).cents();
+    const qint64 cents = row.cents;
     // A row of another type text still makes its day and month appear, with nothing summed, and
     // is listed only when it names a type.
     if (!text.listed)
@@ -225,8 +231,8 @@ QVector<CategoryTotal> PeriodCollector::ranking(RecordType type, Money total) co
     lines.reserve(order.size());
     for (const int c : order) {
         const Money sum = Money::fromCents(sums[c].cents);
-        lines.append(
-            {type, m_records.text(m_categoryTexts[c]), sums[c].count, sum, shareHundredths(sum, total)});
+        lines.append({type, m_records.text(m_categoryTexts[c]), sums[c].count, sum, shareHundredths(sum, total),
+                      m_categoryParents[c]});
     }
     return lines;
 }

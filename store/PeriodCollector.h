@@ -12,17 +12,20 @@
 // One row of table data as stored, its texts valid only until the next row.
 struct StoredRow {
     qint64 id = 0;
-    QByteArrayView date;     // "yyyy-mm-dd"
-    QByteArrayView type;     // "支出", "收入", or whatever another program wrote
-    QByteArrayView category; // encoded field
-    double amount = 0;       // units
-    QByteArrayView note;     // encoded field
+    QByteArrayView date; // "yyyy-mm-dd"
+    QByteArrayView type; // "支出" or "收入"
+    qint64 category = 0; // the category's key
+    qint64 cents = 0;
+    QByteArrayView note; // UTF-8
 };
 
 class PeriodCollector {
 public:
     PeriodCollector(const QDate& from, const QDate& to);
 
+    // A category the rows may name: its key, its path as shown, and for a level-2 one its parent's
+    // name. Given before the rows.
+    void addCategory(qint64 id, const QString& path, const QString& parent);
     // The rows must come by date (their texts compared byte by byte), and by id within a day.
     void add(const StoredRow& row);
     PeriodSummary finish();
@@ -51,7 +54,7 @@ private:
     };
 
     int typeOf(QByteArrayView stored);
-    int categoryOf(QByteArrayView stored);
+    int categoryOf(qint64 key);
     void startDay(QByteArrayView date);
     void closeDay();
     void closeMonth();
@@ -60,8 +63,14 @@ private:
     PeriodSummary m_summary;
     RecordTable& m_records;
     QVector<TypeText> m_types;
-    QHash<QByteArray, int> m_categoryKeys; // stored text -> category number
-    QVector<int> m_categoryTexts;          // category number -> text in the record table
+    struct CategoryName {
+        QString path;
+        QString parent;
+    };
+    QHash<qint64, CategoryName> m_categoryNames; // key -> how it is shown
+    QHash<qint64, int> m_categoryKeys;           // key -> category number
+    QVector<int> m_categoryTexts;                // category number -> text in the record table
+    QVector<QString> m_categoryParents;          // category number -> its parent's name
     int m_lastType = 0;
     QVector<CategorySum> m_sums[2]; // by type, then category number
 

@@ -108,6 +108,9 @@ void PgConnection::Close::operator()(pg_conn* conn) const
 
 namespace {
 
+// Dates read back as yyyy-mm-dd whatever the server's default, and no chatter about notices.
+const char kSessionSettings[] = "SET client_min_messages = warning; SET DateStyle = ISO, YMD";
+
 // The connection's keywords besides the URI: our name in the server's lists, UTF-8 on the wire and a
 // bounded wait for a server that does not answer. TLS is libpq's default "prefer": used whenever the
 // server offers it, unless the URI's sslmode says otherwise.
@@ -157,7 +160,7 @@ PgConnection::PgConnection(const QString& uri) : m_uri(uri)
     }
     m_server = QString::fromUtf8(PQhost(m_conn.get()));
     m_database = QString::fromUtf8(PQdb(m_conn.get()));
-    PgResult quiet(PQexec(m_conn.get(), "SET client_min_messages = warning"));
+    PgResult quiet(PQexec(m_conn.get(), kSessionSettings));
 }
 
 PgConnection::~PgConnection() = default;
@@ -183,12 +186,14 @@ void PgConnection::reconnectIfLost()
     if (PQstatus(m_conn.get()) != CONNECTION_OK)
         throw DbError(QStringLiteral("与%1的连接已断开，无法重新连接：%2")
                           .arg(describe(), serverMessage(m_conn.get())));
-    PgResult quiet(PQexec(m_conn.get(), "SET client_min_messages = warning"));
+    PgResult quiet(PQexec(m_conn.get(), kSessionSettings));
 }
 
 void PgConnection::fail(const QString& what, pg_result* result)
 {
     QString why = result ? QString::fromUtf8(PQresultErrorMessage(result)).trimmed() : QString();
+    const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+    const QString sqlState = state ? QString::fromLatin1(state) : QString();
     if (why.isEmpty())
         why = serverMessage(m_conn.get());
     const bool lost = PQstatus(m_conn.get()) != CONNECTION_OK;
@@ -196,18 +201,31 @@ void PgConnection::fail(const QString& what, pg_result* result)
         PQclear(result);
     const QString where = lost ? QStringLiteral("与%1的连接已断开").arg(describe()) : describe();
     throw DbError(what.isEmpty() ? QStringLiteral("数据库操作失败（%1）：%2").arg(where, why)
-                                 : QStringLiteral("%1失败（%2）：%3").arg(what, where, why));
+                                 : QStringLiteral("%1失败（%2）：%3").arg(what, where, why),
+                  0, sqlState);
 }
 
-PgResult PgConnection::exec(const char* sql, const QVector<QByteArray>& params, const QString& what)
+namespace {
+QVector<const char*> valuesOf(const QVector<QByteArray>& params)
 {
-    reconnectIfLost();
     QVector<const char*> values;
     values.reserve(params.size());
     for (const QByteArray& p : params)
         values << (p.isNull() ? "" : p.constData());
+    return values;
+}
+} // namespace
+
+PgResult PgConnection::exec(const char* sql, const QVector<QByteArray>& params, const QString& what)
+{
+    return execValues(sql, valuesOf(params), what);
+}
+
+PgResult PgConnection::execValues(const char* sql, const QVector<const char*>& values, const QString& what)
+{
+    reconnectIfLost();
     pg_result* result =
-        PQexecParams(m_conn.get(), sql, int(params.size()), nullptr, values.constData(), nullptr, nullptr, 0);
+        PQexecParams(m_conn.get(), sql, int(values.size()), nullptr, values.constData(), nullptr, nullptr, 0);
     const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
         fail(what, result);
@@ -217,12 +235,14 @@ PgResult PgConnection::exec(const char* sql, const QVector<QByteArray>& params, 
 void PgConnection::forEachRow(const char* sql, const QVector<QByteArray>& params,
                               const std::function<void(const PgResult&)>& row, const QString& what)
 {
+    forEachRowValues(sql, valuesOf(params), row, what);
+}
+
+void PgConnection::forEachRowValues(const char* sql, const QVector<const char*>& values,
+                                    const std::function<void(const PgResult&)>& row, const QString& what)
+{
     reconnectIfLost();
-    QVector<const char*> values;
-    values.reserve(params.size());
-    for (const QByteArray& p : params)
-        values << (p.isNull() ? "" : p.constData());
-    if (PQsendQueryParams(m_conn.get(), sql, int(params.size()), nullptr, values.constData(), nullptr,
+    if (PQsendQueryParams(m_conn.get(), sql, int(values.size()), nullptr, values.constData(), nullptr,
                           nullptr, 0) != 1)
         fail(what);
     PQsetSingleRowMode(m_conn.get());

@@ -69,10 +69,14 @@ public:
     // empty text).
     // `what` names the operation in the message of a failure.
     PgResult exec(const char* sql, const QVector<QByteArray>& params = {}, const QString& what = QString());
+    // The same with parameters as C texts, where a null pointer is SQL's NULL.
+    PgResult execValues(const char* sql, const QVector<const char*>& values, const QString& what = QString());
     // Runs a query and hands its rows over one at a time as they arrive, so a long result is never
     // held whole. The row is valid during the call only.
     void forEachRow(const char* sql, const QVector<QByteArray>& params,
                     const std::function<void(const PgResult&)>& row, const QString& what = QString());
+    void forEachRowValues(const char* sql, const QVector<const char*>& values,
+                          const std::function<void(const PgResult&)>& row, const QString& what = QString());
     // Runs several statements without parameters in one go (a schema).
     void execScript(const char* sql, const QString& what = QString());
     // The first column of the first row as a number; 0 without a row.

@@ -6,6 +6,7 @@
 #include "store/Backup.h"
 #include "store/Ledger.h"
 #include "store/LedgerFormat.h"
+#include "store/LegacyContent.h"
 #include "store/Sqlite.h"
 
 #include <QDateTime>
@@ -141,9 +142,7 @@ QString upgradeLedger(const QString& path)
     const QString backup = takeAutoBackup(path, QStringLiteral("upgrade"));
     SqlDb db(path, SqlDb::Mode::ReadWrite);
     db.exec("PRAGMA journal_mode=WAL");
-    SqlTransaction tx(db);
-    addMissingSchema(db);
-    tx.commit();
+    upgradeLedgerFile(db);
     return backup;
 }
 

@@ -12,29 +12,6 @@
 
 namespace {
 
-// Decodes stored texts with one decoder; ASCII needs none.
-class TextDecoder {
-public:
-    QString decode(const QByteArray& stored)
-    {
-        if (stored.isEmpty())
-            return QString();
-        const QByteArray bytes = QByteArray::fromBase64(stored);
-        const bool ascii = std::all_of(bytes.cbegin(), bytes.cend(),
-                                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-        if (ascii)
-            return QString::fromLatin1(bytes);
-        if (!m_decoder.isValid())
-            return decodeField(stored);
-        QString text = m_decoder.decode(bytes);
-        m_decoder.resetState();
-        return text;
-    }
-
-private:
-    QStringDecoder m_decoder{"GB18030"};
-};
-
 // The bytes where they lie, valid as long as the row: texts are copied only when first kept.
 QByteArray inPlace(QByteArrayView view)
 {
@@ -45,31 +22,30 @@ QByteArray inPlace(QByteArrayView view)
 
 RecordCache::RecordCache(std::unique_ptr<RecordRows> rows) : m_source(std::move(rows)) {}
 
-bool RecordCache::isCurrent(const QString& user)
+bool RecordCache::isCurrent(qint64 person)
 {
-    return m_version >= 0 && user == m_user && m_source->version() == m_version;
+    return m_version >= 0 && person == m_person && m_source->version() == m_version;
 }
 
-void RecordCache::load(const QString& user)
+void RecordCache::load(qint64 person)
 {
     // The rows read before, to take their texts from when a record comes again unchanged. Texts of
     // records gone since are dropped once they outnumber the living ones by far.
     QVector<Row> before = std::move(m_rows);
     m_rows.clear();
-    if (user != m_user || m_texts.size() > 4 * before.size() + 4096) {
+    if (person != m_person || m_texts.size() > 4 * before.size() + 4096) {
         before.clear();
         m_texts.clear();
         m_textIndex.clear();
     }
-    m_user = user;
+    m_person = person;
     m_version = -1;
-    TextDecoder decoder;
-    // Texts seen before (in an earlier load too) are not decoded again.
-    const auto textOf = [this, &decoder](const QByteArray& stored) {
+    // Texts seen before (in an earlier load too) are not made again.
+    const auto textOf = [this](const QByteArray& stored) {
         const auto found = m_textIndex.find(std::string_view(stored.constData(), size_t(stored.size())));
         if (found != m_textIndex.end())
             return found->second;
-        const QString shown = decoder.decode(stored);
+        const QString shown = QString::fromUtf8(stored);
         const int index = int(m_texts.size());
         // A deep copy: `stored` lies in SQLite's row, and the index views the copy's bytes.
         const QByteArray kept(stored.constData(), stored.size());
@@ -88,10 +64,11 @@ void RecordCache::load(const QString& user)
     QDate date;
     qsizetype next = 0; // in `before`, which has the same order as the rows read
     m_rows.reserve(before.size());
+    QHash<qint64, QString> paths;
+    QHash<qint64, QByteArray> pathBytes;
     try {
-        m_version = m_source->read(encodeField(user), [&](qint64 id, QByteArrayView rawDate,
-                                                          QByteArrayView rawType, double amount,
-                                                          QByteArrayView category, QByteArrayView note) {
+        m_version = m_source->read(person, paths, [&](qint64 id, QByteArrayView rawDate, QByteArrayView rawType,
+                                                      qint64 cents, qint64 categoryKey, QByteArrayView note) {
             if (rawDate != lastDate) {
                 lastDate = rawDate.toByteArray();
                 date = QDate::fromString(QString::fromLatin1(lastDate), QStringLiteral("yyyy-MM-dd"));
@@ -111,8 +88,11 @@ void RecordCache::load(const QString& user)
                    (before[next].date < date || (before[next].date == date && before[next].id < id)))
                 ++next;
             const Row* earlier = next < before.size() && before[next].id == id ? &before[next] : nullptr;
-            m_rows.append({id, date, *type, PeriodCollector::centsOf(amount),
-                           textLike(earlier ? earlier->category : -1, inPlace(category)),
+            auto path = pathBytes.constFind(categoryKey);
+            if (path == pathBytes.constEnd())
+                path = pathBytes.insert(categoryKey, paths.value(categoryKey).toUtf8());
+            m_rows.append({id, date, *type, Money::fromCents(cents),
+                           textLike(earlier ? earlier->category : -1, *path),
                            textLike(earlier ? earlier->note : -1, inPlace(note))});
         });
     } catch (...) {
@@ -128,10 +108,10 @@ Record RecordCache::recordOf(const Row& row) const
     return {row.id, row.date, row.type, m_texts[row.category].shown, row.amount, m_texts[row.note].shown};
 }
 
-QVector<Record> RecordCache::find(const QString& user, const RecordFilter& filter)
+QVector<Record> RecordCache::find(qint64 person, const RecordFilter& filter)
 {
-    if (!isCurrent(user))
-        load(user);
+    if (!isCurrent(person))
+        load(person);
     // Rows are in date order: the date range is cut out by bisection.
     auto first = m_rows.cbegin();
     auto last = m_rows.cend();

@@ -1,13 +1,14 @@
 #pragma once
-// A decoded copy of one user's records, for finding them by text. Stored texts are Base64 of
-// GB18030, so SQLite cannot look inside them; the copy is read once and searched in memory.
+// A copy of one person's records, for finding them by text whatever the letter case in every script
+// (which neither back-end's own comparison does alike): read once and searched in memory.
 //
 // The back-end tells whether anyone (this program or another) has committed a change since the copy
-// was read: a moved version makes the next search read the rows again, decoding only the texts it
-// has not seen before.
+// was read: a moved version makes the next search read the rows again, making text only of the
+// notes and categories it has not seen before.
 #include "core/Search.h"
 
 #include <QByteArrayView>
+#include <QHash>
 #include <QVector>
 #include <functional>
 #include <memory>
@@ -21,20 +22,20 @@ public:
     virtual ~RecordRows() = default;
     // A number that moves whenever the ledger changes.
     virtual qint64 version() = 0;
-    using Row = std::function<void(qint64 id, QByteArrayView date, QByteArrayView type, double amount,
-                                   QByteArrayView category, QByteArrayView note)>;
-    // Hands over the user's records by date, then id, all read in one view of the ledger; returns
-    // the version that view belongs to.
-    virtual qint64 read(const QByteArray& user, const Row& row) = 0;
+    using Row = std::function<void(qint64 id, QByteArrayView date, QByteArrayView type, qint64 cents,
+                                   qint64 category, QByteArrayView note)>;
+    // Hands over the person's category paths by key, then the records by date, then id, all read in
+    // one view of the ledger; returns the version that view belongs to.
+    virtual qint64 read(qint64 person, QHash<qint64, QString>& categories, const Row& row) = 0;
 };
 
 class RecordCache {
 public:
     explicit RecordCache(std::unique_ptr<RecordRows> rows);
 
-    // The user's records that pass the filter, in the record list's order: date, income before
+    // The person's records that pass the filter, in the record list's order: date, income before
     // expense, then as stored.
-    QVector<Record> find(const QString& user, const RecordFilter& filter);
+    QVector<Record> find(qint64 person, const RecordFilter& filter);
 
     // How many times the rows were read from the ledger (for tests and the benchmark).
     int loads() const { return m_loads; }
@@ -54,12 +55,12 @@ private:
         int note;
     };
 
-    bool isCurrent(const QString& user);
-    void load(const QString& user);
+    bool isCurrent(qint64 person);
+    void load(qint64 person);
     Record recordOf(const Row& row) const;
 
     std::unique_ptr<RecordRows> m_source;
-    QString m_user;
+    qint64 m_person = 0;
     qint64 m_version = -1;
     int m_loads = 0;
     QVector<Row> m_rows; // by date, then id

@@ -60,6 +60,8 @@ SqlDb::SqlDb(const QString& path, Mode mode) : m_path(path)
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
     if (mode == Mode::ReadWrite || mode == Mode::Create)
         exec("PRAGMA synchronous=FULL");
+    // The ledger's keys hold on every connection that writes it.
+    exec("PRAGMA foreign_keys=ON");
 }
 
 SqlDb::~SqlDb() = default;
@@ -127,6 +129,14 @@ void SqlStmt::fail(int rc) const
     if (!m_what.isEmpty())
         throw DbError(QStringLiteral("%1失败（%2）：%3").arg(m_what, m_context, reason), code);
     throw DbError(QStringLiteral("数据库操作失败（%1）：%2").arg(m_context, reason), code);
+}
+
+SqlStmt& SqlStmt::bindNull(int index)
+{
+    const int rc = sqlite3_bind_null(m_stmt, index);
+    if (rc != SQLITE_OK)
+        fail(rc);
+    return *this;
 }
 
 SqlStmt& SqlStmt::bind(int index, const QString& text)

@@ -26,6 +26,7 @@ public:
     SqlStmt(const SqlStmt&) = delete;
     SqlStmt& operator=(const SqlStmt&) = delete;
 
+    SqlStmt& bindNull(int index);
     SqlStmt& bind(int index, const QString& text);
     SqlStmt& bind(int index, const QByteArray& utf8);
     SqlStmt& bind(int index, double value);

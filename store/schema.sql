@@ -1,66 +1,116 @@
--- The ledger: every free text is stored as Base64 of its GB18030 bytes.
+-- The ledger, format 3: plain UTF-8 texts, amounts in whole cents, rows that refer to each other by
+-- key. The same tables stand in a PostgreSQL ledger (store/ServerSchema.cpp); docs/ledger-schema.md
+-- says what each column means.
 PRAGMA application_id = 1514491460; -- 'ZEND'
-PRAGMA user_version = 2;
+PRAGMA user_version = 3;
 
-CREATE TABLE users (
-    name TEXT NOT NULL,
-    pwd  TEXT NOT NULL
-);
+-- The people keeping books here, each behind a name and a password.
+CREATE TABLE people (
+    id            INTEGER PRIMARY KEY AUTOINCREMENT,
+    name          TEXT NOT NULL UNIQUE CHECK (length(name) BETWEEN 1 AND 200),
+    password_hash TEXT NOT NULL CHECK (length(password_hash) BETWEEN 1 AND 1024),
+    position      INTEGER NOT NULL -- the login list shows the largest first
+) STRICT;
 
-CREATE TABLE cates (
-    user  TEXT NOT NULL,
-    [out] TEXT NOT NULL DEFAULT '',
-    [in]  TEXT NOT NULL DEFAULT ''
-);
+-- A person's categories of one type, in two levels: a level-2 category has a level-1 parent of the
+-- same person and type. `offered`: whether the list still offers it (records keep theirs anyway).
+CREATE TABLE categories (
+    id       INTEGER PRIMARY KEY AUTOINCREMENT,
+    person   INTEGER NOT NULL REFERENCES people (id) ON DELETE CASCADE,
+    type     TEXT NOT NULL CHECK (type IN ('支出', '收入')),
+    name     TEXT NOT NULL CHECK (length(name) <= 1000),
+    parent   INTEGER,
+    position INTEGER NOT NULL,
+    offered  INTEGER NOT NULL DEFAULT 1 CHECK (offered IN (0, 1)),
+    UNIQUE (id, person, type),
+    FOREIGN KEY (parent, person, type) REFERENCES categories (id, person, type) ON DELETE CASCADE
+) STRICT;
+CREATE UNIQUE INDEX categories_name ON categories (person, type, coalesce(parent, 0), name);
+CREATE INDEX categories_parent ON categories (parent);
 
-CREATE TABLE data (
-    id     INTEGER PRIMARY KEY AUTOINCREMENT,
-    user   TEXT NOT NULL,
-    date   TEXT NOT NULL,
-    type   TEXT NOT NULL,
-    cate   TEXT NOT NULL,
-    amount REAL NOT NULL,
-    notes  TEXT NOT NULL DEFAULT ''
-);
+-- Two levels only: a parent is a level-1 category, and a category with children stays level 1.
+CREATE TRIGGER categories_two_levels_insert BEFORE INSERT ON categories
+WHEN NEW.parent IS NOT NULL AND (SELECT parent FROM categories WHERE id = NEW.parent) IS NOT NULL
+BEGIN
+    SELECT RAISE(ABORT, 'a category of level 2 cannot have children');
+END;
+CREATE TRIGGER categories_two_levels_update BEFORE UPDATE OF parent ON categories
+WHEN NEW.parent IS NOT NULL AND ((SELECT parent FROM categories WHERE id = NEW.parent) IS NOT NULL
+                                 OR EXISTS (SELECT 1 FROM categories WHERE parent = NEW.id))
+BEGIN
+    SELECT RAISE(ABORT, 'a category of level 2 cannot have children');
+END;
 
-CREATE INDEX data_user_date ON data (user, date);
+-- Stored records: income (收入) or expense (支出) of one person in one of that person's categories
+-- of the same type. Amounts in cents, 0.01 to 9,999,999,999.99.
+CREATE TABLE records (
+    id       INTEGER PRIMARY KEY AUTOINCREMENT,
+    person   INTEGER NOT NULL REFERENCES people (id) ON DELETE CASCADE,
+    date     TEXT NOT NULL CHECK (date(date) IS date),
+    type     TEXT NOT NULL CHECK (type IN ('支出', '收入')),
+    category INTEGER NOT NULL,
+    amount   INTEGER NOT NULL CHECK (amount BETWEEN 1 AND 999999999999),
+    note     TEXT NOT NULL DEFAULT '' CHECK (length(note) <= 100000),
+    FOREIGN KEY (category, person, type) REFERENCES categories (id, person, type)
+) STRICT;
+CREATE INDEX records_person_date ON records (person, date);
+CREATE INDEX records_category ON records (category);
 
--- Format 2: nothing typed or deleted is lost.
-
--- Rows typed on an entry page and not saved yet, so a crash loses none of them; in the order typed.
+-- Rows typed on an entry page and not saved yet, so a crash loses none; in the order typed. The
+-- category is the text as typed. `owner`: the session (window) that keeps them, empty when none
+-- does any more.
 CREATE TABLE drafts (
-    id     INTEGER PRIMARY KEY AUTOINCREMENT,
-    user   TEXT NOT NULL,
-    date   TEXT NOT NULL,
-    type   TEXT NOT NULL,
-    cate   TEXT NOT NULL,
-    amount REAL NOT NULL,
-    notes  TEXT NOT NULL DEFAULT ''
-);
-
-CREATE INDEX drafts_user ON drafts (user);
+    id       INTEGER PRIMARY KEY AUTOINCREMENT,
+    person   INTEGER NOT NULL REFERENCES people (id) ON DELETE CASCADE,
+    date     TEXT NOT NULL CHECK (date(date) IS date),
+    type     TEXT NOT NULL CHECK (type IN ('支出', '收入')),
+    category TEXT NOT NULL CHECK (length(category) <= 1000),
+    amount   INTEGER NOT NULL CHECK (amount BETWEEN 1 AND 999999999999),
+    note     TEXT NOT NULL DEFAULT '' CHECK (length(note) <= 100000),
+    owner    TEXT NOT NULL DEFAULT ''
+) STRICT;
+CREATE INDEX drafts_person ON drafts (person);
 
 -- Stored records deleted, or replaced by an edit, kept for undo and the recycle bin.
 CREATE TABLE bin (
     id          INTEGER PRIMARY KEY AUTOINCREMENT,
-    user        TEXT NOT NULL,
-    record      INTEGER NOT NULL,  -- the id it had in data
-    date        TEXT NOT NULL,
-    type        TEXT NOT NULL,
-    cate        TEXT NOT NULL,
-    amount      REAL NOT NULL,
-    notes       TEXT NOT NULL DEFAULT '',
-    reason      TEXT NOT NULL,     -- 'deleted' or 'replaced'
-    replacement INTEGER,           -- for 'replaced': the id of the record that took its place
-    removed     TEXT NOT NULL      -- when, 'yyyy-mm-ddThh:mm:ss' local time
-);
+    person      INTEGER NOT NULL REFERENCES people (id) ON DELETE CASCADE,
+    record      INTEGER NOT NULL, -- the id it had among the records
+    date        TEXT NOT NULL CHECK (date(date) IS date),
+    type        TEXT NOT NULL CHECK (type IN ('支出', '收入')),
+    category    INTEGER NOT NULL,
+    amount      INTEGER NOT NULL CHECK (amount BETWEEN 1 AND 999999999999),
+    note        TEXT NOT NULL DEFAULT '' CHECK (length(note) <= 100000),
+    reason      TEXT NOT NULL CHECK (reason IN ('deleted', 'replaced')),
+    replacement INTEGER CHECK ((reason = 'replaced') = (replacement IS NOT NULL)),
+    removed     TEXT NOT NULL CHECK (length(removed) BETWEEN 10 AND 40), -- local time, yyyy-mm-ddThh:mm:ss
+    FOREIGN KEY (category, person, type) REFERENCES categories (id, person, type)
+) STRICT;
+CREATE INDEX bin_person ON bin (person, removed);
+CREATE INDEX bin_category ON bin (category);
 
-CREATE INDEX bin_user ON bin (user, removed);
+-- What a person keeps in the ledger besides the books: one value per name.
+CREATE TABLE settings (
+    person INTEGER NOT NULL REFERENCES people (id) ON DELETE CASCADE,
+    name   TEXT NOT NULL CHECK (length(name) BETWEEN 1 AND 200),
+    value  TEXT NOT NULL CHECK (length(value) <= 65536),
+    PRIMARY KEY (person, name)
+) STRICT;
 
--- What an account keeps in the ledger besides its books: one value per name.
-CREATE TABLE prefs (
-    user  TEXT NOT NULL,
-    name  TEXT NOT NULL,
-    value TEXT NOT NULL,
-    PRIMARY KEY (user, name)
-);
+-- For reading the ledger with other tools: names instead of keys, amounts in yuan.
+CREATE VIEW category_paths AS
+SELECT c.id, c.person, c.type, c.name, c.parent, c.offered,
+       CASE WHEN c.parent IS NULL THEN c.name ELSE p.name || ' › ' || c.name END AS path
+FROM categories c LEFT JOIN categories p ON p.id = c.parent;
+
+CREATE VIEW people_list AS
+SELECT id, name FROM people;
+
+CREATE VIEW records_list AS
+SELECT r.id, pe.name AS person, r.date, r.type, cp.path AS category, printf('%.2f', r.amount / 100.0) AS yuan,
+       r.amount AS cents, r.note
+FROM records r JOIN people pe ON pe.id = r.person JOIN category_paths cp ON cp.id = r.category;
+
+CREATE VIEW categories_list AS
+SELECT cp.id, pe.name AS person, cp.type, cp.path, cp.offered
+FROM category_paths cp JOIN people pe ON pe.id = cp.person;

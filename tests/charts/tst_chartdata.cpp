@@ -15,7 +15,7 @@ namespace {
 
 CategoryTotal line(RecordType type, const QString& category, qint64 cents)
 {
-    return {type, category, 1, Money::fromCents(cents), 0};
+    return {type, category, 1, Money::fromCents(cents), 0, QString()};
 }
 
 // Expense 1000.00 in six categories: 饭 50 %, 车 30 %, 书 16.5 %, 茶 exactly 2 %, 水 1 %, 灯 0.5 %.

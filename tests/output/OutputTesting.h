@@ -36,7 +36,7 @@ inline CategoryTotal line(const QStringList& cells)
     share.chop(1);
     return {cells.value(0) == typeText(RecordType::Income) ? RecordType::Income : RecordType::Expense,
             cells.value(1), cells.value(2).toLongLong(), Money::parse(cells.value(3)).value_or(Money()),
-            qRound64(share.toDouble() * 100)};
+            qRound64(share.toDouble() * 100), QString()};
 }
 
 inline QVector<CategoryTotal> lines(const QVector<QStringList>& rows)

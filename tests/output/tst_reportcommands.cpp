@@ -80,10 +80,10 @@ class TestReportCommands : public QObject {
                                          QStringLiteral("rec%1").arg(i), Money::fromCents(100), QString()});
         for (int i = 0; i < income; ++i)
             period.incomeRanking << CategoryTotal{RecordType::Income, QStringLiteral("in%1").arg(i), 1,
-                                                  Money::fromCents(1000), 5000};
+                                                  Money::fromCents(1000), 5000, QString()};
         for (int i = 0; i < expense; ++i)
             period.expenseRanking << CategoryTotal{RecordType::Expense, QStringLiteral("out%1").arg(i), 1,
-                                                   Money::fromCents(2250), 5000};
+                                                   Money::fromCents(2250), 5000, QString()};
         w().session()->setPeriod(period);
     }
 

@@ -26,10 +26,10 @@ QVector<CategoryTotal> ranking(int income, int expense)
     QVector<CategoryTotal> rows;
     for (int i = 0; i < income; ++i)
         rows << CategoryTotal{RecordType::Income, QStringLiteral("in%1").arg(i), 1, Money::fromCents(1000),
-                              200};
+                              200, QString()};
     for (int i = 0; i < expense; ++i)
         rows << CategoryTotal{RecordType::Expense, QStringLiteral("out%1").arg(i), 2, Money::fromCents(2000),
-                              1000};
+                              1000, QString()};
     return rows;
 }
 
@@ -273,14 +273,14 @@ private Q_SLOTS:
         const QString kExpense = typeText(RecordType::Expense);
         QTest::newRow("income ranking row")
             << true
-            << CategoryTotal{RecordType::Income, QStringLiteral("工资"), 3, Money::fromCents(6000), 10000}
+            << CategoryTotal{RecordType::Income, QStringLiteral("工资"), 3, Money::fromCents(6000), 10000, QString()}
             << Record()
             << QStringList{kIncome,   QStringLiteral("工资"),   QStringLiteral("3"), QStringLiteral("60.00"),
                            QString(), QStringLiteral("100.00%")}
             << QStringList{"L0", "L78", "R418", "R510", "R602", "B"};
         QTest::newRow("expense ranking row")
             << true
-            << CategoryTotal{RecordType::Expense, QStringLiteral("饭"), 2, Money::fromCents(550), 4000}
+            << CategoryTotal{RecordType::Expense, QStringLiteral("饭"), 2, Money::fromCents(550), 4000, QString()}
             << Record() << QStringList{kExpense,  QStringLiteral("饭"),   QStringLiteral("2"),
                                        QString(), QStringLiteral("5.50"), QStringLiteral("40.00%")}
             << QStringList{"L0", "L78", "R418", "R510", "R602", "B"};

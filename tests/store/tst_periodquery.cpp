@@ -1,7 +1,7 @@
 #include "core/Dates.h"
 #include "core/Text.h"
 #include "store/Ledger.h"
-#include "store/PeriodQuery.h"
+#include "store/LedgerTables.h"
 #include "tests/store/LedgerUnderTest.h"
 #include "tests/store/StoreTesting.h"
 #include "tests/support/TestEnv.h"
@@ -491,8 +491,8 @@ private Q_SLOTS:
     void statements_useTheUserDateIndex_data()
     {
         QTest::addColumn<QByteArray>("sql");
-        QTest::newRow("period rows") << QByteArray(periodsql::kPeriodRows);
-        QTest::newRow("category records") << QByteArray(periodsql::kCategoryRecords);
+        QTest::newRow("period rows") << QByteArray(tables::kPeriodRows);
+        QTest::newRow("category records") << QByteArray(tables::kCategoryRecords);
     }
 
     void statements_useTheUserDateIndex()
@@ -501,10 +501,10 @@ private Q_SLOTS:
         QFETCH(QByteArray, sql);
         const QStringList plan = queryPlan(m_file, sql.constData());
         const QString text = plan.join(QLatin1Char('\n'));
-        QVERIFY2(text.contains(QStringLiteral("USING INDEX data_user_date")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("USING INDEX records_person_date")), qPrintable(text));
         QVERIFY2(!text.contains(QStringLiteral("TEMP B-TREE")), qPrintable(text));
         for (const QString& line : plan)
-            QVERIFY2(!line.startsWith(QStringLiteral("SCAN data")), qPrintable(line));
+            QVERIFY2(!line.startsWith(QStringLiteral("SCAN records")), qPrintable(line));
     }
 };
 

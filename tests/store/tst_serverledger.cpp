@@ -4,6 +4,7 @@
 // cluster (with-postgres.sh).
 #include "core/Text.h"
 #include "store/Backup.h"
+#include "store/LedgerContent.h"
 #include "store/Ledger.h"
 #include "store/LedgerCopy.h"
 #include "store/PgLedger.h"
@@ -47,35 +48,16 @@ QStringList everything(Ledger& ledger)
 {
     const LedgerContent c = ledger.backend().content();
     QStringList rows;
-    for (const auto& u : c.users)
-        rows << QStringLiteral("user %1 %2 %3")
-                    .arg(u.order)
-                    .arg(QString::fromUtf8(u.name), QString::fromUtf8(u.password));
-    for (const auto& l : c.lists)
-        rows << QStringLiteral("lists %1 %2 %3 %4")
-                    .arg(l.order)
-                    .arg(QString::fromUtf8(l.user), QString::fromUtf8(l.expense),
-                         QString::fromUtf8(l.income));
-    for (const auto* table : {&c.records, &c.drafts}) {
-        for (const auto& r : *table)
-            rows << QStringLiteral("row %1 %2 %3 %4 %5 %6 %7")
-                        .arg(r.id)
-                        .arg(QString::fromUtf8(r.user), QString::fromUtf8(r.date), QString::fromUtf8(r.type),
-                             QString::fromUtf8(r.category))
-                        .arg(r.amount, 0, 'g', 17)
-                        .arg(QString::fromUtf8(r.note));
+    for (int t = 0; t < ledgerTables().size(); ++t) {
+        const LedgerContent::Table& table = c.tables[t];
+        for (const SqlValues& row : table.rows) {
+            QStringList values;
+            for (const SqlValue& v : row)
+                values << (v.kind() == SqlValue::Kind::Null ? QStringLiteral("NULL") : QString::fromUtf8(v.asText()));
+            rows << QLatin1String(ledgerTables()[t].name) + QLatin1Char(' ') + values.join(QLatin1Char('|'));
+        }
+        rows << QStringLiteral("%1 next id %2").arg(QLatin1String(ledgerTables()[t].name)).arg(table.lastId);
     }
-    for (const auto& e : c.bin)
-        rows << QStringLiteral("bin %1 %2 %3 %4 %5")
-                    .arg(e.row.id)
-                    .arg(e.record)
-                    .arg(QString::fromUtf8(e.reason))
-                    .arg(e.replacement.value_or(0))
-                    .arg(QString::fromUtf8(e.removed));
-    for (const auto& s : c.settings)
-        rows << QStringLiteral("setting %1 %2 %3")
-                    .arg(QString::fromUtf8(s.user), QString::fromUtf8(s.name), QString::fromUtf8(s.value));
-    rows << QStringLiteral("next ids %1 %2 %3").arg(c.lastRecordId).arg(c.lastDraftId).arg(c.lastBinId);
     return rows;
 }
 

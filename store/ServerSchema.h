@@ -1,0 +1,7 @@
+#pragma once
+// The ledger's tables on a PostgreSQL server: those of the ledger file (store/schema.sql), in the
+// server's words, with the mark that says which format they are.
+
+extern const char* const kServerSchema;
+// Every table of the ledger, comma-separated, for statements that take them all (LOCK, TRUNCATE).
+extern const char* const kServerTables;
