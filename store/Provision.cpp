@@ -135,7 +135,7 @@ QString newestGoodBackup()
 QString upgradeLedger(const QString& path)
 {
     {
-        SqlDb db(path, SqlDb::Mode::ReadOnly);
+        SqlDb db(path, SqlDb::Mode::ReadWrite);
         if (db.number("PRAGMA user_version") >= kLedgerUserVersion)
             return QString();
     }

@@ -103,7 +103,8 @@ void SqliteLedger::ensureCurrentFormat()
         return;
     qint64 version = 0;
     {
-        SqlDb probe = openForReading();
+        // Read-write where it can be: a WAL left by a killed program is played back first.
+        SqlDb probe = m_readOnly ? openForReading() : SqlDb(m_path, SqlDb::Mode::ReadWrite);
         version = probe.number("PRAGMA user_version");
     }
     if (version > 0 && version < kLedgerUserVersion) {
