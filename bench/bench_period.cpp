@@ -19,11 +19,11 @@
 //
 //   bench_period [--runs N] [--sizes 10000,100000] [--fresh] [--no-window] [--server URI]
 #include "app/MainWindow.h"
+#include "bench/LedgerWriter.h"
 #include "bench/PeakMemory.h"
 #include "browse/TransactionsPage.h"
 #include "core/Dates.h"
 #include "core/Paths.h"
-#include "core/Text.h"
 #include "store/Ledger.h"
 #include "store/LedgerCopy.h"
 #include "store/PgLedger.h"
@@ -83,8 +83,10 @@ qint64 countRecords(const QString& file, const QString& user)
     }
     sqlite3_stmt* st = nullptr;
     qint64 n = -1;
-    const QByteArray u = encodeField(user);
-    if (sqlite3_prepare_v2(db, "SELECT count(*) FROM data WHERE user = ?", -1, &st, nullptr) == SQLITE_OK) {
+    const QByteArray u = user.toUtf8();
+    if (sqlite3_prepare_v2(
+            db, "SELECT count(*) FROM records WHERE person = (SELECT id FROM people WHERE name = ?)", -1, &st,
+            nullptr) == SQLITE_OK) {
         sqlite3_bind_text(st, 1, u.constData(), int(u.size()), SQLITE_TRANSIENT);
         if (sqlite3_step(st) == SQLITE_ROW)
             n = sqlite3_column_int64(st, 0);
@@ -98,12 +100,6 @@ qint64 countRecords(const QString& file, const QString& user)
 // and the neighbour with kProbeRecords; booked day by day, as a household would.
 void generate(const QString& file, int records)
 {
-    QFile::remove(file);
-    if (!QFile::copy(installedFile(QStringLiteral("db.zendb")), file)) {
-        std::fprintf(stderr, "no ledger template beside the program\n");
-        std::exit(1);
-    }
-    QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QRandomGenerator rnd(20100101u + quint32(records));
     const QStringList outCates = QStringLiteral("早餐 午饭 晚饭 水果 零食 超市 菜场 地铁 公交 出租车 加油 "
                                                 "停车 话费 网费 电费 水费 燃气 物业 房租 "
@@ -111,30 +107,26 @@ void generate(const QString& file, int records)
                                      .split(QLatin1Char(' '));
     const QStringList inCates =
         QStringLiteral("工资 奖金 利息 报销 兼职 红包 退款 Other").split(QLatin1Char(' '));
-    QVector<QByteArray> outEnc, inEnc, noteEnc;
-    for (const QString& c : outCates)
-        outEnc << encodeField(c);
-    for (const QString& c : inCates)
-        inEnc << encodeField(c);
+    QVector<QByteArray> notes;
     for (int i = 0; i < 300; ++i)
-        noteEnc << encodeField(QStringLiteral("常用备注%1 家里").arg(i));
+        notes << QStringLiteral("常用备注%1 家里").arg(i).toUtf8();
 
-    sqlite3* db = nullptr;
-    check(sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr), db, "open");
-    check(sqlite3_exec(db, "PRAGMA synchronous=OFF; BEGIN", nullptr, nullptr, nullptr), db, "begin");
-    sqlite3_stmt* ins = nullptr;
-    const char* insert = "INSERT INTO data (user, date, type, cate, amount, notes) VALUES (?,?,?,?,?,?)";
-    check(sqlite3_prepare_v2(db, insert, -1, &ins, nullptr), db, "prepare");
-    const QByteArray expense = typeText(RecordType::Expense).toUtf8();
-    const QByteArray income = typeText(RecordType::Income).toUtf8();
+    LedgerWriter ledger(file);
     struct Owner {
-        QByteArray user;
+        qint64 person;
         qint64 total;
+        QVector<qint64> out, in; // category keys
     };
-    const QVector<Owner> owners{{encodeField(kUser), records},
-                                {encodeField(QStringLiteral("bob")), records / 10},
-                                {encodeField(QStringLiteral("carol")), records / 10},
-                                {encodeField(kProbe), kProbeRecords}};
+    QVector<Owner> owners;
+    const QList<std::pair<QString, qint64>> people{{kUser, records},
+                                                   {QStringLiteral("bob"), records / 10},
+                                                   {QStringLiteral("carol"), records / 10},
+                                                   {kProbe, kProbeRecords}};
+    for (const auto& [name, total] : people) {
+        const qint64 person = ledger.person(name);
+        owners << Owner{person, total, ledger.categories(person, RecordType::Expense, outCates),
+                        ledger.categories(person, RecordType::Income, inCates)};
+    }
     const QDate first = QDate::fromString(kFirstDay, Qt::ISODate);
     const qint64 days = first.daysTo(QDate::fromString(kLastDay, Qt::ISODate)) + 1;
     qint64 unique = 0;
@@ -144,31 +136,21 @@ void generate(const QString& file, int records)
             const qint64 count = (d + 1) * o.total / days - d * o.total / days;
             for (qint64 k = 0; k < count; ++k) {
                 const bool isIncome = rnd.bounded(100) < 12;
-                const QVector<QByteArray>& cates = isIncome ? inEnc : outEnc;
-                const QByteArray& cate = cates[rnd.bounded(int(cates.size()))];
+                const QVector<qint64>& cates = isIncome ? o.in : o.out;
+                const qint64 cate = cates[rnd.bounded(int(cates.size()))];
                 const qint64 cents = isIncome ? rnd.bounded(10000, 2000000) : rnd.bounded(50, 60000);
                 QByteArray note;
                 const int kind = rnd.bounded(10);
                 if (kind >= 3 && kind < 7)
-                    note = noteEnc[rnd.bounded(int(noteEnc.size()))];
+                    note = notes[rnd.bounded(int(notes.size()))];
                 else if (kind >= 7)
-                    note =
-                        encodeField(QStringLiteral("第%1笔，记于%2").arg(++unique).arg(QLatin1String(date)));
-                sqlite3_reset(ins);
-                sqlite3_bind_text(ins, 1, o.user.constData(), int(o.user.size()), SQLITE_STATIC);
-                sqlite3_bind_text(ins, 2, date.constData(), int(date.size()), SQLITE_STATIC);
-                const QByteArray& type = isIncome ? income : expense;
-                sqlite3_bind_text(ins, 3, type.constData(), int(type.size()), SQLITE_STATIC);
-                sqlite3_bind_text(ins, 4, cate.constData(), int(cate.size()), SQLITE_STATIC);
-                sqlite3_bind_double(ins, 5, double(cents) / 100.0);
-                sqlite3_bind_text(ins, 6, note.constData(), int(note.size()), SQLITE_TRANSIENT);
-                check(sqlite3_step(ins), db, "insert");
+                    note = QStringLiteral("第%1笔，记于%2").arg(++unique).arg(QLatin1String(date)).toUtf8();
+                ledger.record(o.person, date, isIncome ? RecordType::Income : RecordType::Expense, cate,
+                              cents, note);
             }
         }
     }
-    sqlite3_finalize(ins);
-    check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db, "commit");
-    sqlite3_close(db);
+    ledger.commit();
 }
 
 // One measured run: milliseconds and, for a fresh process, its peak memory (and for the window, the
@@ -192,21 +174,22 @@ Run oursRun(const QString& file, const QString& user, const QString& from, const
     return {ms, 0};
 }
 
-// The floor: one statement stepping the user's rows of the range and reading each column, nothing
-// decoded, summed or kept; from opening the file to closing it.
+// The floor: one statement stepping the user's rows of the range and reading each column (the
+// category by its key), nothing made text, summed or kept; from opening the file to closing it.
 Run floorRun(const QString& file, const QString& user, const QString& from, const QString& to)
 {
     const auto start = Clock::now();
     sqlite3* db = nullptr;
     check(sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr), db, "open");
-    const QByteArray u = encodeField(user);
+    const QByteArray u = user.toUtf8();
     const QByteArray f = from.toUtf8();
     const QByteArray t = to.toUtf8();
     sqlite3_stmt* st = nullptr;
-    check(sqlite3_prepare_v2(db,
-                             "SELECT id, date, type, cate, amount, notes FROM data"
-                             " WHERE user = ?1 AND date >= ?2 AND date <= ?3",
-                             -1, &st, nullptr),
+    check(sqlite3_prepare_v2(
+              db,
+              "SELECT id, date, type, category, amount, note FROM records"
+              " WHERE person = (SELECT id FROM people WHERE name = ?1) AND date >= ?2 AND date <= ?3",
+              -1, &st, nullptr),
           db, "prepare");
     sqlite3_bind_text(st, 1, u.constData(), int(u.size()), SQLITE_STATIC);
     sqlite3_bind_text(st, 2, f.constData(), int(f.size()), SQLITE_STATIC);
@@ -214,9 +197,8 @@ Run floorRun(const QString& file, const QString& user, const QString& from, cons
     qint64 touched = 0;
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        touched += sqlite3_column_int64(st, 0);
-        touched += qint64(sqlite3_column_double(st, 4));
-        for (const int c : {1, 2, 3, 5}) {
+        touched += sqlite3_column_int64(st, 0) + sqlite3_column_int64(st, 3) + sqlite3_column_int64(st, 4);
+        for (const int c : {1, 2, 5}) {
             const unsigned char* text = sqlite3_column_text(st, c);
             touched += sqlite3_column_bytes(st, c) + (text ? text[0] : 0);
         }

@@ -41,7 +41,8 @@ int main(int argc, char** argv)
     }
     QFile::setPermissions(ledger, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     Ledger db(ledger);
-    db.insertRecords(user, pending); // the first operation turns the fresh template to WAL mode
+    db.addUser(user, QStringLiteral("pw")); // the first operation turns the fresh template to WAL mode
+    db.insertRecords(user, pending);
     QVector<double> times;
     for (int run = 0; run < runs; ++run) {
         QElapsedTimer timer;

@@ -9,10 +9,9 @@
 // layout for the screen, painting it, the A4 pages and their PDF file.
 //
 //   bench_search [--runs N] [--records N] [--fresh]
+#include "bench/LedgerWriter.h"
 #include "charts/ChartSheet.h"
 #include "core/Dates.h"
-#include "core/Paths.h"
-#include "core/Text.h"
 #include "output/ReportPdf.h"
 #include "store/Ledger.h"
 
@@ -29,7 +28,6 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
-#include <sqlite3.h>
 
 namespace {
 
@@ -64,14 +62,6 @@ double timed(int runs, const std::function<void()>& work, const std::function<vo
     return median(ms);
 }
 
-void check(int rc, sqlite3* db, const char* what)
-{
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
-        std::fprintf(stderr, "%s: %s\n", what, sqlite3_errmsg(db));
-        std::exit(1);
-    }
-}
-
 qint64 countRecords(const QString& file)
 {
     if (!QFile::exists(file))
@@ -85,12 +75,6 @@ qint64 countRecords(const QString& file)
 // now and then a rare name character or an emoji.
 void generate(const QString& file, int records)
 {
-    QFile::remove(file);
-    if (!QFile::copy(installedFile(QStringLiteral("db.zendb")), file)) {
-        std::fprintf(stderr, "no ledger template beside the program\n");
-        std::exit(1);
-    }
-    QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QRandomGenerator rnd(20100101u);
     const QStringList outCates =
         QStringLiteral("早餐 午饭 晚饭 水果 零食 超市 菜场 地铁 公交 出租车 加油 停车 话费 网费 "
@@ -106,34 +90,31 @@ void generate(const QString& file, int records)
                        "电池 灯泡 毛巾 雨伞 车票 机票 门票 会员 年费 维修 Costco IKEA "
                        "Amazon birthday gift 𠮷野家 😀")
             .split(QLatin1Char(' '));
-    QVector<QByteArray> outEnc, inEnc;
-    for (const QString& c : outCates)
-        outEnc << encodeField(c);
-    for (const QString& c : inCates)
-        inEnc << encodeField(c);
 
-    sqlite3* db = nullptr;
-    check(sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr), db, "open");
-    check(sqlite3_exec(db, "PRAGMA synchronous=OFF; BEGIN", nullptr, nullptr, nullptr), db, "begin");
-    sqlite3_stmt* ins = nullptr;
-    check(sqlite3_prepare_v2(db,
-                             "INSERT INTO data (user, date, type, cate, amount, notes) VALUES (?,?,?,?,?,?)",
-                             -1, &ins, nullptr),
-          db, "prepare");
-    const QByteArray expense = typeText(RecordType::Expense).toUtf8();
-    const QByteArray income = typeText(RecordType::Income).toUtf8();
-    const QVector<QPair<QByteArray, int>> owners{{encodeField(kUser), records},
-                                                 {encodeField(QStringLiteral("bob")), records / 10},
-                                                 {encodeField(QStringLiteral("carol")), records / 10}};
+    LedgerWriter ledger(file);
+    struct Owner {
+        qint64 person;
+        int total;
+        QVector<qint64> out, in; // category keys
+    };
+    QVector<Owner> owners;
+    for (const auto& [name, total] :
+         QList<std::pair<QString, int>>{{kUser, records},
+                                        {QStringLiteral("bob"), records / 10},
+                                        {QStringLiteral("carol"), records / 10}}) {
+        const qint64 person = ledger.person(name);
+        owners << Owner{person, total, ledger.categories(person, RecordType::Expense, outCates),
+                        ledger.categories(person, RecordType::Income, inCates)};
+    }
     const qint64 days = kFirstDay.daysTo(kLastDay) + 1;
     for (qint64 d = 0; d < days; ++d) {
         const QByteArray date = kFirstDay.addDays(d).toString(Qt::ISODate).toLatin1();
-        for (const auto& [user, total] : owners) {
-            const qint64 count = (d + 1) * total / days - d * total / days;
+        for (const Owner& o : owners) {
+            const qint64 count = (d + 1) * o.total / days - d * o.total / days;
             for (qint64 k = 0; k < count; ++k) {
                 const bool isIncome = rnd.bounded(100) < 12;
-                const QVector<QByteArray>& cates = isIncome ? inEnc : outEnc;
-                const QByteArray& cate = cates[rnd.bounded(int(cates.size()))];
+                const QVector<qint64>& cates = isIncome ? o.in : o.out;
+                const qint64 cate = cates[rnd.bounded(int(cates.size()))];
                 const qint64 cents = isIncome ? rnd.bounded(10000, 2000000) : rnd.bounded(50, 60000);
                 QString note;
                 if (rnd.bounded(10) > 0) {
@@ -142,22 +123,12 @@ void generate(const QString& file, int records)
                         note += words[rnd.bounded(int(words.size()))] + QLatin1Char(' ');
                     note += QString::number(rnd.bounded(1000));
                 }
-                const QByteArray stored = encodeField(note);
-                sqlite3_reset(ins);
-                sqlite3_bind_text(ins, 1, user.constData(), int(user.size()), SQLITE_STATIC);
-                sqlite3_bind_text(ins, 2, date.constData(), int(date.size()), SQLITE_STATIC);
-                const QByteArray& type = isIncome ? income : expense;
-                sqlite3_bind_text(ins, 3, type.constData(), int(type.size()), SQLITE_STATIC);
-                sqlite3_bind_text(ins, 4, cate.constData(), int(cate.size()), SQLITE_STATIC);
-                sqlite3_bind_double(ins, 5, double(cents) / 100.0);
-                sqlite3_bind_text(ins, 6, stored.constData(), int(stored.size()), SQLITE_TRANSIENT);
-                check(sqlite3_step(ins), db, "insert");
+                ledger.record(o.person, date, isIncome ? RecordType::Income : RecordType::Expense, cate,
+                              cents, note.toUtf8());
             }
         }
     }
-    sqlite3_finalize(ins);
-    check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db, "commit");
-    sqlite3_close(db);
+    ledger.commit();
 }
 
 RecordFilter text(const QString& t)

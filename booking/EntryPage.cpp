@@ -449,14 +449,21 @@ void EntryPage::editCategories()
     bool saved = false;
     {
         BusyGuard busy(m_editCategories);
-        CategoryEditor dialog(window());
-        // The editor starts from the stored list, not from the drop-down.
-        const QString loaded = m_session.ledger().categories(m_session.user(), m_type);
-        dialog.setText(loaded);
+        CategoryEditor dialog(m_session.prompts(), window());
+        // The editor starts from the stored list, not from the drop-down, with how many records
+        // carry each category (for the question before a rename).
+        const QVector<CategoryEntry> loaded =
+            m_session.ledger().categoryEntries(m_session.user(), m_type, false, true);
+        dialog.setEntries(loaded);
         if (m_session.prompts().exec(&dialog) == QDialog::Accepted) {
             dialog.hide();
             QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            storeCategories(dialog.text(), loaded);
+            const QVector<CategoryEntry> stored =
+                m_session.ledger().saveCategoryEntries(m_session.user(), m_type, dialog.entries(), loaded);
+            QStringList lines;
+            for (const CategoryEntry& e : stored)
+                lines << e.path();
+            showCategories(joinCategoryText(lines));
             saved = true;
         }
         if (saved)

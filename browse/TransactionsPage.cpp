@@ -73,7 +73,7 @@ TableModel<CategoryTotal>* rankingModel(RecordType type, QObject* parent)
         [](const CategoryTotal& t, int column) {
             switch (column) {
             case 1: return typeText(t.type);
-            case 2: return t.category;
+            case 2: return groupedRankingText(t);
             case 3: return QString::number(t.count);
             case 4: return t.sum.toString();
             case 5: return formatShare(t.shareHundredths);
@@ -407,8 +407,8 @@ void TransactionsPage::showPeriod(const PeriodSummary& period)
     m_dayModel->setRows(period.days);
     m_monthModel->setRows(period.months);
     m_recordModel->setTable(period.records);
-    m_expenseModel->setRows(period.expenseRanking);
-    m_incomeModel->setRows(period.incomeRanking);
+    m_expenseModel->setRows(groupedRanking(period.expenseRanking, period.expense));
+    m_incomeModel->setRows(groupedRanking(period.incomeRanking, period.income));
     showTotals(period.income, period.expense);
 }
 
@@ -553,8 +553,10 @@ void TransactionsPage::showCategoryDetails()
         const auto* model = list == m_incomeRanking ? m_incomeModel : m_expenseModel;
         const CategoryTotal line = model->row(list->selectedRow());
         // The range the pickers show now, which may differ from the one the ranking was searched with.
-        const QVector<Record> records = m_session.ledger().categoryRecords(
-            m_session.user(), m_from->date(), m_to->date(), line.type, line.category);
+        // A level-1 line holds its level-2 categories; the line of its own records does not.
+        const QVector<Record> records =
+            m_session.ledger().categoryRecords(m_session.user(), m_from->date(), m_to->date(), line.type,
+                                               line.category, line.parent.isEmpty());
         CategoryDetailDialog dialog(line, records, window());
         m_session.prompts().exec(&dialog);
     }

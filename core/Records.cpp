@@ -2,6 +2,10 @@
 
 #include "core/Text.h"
 
+#include <QHash>
+
+#include <algorithm>
+
 QString typeText(RecordType type)
 {
     return type == RecordType::Income ? QStringLiteral("收入") : QStringLiteral("支出");
@@ -90,4 +94,79 @@ void RecordTable::append(const Record& record)
                                                                               : addDate(record.date);
     const int category = addText(record.category);
     appendRow(record.id, date, record.type, record.amount, category, addNote(record.note));
+}
+
+QVector<CategoryTotal> groupedRanking(const QVector<CategoryTotal>& lines, Money total)
+{
+    const bool levels = std::any_of(lines.cbegin(), lines.cend(), [](const CategoryTotal& l) { return !l.parent.isEmpty(); });
+    if (!levels)
+        return lines;
+    struct Group {
+        CategoryTotal head;
+        int first = 0; // the place of its first line in `lines`: ties keep the ranking's order
+        QVector<CategoryTotal> children;
+        const CategoryTotal* own = nullptr;
+    };
+    QVector<Group> groups;
+    QHash<QString, int> index;
+    const auto groupOf = [&](const QString& name, RecordType type, int at) -> Group& {
+        auto it = index.constFind(name);
+        if (it == index.constEnd()) {
+            it = index.insert(name, int(groups.size()));
+            Group g;
+            g.head.type = type;
+            g.head.category = name;
+            g.first = at;
+            groups.append(g);
+        }
+        return groups[it.value()];
+    };
+    for (int i = 0; i < lines.size(); ++i) {
+        const CategoryTotal& line = lines[i];
+        Group& g = groupOf(line.parent.isEmpty() ? line.category : line.parent, line.type, i);
+        g.head.count += line.count;
+        g.head.sum += line.sum;
+        if (line.parent.isEmpty())
+            g.own = &line;
+        else
+            g.children.append(line);
+    }
+    std::stable_sort(groups.begin(), groups.end(), [](const Group& a, const Group& b) {
+        if (a.head.sum != b.head.sum)
+            return a.head.sum > b.head.sum;
+        if (a.head.count != b.head.count)
+            return a.head.count > b.head.count;
+        return a.first < b.first;
+    });
+    QVector<CategoryTotal> out;
+    for (Group& g : groups) {
+        g.head.shareHundredths = shareHundredths(g.head.sum, total);
+        out.append(g.head);
+        if (g.children.isEmpty())
+            continue;
+        QVector<CategoryTotal> under = g.children;
+        if (g.own) {
+            CategoryTotal own = *g.own;
+            own.parent = own.category;
+            under.append(own);
+        }
+        std::stable_sort(under.begin(), under.end(), [](const CategoryTotal& a, const CategoryTotal& b) {
+            if (a.sum != b.sum)
+                return a.sum > b.sum;
+            return a.count > b.count;
+        });
+        out.append(under);
+    }
+    return out;
+}
+
+QString groupedRankingText(const CategoryTotal& line)
+{
+    if (line.parent.isEmpty())
+        return line.category;
+    const QString indent = QStringLiteral("\u3000\u3000");
+    if (line.parent == line.category)
+        return indent + line.category + QStringLiteral("（其他）");
+    const QString prefix = line.parent + QStringLiteral(" › ");
+    return indent + (line.category.startsWith(prefix) ? line.category.mid(prefix.size()) : line.category);
 }

@@ -62,6 +62,15 @@ struct CategoryTotal {
     }
 };
 
+// A ranking as the page shows it: each level-1 category with the sums of its level-2 categories
+// included, largest first, its level-2 lines under it, largest first, and a line for the records
+// booked on the level-1 category itself (its `parent` is its own name). Without level-2 categories
+// it is the ranking as given. Shares of the type's `total`, from cents.
+QVector<CategoryTotal> groupedRanking(const QVector<CategoryTotal>& lines, Money total);
+// The text of a grouped line's category: level-1 ones as they are, the lines under them indented by
+// their own name ("餐饮（其他）" for records booked on the level-1 category itself).
+QString groupedRankingText(const CategoryTotal& line);
+
 // A stored record that was deleted, or replaced by an edit, as the recycle bin keeps it.
 struct BinEntry {
     enum class Reason { Deleted, Replaced };

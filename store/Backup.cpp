@@ -515,7 +515,7 @@ void Candidate::checkContent(const QString& file)
             return;
     } else {
         for (const char* table : {"people", "categories", "records", "drafts", "bin"}) {
-            const QByteArray sql = QByteArray("SELECT count(*) FROM ") + table + " WHERE typeof(id) <> 'integer' OR id > " +
+            const QByteArray sql = QByteArray("SELECT count(*) FROM ") + table + " WHERE typeof(id) <> 'integer' OR id < 1 OR id > " +
                                    QByteArray::number(kLargestId) +
                                    (qstrcmp(table, "bin") == 0 ? " OR typeof(record) <> 'integer' OR record > " +
                                                                      QByteArray::number(kLargestId)

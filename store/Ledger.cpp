@@ -124,8 +124,12 @@ void Ledger::write(const std::function<void(SqlPort&)>& work)
 std::optional<qint64> Ledger::findPerson(SqlPort& port, const QString& user)
 {
     const auto known = m_people.constFind(user);
-    if (known != m_people.constEnd())
+    if (known != m_people.constEnd()) {
+        // The key must still name this account: a restore elsewhere may have given it to another.
+        if (tables::personName(port, known.value()) != user)
+            return std::nullopt;
         return known.value();
+    }
     const auto id = tables::personId(port, user);
     if (id)
         m_people.insert(user, *id);
@@ -142,6 +146,8 @@ qint64 Ledger::requirePerson(SqlPort& port, const QString& user)
 
 void Ledger::addUser(const QString& name, const QString& password)
 {
+    if (name.isEmpty() || characterCount(name) > kLongestUserName)
+        throw AppError(QStringLiteral("账户名称不能为空，也不能超过 %1 个字。").arg(kLongestUserName));
     const QByteArray hash = hashPassword(password);
     write([&](SqlPort& port) {
         try {
@@ -149,9 +155,6 @@ void Ledger::addUser(const QString& name, const QString& password)
         } catch (const DbError& e) {
             if (e.isUniqueViolation())
                 throw AppError(QStringLiteral("已经有名为“%1”的账户。").arg(name));
-            if (e.isConstraint())
-                throw AppError(QStringLiteral("账户名称“%1”无法使用：名称不能为空，也不能超过 200 个字。")
-                                   .arg(name.left(40)));
             throw;
         }
     });
@@ -242,6 +245,7 @@ void Ledger::setPreference(const QString& user, const QString& name, const QStri
 
 namespace {
 
+// The categories joined by CR LF as they are named: blanks around the first or the last are theirs.
 QString listText(const QVector<CategoryEntry>& entries)
 {
     QStringList lines;
@@ -249,7 +253,7 @@ QString listText(const QVector<CategoryEntry>& entries)
         if (e.offered)
             lines << e.path();
     }
-    return joinCategoryText(lines);
+    return lines.join(QStringLiteral("\r\n"));
 }
 
 // The entries a list text names, with the keys of those that exist: level-1 ones in the text's
@@ -259,7 +263,12 @@ QVector<CategoryEntry> entriesOf(const QString& text, const QVector<CategoryEntr
     QVector<CategoryEntry> tops;
     QHash<QString, QVector<CategoryEntry>> children; // by parent name
     QSet<QString> seen;
-    for (const QString& line : splitCategoryText(text)) {
+    const QStringList lines = splitCategoryText(text);
+    // Level-1 names the text itself lists, wherever they stand.
+    QSet<QString> listed;
+    for (const QString& line : lines)
+        listed.insert(line);
+    for (const QString& line : lines) {
         if (line.isEmpty() || seen.contains(line))
             continue;
         seen.insert(line);
@@ -279,7 +288,7 @@ QVector<CategoryEntry> entriesOf(const QString& text, const QVector<CategoryEntr
             const QString parent = line.left(cut);
             const bool parentIsTop = std::any_of(stored.cbegin(), stored.cend(), [&parent](const CategoryEntry& e) {
                 return !e.isLevel2() && e.name == parent;
-            }) || seen.contains(parent);
+            }) || listed.contains(parent);
             if (parentIsTop) {
                 made.name = line.mid(cut + categoryPathSeparator().size());
                 made.parentName = parent;

@@ -25,6 +25,9 @@ class SqlPort;
 
 class Ledger {
 public:
+    // The longest name a new account may have, in characters.
+    static constexpr int kLongestUserName = 200;
+
     // `location` is a file path or a postgresql:// URI. Nothing is opened yet: the first operation
     // opens the file or connects, and reports what fails then.
     explicit Ledger(const QString& location);

@@ -1,5 +1,6 @@
 -- The ledger, format 3: plain UTF-8 texts, amounts in whole cents, rows that refer to each other by
--- key. The same tables stand in a PostgreSQL ledger (store/ServerSchema.cpp); docs/ledger-schema.md
+-- key. Texts are held to what older ledgers could hold (4 MiB), so every one of them comes over;
+-- the program asks less of what is typed now (a new account's name is at most 200 characters). The same tables stand in a PostgreSQL ledger (store/ServerSchema.cpp); docs/ledger-schema.md
 -- says what each column means.
 PRAGMA application_id = 1514491460; -- 'ZEND'
 PRAGMA user_version = 3;
@@ -7,7 +8,7 @@ PRAGMA user_version = 3;
 -- The people keeping books here, each behind a name and a password.
 CREATE TABLE people (
     id            INTEGER PRIMARY KEY AUTOINCREMENT,
-    name          TEXT NOT NULL UNIQUE CHECK (length(name) BETWEEN 1 AND 200),
+    name          TEXT NOT NULL UNIQUE CHECK (length(name) BETWEEN 1 AND 4194304),
     password_hash TEXT NOT NULL CHECK (length(password_hash) BETWEEN 1 AND 1024),
     position      INTEGER NOT NULL -- the login list shows the largest first
 ) STRICT;
@@ -18,7 +19,7 @@ CREATE TABLE categories (
     id       INTEGER PRIMARY KEY AUTOINCREMENT,
     person   INTEGER NOT NULL REFERENCES people (id) ON DELETE CASCADE,
     type     TEXT NOT NULL CHECK (type IN ('支出', '收入')),
-    name     TEXT NOT NULL CHECK (length(name) <= 1000),
+    name     TEXT NOT NULL CHECK (length(name) <= 4194304),
     parent   INTEGER,
     position INTEGER NOT NULL,
     offered  INTEGER NOT NULL DEFAULT 1 CHECK (offered IN (0, 1)),
@@ -42,15 +43,16 @@ BEGIN
 END;
 
 -- Stored records: income (收入) or expense (支出) of one person in one of that person's categories
--- of the same type. Amounts in cents, 0.01 to 9,999,999,999.99.
+-- of the same type. Amounts in cents, 0.01 to 9,999,999,999.99. Dates are days that exist, as
+-- yyyy-mm-dd: date() alone takes a 30 February as it is written, the modifier rolls it over.
 CREATE TABLE records (
     id       INTEGER PRIMARY KEY AUTOINCREMENT,
     person   INTEGER NOT NULL REFERENCES people (id) ON DELETE CASCADE,
-    date     TEXT NOT NULL CHECK (date(date) IS date),
+    date     TEXT NOT NULL CHECK (date(date, '+0 days') IS date),
     type     TEXT NOT NULL CHECK (type IN ('支出', '收入')),
     category INTEGER NOT NULL,
     amount   INTEGER NOT NULL CHECK (amount BETWEEN 1 AND 999999999999),
-    note     TEXT NOT NULL DEFAULT '' CHECK (length(note) <= 100000),
+    note     TEXT NOT NULL DEFAULT '' CHECK (length(note) <= 4194304),
     FOREIGN KEY (category, person, type) REFERENCES categories (id, person, type)
 ) STRICT;
 CREATE INDEX records_person_date ON records (person, date);
@@ -62,11 +64,11 @@ CREATE INDEX records_category ON records (category);
 CREATE TABLE drafts (
     id       INTEGER PRIMARY KEY AUTOINCREMENT,
     person   INTEGER NOT NULL REFERENCES people (id) ON DELETE CASCADE,
-    date     TEXT NOT NULL CHECK (date(date) IS date),
+    date     TEXT NOT NULL CHECK (date(date, '+0 days') IS date),
     type     TEXT NOT NULL CHECK (type IN ('支出', '收入')),
-    category TEXT NOT NULL CHECK (length(category) <= 1000),
+    category TEXT NOT NULL CHECK (length(category) <= 4194304),
     amount   INTEGER NOT NULL CHECK (amount BETWEEN 1 AND 999999999999),
-    note     TEXT NOT NULL DEFAULT '' CHECK (length(note) <= 100000),
+    note     TEXT NOT NULL DEFAULT '' CHECK (length(note) <= 4194304),
     owner    TEXT NOT NULL DEFAULT ''
 ) STRICT;
 CREATE INDEX drafts_person ON drafts (person);
@@ -76,11 +78,11 @@ CREATE TABLE bin (
     id          INTEGER PRIMARY KEY AUTOINCREMENT,
     person      INTEGER NOT NULL REFERENCES people (id) ON DELETE CASCADE,
     record      INTEGER NOT NULL, -- the id it had among the records
-    date        TEXT NOT NULL CHECK (date(date) IS date),
+    date        TEXT NOT NULL CHECK (date(date, '+0 days') IS date),
     type        TEXT NOT NULL CHECK (type IN ('支出', '收入')),
     category    INTEGER NOT NULL,
     amount      INTEGER NOT NULL CHECK (amount BETWEEN 1 AND 999999999999),
-    note        TEXT NOT NULL DEFAULT '' CHECK (length(note) <= 100000),
+    note        TEXT NOT NULL DEFAULT '' CHECK (length(note) <= 4194304),
     reason      TEXT NOT NULL CHECK (reason IN ('deleted', 'replaced')),
     replacement INTEGER CHECK ((reason = 'replaced') = (replacement IS NOT NULL)),
     removed     TEXT NOT NULL CHECK (length(removed) BETWEEN 10 AND 40), -- local time, yyyy-mm-ddThh:mm:ss

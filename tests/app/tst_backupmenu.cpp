@@ -1,11 +1,10 @@
 #include "app/LoginDialog.h"
 #include "app/MainWindow.h"
-#include "core/Text.h"
 #include "store/AutoBackup.h"
 #include "store/Backup.h"
 #include "store/Ledger.h"
-#include "store/Sqlite.h"
 #include "store/Provision.h"
+#include "store/Sqlite.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/TestEnv.h"
 #include "ui/ErrorReport.h"
@@ -33,8 +32,9 @@ const QString kFilter = QStringLiteral("*.zendb (*.zendb)");
 int recordCount(const QString& ledger, const QString& user)
 {
     SqlDb db(ledger);
-    SqlStmt count = db.prepare("SELECT count(*) FROM data WHERE user = ?");
-    count.bind(1, encodeField(user));
+    SqlStmt count =
+        db.prepare("SELECT count(*) FROM records r JOIN people p ON p.id = r.person WHERE p.name = ?1");
+    count.bind(1, user);
     return count.step() ? int(count.integer(0)) : -1;
 }
 

@@ -4,6 +4,7 @@
 #include "core/Dates.h"
 #include "store/Household.h"
 #include "store/Ledger.h"
+#include "store/Sqlite.h"
 #include "tests/store/StoreTesting.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/TestEnv.h"
@@ -54,6 +55,9 @@ private Q_SLOTS:
     {
         m_ledger = fixtures::freshLedger(m_dir.path());
         Ledger db(m_ledger);
+        // anna last: the name list shows her first.
+        for (const QString& name : {carl, bob, anna})
+            db.addUser(name, QStringLiteral("pw"));
         const RecordType E = RecordType::Expense;
         const RecordType I = RecordType::Income;
         db.insertRecords(anna, {rec("2024-01-02", E, QStringLiteral("饭"), "0.10"),
@@ -62,8 +66,6 @@ private Q_SLOTS:
                                 rec("2024-02-01", E, QStringLiteral("车"), "99")});
         db.insertRecords(bob, {rec("2024-01-15", E, QStringLiteral("房租"), "1500.55")});
         db.insertRecords(carl, {rec("2024-01-15", I, QStringLiteral("秘密"), "777")});
-        for (const QString& name : {carl, bob})
-            db.addUser(name, QStringLiteral("pw"));
     }
 
     void takingPart_isOffByDefault_andKeptWithTheAccount()
@@ -89,14 +91,16 @@ private Q_SLOTS:
 
     void takingPart_thatCannotBeStored_isSaid_andTheMarkStays()
     {
-        storetest::makeFormatOne(m_ledger); // an old ledger keeps no settings
+        // The ledger refuses to store it (a full disk, a lost server).
+        SqlDb(m_ledger).exec(
+            "CREATE TRIGGER full BEFORE INSERT ON settings BEGIN SELECT RAISE(ABORT, 'disk full'); END");
         auto m = fixtures::openMain(m_ledger, anna);
         MainWindow& w = *m->window;
         lookAtMenu(w);
         joinItem(w)->trigger();
         QVERIFY(!joinItem(w)->isChecked());
         QCOMPARE(m->prompts.messages().size(), 1);
-        QVERIFY2(m->prompts.messages()[0].contains(QStringLiteral("格式太旧")),
+        QVERIFY2(m->prompts.messages()[0].contains(QStringLiteral("disk full")),
                  qPrintable(m->prompts.messages()[0]));
         QVERIFY(!QApplication::overrideCursor());
     }

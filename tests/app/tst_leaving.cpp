@@ -67,7 +67,7 @@ void typeAndAdd(MainWindow& w, bool income, const QString& amount, const QString
 int storedCount(const QString& ledger)
 {
     SqlDb db(ledger, SqlDb::Mode::ReadOnly);
-    SqlStmt q = db.prepare("SELECT count(*) FROM data");
+    SqlStmt q = db.prepare("SELECT count(*) FROM records");
     q.step();
     return int(q.integer(0));
 }
@@ -192,7 +192,7 @@ private Q_SLOTS:
         w.show();
         page(w, false)->addPending({record("2024-03-01", RecordType::Expense, "12.5", "a")});
         SqlDb(m_ledger).exec(
-            "CREATE TRIGGER full BEFORE INSERT ON data BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+            "CREATE TRIGGER full BEFORE INSERT ON records BEGIN SELECT RAISE(ABORT, 'disk full'); END");
         m->prompts.choiceAnswers << 0;
         menuItem(w, "mnuMenu_Exit")->trigger();
         const auto shown = m->prompts.callsOf(Kind::Message);

@@ -46,6 +46,7 @@ private Q_SLOTS:
 
     void stateAfterCreation()
     {
+        fixtures::ensureUser(m_ledger, QStringLiteral("anna"));
         Ledger(m_ledger).saveCategories(QStringLiteral("anna"), RecordType::Expense,
                                         QStringLiteral("饭\r\n车"));
         auto m = fixtures::openMain(m_ledger, QStringLiteral("anna"));

@@ -1,3 +1,6 @@
+// The category editor on an entry page: a list in two levels is edited step by step, saved, and the
+// drop-down shows what was stored, level-2 categories by their path under their parent. A rename
+// reaches the records that carry the category, after a question that counts them.
 #include "booking/CategoryEditor.h"
 #include "booking/EntryPage.h"
 #include "store/Ledger.h"
@@ -7,10 +10,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeWidget>
 
 namespace {
 
@@ -24,37 +27,57 @@ QStringList entriesOf(const QComboBox* box)
     return entries;
 }
 
-// The editor's controls, found by their names.
-struct EditorUi {
-    QPlainTextEdit* text;
-    QPushButton* save;
-    QPushButton* cancel;
-};
-
-EditorUi* editorOf(QDialog* dialog)
-{
-    static EditorUi ui;
-    if (!qobject_cast<CategoryEditor*>(dialog))
-        qFatal("not the category editor");
-    ui = {child<QPlainTextEdit>(dialog, QStringLiteral("memText")),
-          child<QPushButton>(dialog, QStringLiteral("btnSave")),
-          child<QPushButton>(dialog, QStringLiteral("btnCancel"))};
-    return &ui;
-}
-
 // The category box and editor button of one entry page.
 struct PageUi {
     QComboBox* category;
     QPushButton* editCategories;
 };
 
-PageUi* pageOf(MainWindow& w, bool income)
+PageUi pageOf(MainWindow& w, bool income)
 {
-    static PageUi ui;
     const QString in = income ? QStringLiteral("In") : QStringLiteral("Out");
-    ui = {child<QComboBox>(&w, QStringLiteral("cbo") + in + QStringLiteral("Cate")),
-          child<QPushButton>(&w, QStringLiteral("btn") + in + QStringLiteral("EditCates"))};
-    return &ui;
+    return {child<QComboBox>(&w, QStringLiteral("cbo") + in + QStringLiteral("Cate")),
+            child<QPushButton>(&w, QStringLiteral("btn") + in + QStringLiteral("EditCates"))};
+}
+
+// The item showing `path` ("父 › 子" for level 2).
+QTreeWidgetItem* itemAt(QTreeWidget* tree, const QString& path)
+{
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+        const QTreeWidgetItem* item = *it;
+        const QString shown = item->parent() ? item->parent()->text(0) + categoryPathSeparator() + item->text(0)
+                                             : item->text(0);
+        if (shown == path)
+            return *it;
+    }
+    return nullptr;
+}
+
+// Runs one step of a script on the editor: "select 餐饮 › 早餐", "add 药", "under 午餐",
+// "rename 早饭", "up", "down", "indent", "outdent", "remove".
+void step(CategoryEditor* editor, ScriptedPrompts& prompts, const QString& line)
+{
+    const QString verb = line.section(QLatin1Char(' '), 0, 0);
+    const QString arg = line.section(QLatin1Char(' '), 1);
+    if (verb == QLatin1String("select")) {
+        QTreeWidgetItem* item = itemAt(editor->tree(), arg);
+        QVERIFY2(item, qPrintable(line));
+        editor->tree()->setCurrentItem(item);
+    } else if (verb == QLatin1String("add") || verb == QLatin1String("under")) {
+        prompts.inputAnswers << arg;
+        QTest::mouseClick(verb == QLatin1String("add") ? editor->addButton() : editor->addUnderButton(), Qt::LeftButton);
+    } else if (verb == QLatin1String("rename")) {
+        prompts.inputAnswers << arg;
+        QTest::mouseClick(editor->renameButton(), Qt::LeftButton);
+    } else {
+        QPushButton* button = verb == QLatin1String("up")       ? editor->upButton()
+                              : verb == QLatin1String("down")   ? editor->downButton()
+                              : verb == QLatin1String("indent") ? editor->indentButton()
+                              : verb == QLatin1String("outdent") ? editor->outdentButton()
+                                                                 : editor->removeButton();
+        QVERIFY2(button->isEnabled(), qPrintable(line));
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
 }
 
 } // namespace
@@ -64,7 +87,7 @@ class TestCategoryEditor : public QObject {
     QTemporaryDir m_dir;
     QString m_ledger;
 
-    void prepare(const QString& out, const QString& in)
+    void prepare(const QString& out, const QString& in = QString())
     {
         Ledger db(m_ledger);
         db.addUser(kUser, QStringLiteral("pw"));
@@ -80,134 +103,188 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("income");
         QTest::addColumn<QString>("action"); // "save", "cancel" or "close"
-        QTest::addColumn<QString>("memo");
-        QTest::addColumn<QString>("stored");
-        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<QStringList>("script");
+        QTest::addColumn<QStringList>("entries"); // the drop-down afterwards, as stored
 
-        QTest::newRow("outer empty lines dropped, inner kept") << false << "save"
-                                                               << "\n\n  x\n\ny  \n\n"
-                                                               << "x\r\n\r\ny" << QStringList{"x", "", "y"};
-        QTest::newRow("repeated lines kept") << false << "save"
-                                             << "a\na\n b"
-                                             << "a\r\na\r\n b" << QStringList{"a", "a", " b"};
-        QTest::newRow("empty memo stores the empty list") << false << "save"
-                                                          << ""
-                                                          << "" << QStringList{};
-        QTest::newRow("income list") << true << "save"
-                                     << "工资\n奖金"
-                                     << "工资\r\n奖金" << QStringList{"工资", "奖金"};
-        QTest::newRow("cancel after a change") << false << "cancel"
-                                               << "zzz"
-                                               << "饭\r\n车" << QStringList{"饭", "车"};
-        QTest::newRow("closed from the title bar") << true << "close"
-                                                   << "zzz"
-                                                   << "薪水" << QStringList{"薪水"};
+        const QStringList stored{"餐饮", "餐饮 › 早餐", "餐饮 › 午餐", "交通", "房租"};
+        QTest::newRow("level-2 one added under its parent")
+            << false << "save" << QStringList{"select 餐饮 › 早餐", "under 夜宵"}
+            << QStringList{"餐饮", "餐饮 › 早餐", "餐饮 › 夜宵", "餐饮 › 午餐", "交通", "房租"};
+        QTest::newRow("level-1 one added after the current one")
+            << false << "save" << QStringList{"select 交通", "add 药"}
+            << QStringList{"餐饮", "餐饮 › 早餐", "餐饮 › 午餐", "交通", "药", "房租"};
+        QTest::newRow("moved up, with its children")
+            << false << "save" << QStringList{"select 交通", "up"}
+            << QStringList{"交通", "餐饮", "餐饮 › 早餐", "餐饮 › 午餐", "房租"};
+        QTest::newRow("level-2 one moved down among its own")
+            << false << "save" << QStringList{"select 餐饮 › 早餐", "down"}
+            << QStringList{"餐饮", "餐饮 › 午餐", "餐饮 › 早餐", "交通", "房租"};
+        QTest::newRow("put under the one above, and one taken out")
+            << false << "save" << QStringList{"select 房租", "indent", "select 餐饮 › 午餐", "outdent"}
+            << QStringList{"餐饮", "餐饮 › 早餐", "午餐", "交通", "交通 › 房租"};
+        QTest::newRow("renamed, and removed with its children")
+            << false << "save" << QStringList{"select 交通", "rename 出行", "select 餐饮", "remove"}
+            << QStringList{"出行", "房租"};
+        QTest::newRow("case and blank variants stay apart")
+            << false << "save" << QStringList{"select 房租", "add food", "add Food", "add  Food"}
+            << QStringList{"餐饮", "餐饮 › 早餐", "餐饮 › 午餐", "交通", "房租", "food", "Food", " Food"};
+        QTest::newRow("income list") << true << "save" << QStringList{"add 奖金"} << QStringList{"工资", "奖金"};
+        QTest::newRow("cancel after changes") << false << "cancel" << QStringList{"select 交通", "remove"} << stored;
+        QTest::newRow("closed from the title bar") << false << "close" << QStringList{"add x"} << stored;
     }
 
     void editor()
     {
         QFETCH(bool, income);
         QFETCH(QString, action);
-        QFETCH(QString, memo);
-        QFETCH(QString, stored);
+        QFETCH(QStringList, script);
         QFETCH(QStringList, entries);
-        const QString out = QStringLiteral("饭\r\n车"), in = QStringLiteral("薪水");
-        prepare(out, in);
+        prepare(QStringLiteral("餐饮\r\n餐饮 › 早餐\r\n餐饮 › 午餐\r\n交通\r\n房租"), QStringLiteral("工资"));
         auto m = fixtures::openMain(m_ledger, kUser);
-        PageUi* p = pageOf(*m->window, income);
-        p->category->setEditText(QStringLiteral("半"));
+        const PageUi p = pageOf(*m->window, income);
+        p.category->setEditText(QStringLiteral("半"));
 
         m->prompts.dialogHandlers << [&](QDialog* dialog) {
-            EditorUi* d = editorOf(dialog);
+            auto* editor = qobject_cast<CategoryEditor*>(dialog);
             [&] {
+                QVERIFY(editor);
                 QCOMPARE(dialog->windowTitle(), QStringLiteral("编辑"));
-                QCOMPARE(d->save->text(), QStringLiteral("保存(&S)"));
-                QCOMPARE(d->cancel->text(), QStringLiteral("取消(&C)"));
-                QCOMPARE(d->text->toPlainText(),
-                         QString(income ? in : out).replace(QStringLiteral("\r\n"), "\n"));
-                QVERIFY(!d->save->isEnabled());
-                d->text->setPlainText(memo);
-                QVERIFY(d->save->isEnabled());
+                QVERIFY(!editor->saveButton()->isEnabled());
+                for (const QString& line : script)
+                    step(editor, m->prompts, line);
             }();
             if (action == QLatin1String("save"))
-                QTest::mouseClick(d->save, Qt::LeftButton);
+                QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
             else if (action == QLatin1String("cancel"))
-                QTest::mouseClick(d->cancel, Qt::LeftButton);
+                QTest::mouseClick(editor->cancelButton(), Qt::LeftButton);
             else
                 dialog->close();
             return dialog->result();
         };
-        QTest::mouseClick(p->editCategories, Qt::LeftButton);
+        QTest::mouseClick(p.editCategories, Qt::LeftButton);
 
         QVERIFY(m->prompts.dialogHandlers.isEmpty());
-        QVERIFY(m->prompts.unexpected.isEmpty());
+        QVERIFY2(m->prompts.unexpected.isEmpty(), qPrintable(m->prompts.unexpected.join(QLatin1Char('\n'))));
         const RecordType list = income ? RecordType::Income : RecordType::Expense;
-        const RecordType other = income ? RecordType::Expense : RecordType::Income;
-        Ledger db(m_ledger);
-        QCOMPARE(db.categories(kUser, list), stored);
-        QCOMPARE(db.categories(kUser, other), income ? out : in);
-        QCOMPARE(entriesOf(p->category), entries);
-        QCOMPARE(p->category->currentText(), QStringLiteral("半"));
-        const auto messages = m->prompts.callsOf(ScriptedPrompts::Kind::Message);
-        if (action == QLatin1String("save")) {
-            QCOMPARE(messages.size(), 1);
-            QCOMPARE(messages[0].text, QStringLiteral("成功！"));
-            QCOMPARE(messages[0].caption, QStringLiteral("Zendrel"));
-            QCOMPARE(messages[0].icon, Prompts::Icon::Information);
-        } else {
-            QVERIFY(messages.isEmpty());
-        }
-        QVERIFY(p->editCategories->isEnabled());
+        QCOMPARE(Ledger(m_ledger).categories(kUser, list), entries.join(QStringLiteral("\r\n")));
+        QCOMPARE(entriesOf(p.category), entries);
+        QCOMPARE(p.category->currentText(), QStringLiteral("半"));
+        QCOMPARE(m->prompts.messages(),
+                 action == QLatin1String("save") ? QStringList{QStringLiteral("成功！")} : QStringList());
+        QVERIFY(p.editCategories->isEnabled());
         QVERIFY(!QApplication::overrideCursor());
     }
 
-    void editor_startsFromStoredList_anyChangeEnablesSave()
+    // A rename reaches every record of the category, after a question that says how many there are;
+    // No leaves the editor open and nothing renamed.
+    void rename_asksWithTheRecordCount_andRenamesTheRecords()
     {
-        prepare(QStringLiteral("old"), QString());
+        prepare(QStringLiteral("餐饮\r\n餐饮 › 早饭"));
+        Ledger(m_ledger).insertRecords(kUser, {{0, QDate(2026, 3, 1), RecordType::Expense, QStringLiteral("餐饮 › 早饭"),
+                                                Money::fromCents(800), QString()},
+                                               {0, QDate(2026, 3, 2), RecordType::Expense, QStringLiteral("餐饮 › 早饭"),
+                                                Money::fromCents(900), QString()}});
         auto m = fixtures::openMain(m_ledger, kUser);
-        PageUi* p = pageOf(*m->window, false);
-        // Stored meanwhile, e.g. by another instance: the editor shows what is stored.
-        Ledger(m_ledger).saveCategories(kUser, RecordType::Expense, QStringLiteral("new1\r\nnew2"));
-
-        bool enabledAfterUndo = false;
-        QString shown;
         m->prompts.dialogHandlers << [&](QDialog* dialog) {
-            EditorUi* d = editorOf(dialog);
-            shown = d->text->toPlainText();
-            QTest::keyClick(d->text, Qt::Key_X);
-            QTest::keyClick(d->text, Qt::Key_Backspace);
-            enabledAfterUndo = d->save->isEnabled() && d->text->toPlainText() == shown;
-            QTest::mouseClick(d->save, Qt::LeftButton);
+            auto* editor = qobject_cast<CategoryEditor*>(dialog);
+            step(editor, m->prompts, QStringLiteral("select 餐饮 › 早饭"));
+            step(editor, m->prompts, QStringLiteral("rename 早餐"));
+            m->prompts.questionAnswers << false << true;
+            QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+            [&] { QVERIFY(dialog->isVisible() || dialog->result() != QDialog::Accepted); }();
+            QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
             return dialog->result();
         };
-        QTest::mouseClick(p->editCategories, Qt::LeftButton);
+        QTest::mouseClick(pageOf(*m->window, false).editCategories, Qt::LeftButton);
 
-        QCOMPARE(shown, QStringLiteral("new1\nnew2"));
-        QVERIFY(enabledAfterUndo);
-        QCOMPARE(entriesOf(p->category), (QStringList{"new1", "new2"}));
-        QCOMPARE(m->prompts.messages(), QStringList{QStringLiteral("成功！")});
+        const auto questions = m->prompts.callsOf(ScriptedPrompts::Kind::Question);
+        QCOMPARE(questions.size(), 2);
+        QVERIFY2(questions[0].text.contains(QStringLiteral("“早饭”改为“早餐”（2 条记录）")), qPrintable(questions[0].text));
+        Ledger after(m_ledger);
+        const PeriodSummary s = after.queryPeriod(kUser, QDate(2026, 3, 1), QDate(2026, 3, 31));
+        QCOMPARE(s.records.category(0), QStringLiteral("餐饮 › 早餐"));
+        QCOMPARE(s.records.category(1), QStringLiteral("餐饮 › 早餐"));
+        QCOMPARE(s.expenseRanking.size(), 1);
+        QCOMPARE(s.expenseRanking[0].parent, QStringLiteral("餐饮"));
+    }
+
+    // Taken out of the list, a category stays on its records: they keep showing it.
+    void removedCategory_staysOnItsRecords()
+    {
+        prepare(QStringLiteral("饭\r\n车"));
+        Ledger(m_ledger).insertRecords(
+            kUser, {{0, QDate(2026, 3, 1), RecordType::Expense, QStringLiteral("车"), Money::fromCents(500), QString()}});
+        auto m = fixtures::openMain(m_ledger, kUser);
+        m->prompts.dialogHandlers << [&](QDialog* dialog) {
+            auto* editor = qobject_cast<CategoryEditor*>(dialog);
+            step(editor, m->prompts, QStringLiteral("select 车"));
+            step(editor, m->prompts, QStringLiteral("remove"));
+            QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+            return dialog->result();
+        };
+        QTest::mouseClick(pageOf(*m->window, false).editCategories, Qt::LeftButton);
+        Ledger after(m_ledger);
+        QCOMPARE(after.categories(kUser, RecordType::Expense), QStringLiteral("饭"));
+        QCOMPARE(after.queryPeriod(kUser, QDate(2026, 3, 1), QDate(2026, 3, 1)).records.category(0), QStringLiteral("车"));
+    }
+
+    void duplicateNameInOneLevel_isRefusedAndTheEditorStays()
+    {
+        prepare(QStringLiteral("饭\r\n车"));
+        auto m = fixtures::openMain(m_ledger, kUser);
+        bool stayed = false;
+        m->prompts.dialogHandlers << [&](QDialog* dialog) {
+            auto* editor = qobject_cast<CategoryEditor*>(dialog);
+            step(editor, m->prompts, QStringLiteral("select 车"));
+            step(editor, m->prompts, QStringLiteral("rename 饭"));
+            QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+            stayed = dialog->result() != QDialog::Accepted;
+            QTest::mouseClick(editor->cancelButton(), Qt::LeftButton);
+            return dialog->result();
+        };
+        QTest::mouseClick(pageOf(*m->window, false).editCategories, Qt::LeftButton);
+        QVERIFY(stayed);
+        QCOMPARE(m->prompts.messages(), QStringList{QStringLiteral("同一级中有两个“饭”，请改名或移除一个。")});
+        QCOMPARE(Ledger(m_ledger).categories(kUser, RecordType::Expense), QStringLiteral("饭\r\n车"));
+    }
+
+    void editor_startsFromStoredList()
+    {
+        prepare(QStringLiteral("old"));
+        auto m = fixtures::openMain(m_ledger, kUser);
+        // Stored meanwhile, e.g. by another instance: the editor shows what is stored.
+        Ledger(m_ledger).saveCategories(kUser, RecordType::Expense, QStringLiteral("new1\r\nnew2"));
+        QStringList shown;
+        m->prompts.dialogHandlers << [&](QDialog* dialog) {
+            auto* editor = qobject_cast<CategoryEditor*>(dialog);
+            for (QTreeWidgetItemIterator it(editor->tree()); *it; ++it)
+                shown << (*it)->text(0);
+            return int(QDialog::Rejected);
+        };
+        QTest::mouseClick(pageOf(*m->window, false).editCategories, Qt::LeftButton);
+        QCOMPARE(shown, (QStringList{"new1", "new2"}));
     }
 
     void editor_saveFails_restoresButtonAndKeepsList()
     {
-        prepare(QStringLiteral("饭"), QString());
+        prepare(QStringLiteral("饭"));
         auto m = fixtures::openMain(m_ledger, kUser);
-        PageUi* p = pageOf(*m->window, false);
+        const PageUi p = pageOf(*m->window, false);
         const QString away = m_ledger + QStringLiteral(".away");
         m->prompts.dialogHandlers << [&](QDialog* dialog) {
-            EditorUi* d = editorOf(dialog);
-            d->text->setPlainText(QStringLiteral("菜"));
+            auto* editor = qobject_cast<CategoryEditor*>(dialog);
+            step(editor, m->prompts, QStringLiteral("add 菜"));
             QFile::rename(m_ledger, away);
-            QTest::mouseClick(d->save, Qt::LeftButton);
+            QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
             return dialog->result();
         };
-        QTest::mouseClick(p->editCategories, Qt::LeftButton);
+        QTest::mouseClick(p.editCategories, Qt::LeftButton);
 
         const auto messages = m->prompts.callsOf(ScriptedPrompts::Kind::Message);
         QCOMPARE(messages.size(), 1);
         QCOMPARE(messages[0].icon, Prompts::Icon::Error);
-        QCOMPARE(entriesOf(p->category), QStringList{QStringLiteral("饭")});
-        QVERIFY(p->editCategories->isEnabled());
+        QCOMPARE(entriesOf(p.category), QStringList{QStringLiteral("饭")});
+        QVERIFY(p.editCategories->isEnabled());
         QVERIFY(!QApplication::overrideCursor());
         QVERIFY(QFile::rename(away, m_ledger));
         QCOMPARE(Ledger(m_ledger).categories(kUser, RecordType::Expense), QStringLiteral("饭"));

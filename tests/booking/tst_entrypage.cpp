@@ -26,19 +26,15 @@ const QString kUser = QStringLiteral("anna");
 const QString kTypeExpense = typeText(RecordType::Expense);
 const QString kTypeIncome = typeText(RecordType::Income);
 
-// What the ledger file really holds: user, date, type, category, amount ("%0.2f"), note, oldest first.
+// What the ledger file really holds: person, date, type, category, amount ("%0.2f"), note, oldest first.
 QVector<QStringList> storedRecords(const QString& ledger)
 {
     SqlDb db(ledger, SqlDb::Mode::ReadOnly);
-    SqlStmt q = db.prepare("SELECT user, date, type, cate, amount, notes FROM data ORDER BY id");
+    SqlStmt q = db.prepare("SELECT person, date, type, category, cents, note FROM records_list ORDER BY id");
     QVector<QStringList> rows;
     while (q.step())
-        rows << QStringList{decodeField(q.bytes(0)),
-                            q.text(1),
-                            q.text(2),
-                            decodeField(q.bytes(3)),
-                            Money::fromStored(q.real(4)).toString(),
-                            decodeField(q.bytes(5))};
+        rows << QStringList{
+            q.text(0), q.text(1), q.text(2), q.text(3), Money::fromCents(q.integer(4)).toString(), q.text(5)};
     return rows;
 }
 
@@ -502,7 +498,7 @@ private Q_SLOTS:
             QVERIFY(QFile::rename(m_ledger, away));
         } else {
             SqlDb db(m_ledger);
-            db.exec("CREATE TRIGGER full BEFORE INSERT ON data WHEN (SELECT count(*) FROM data) >= 2 "
+            db.exec("CREATE TRIGGER full BEFORE INSERT ON records WHEN (SELECT count(*) FROM records) >= 2 "
                     "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
         }
         m->prompts.questionAnswers << true;
@@ -594,11 +590,11 @@ private Q_SLOTS:
                                          << "äpfel"
                                          << "äpfel\r\nÄpfel"
                                          << "";
-        QTest::newRow("inner empty entry kept") << false << "a\r\n\r\nb"
-                                                << ""
-                                                << "c"
-                                                << "c\r\na\r\n\r\nb"
-                                                << "";
+        QTest::newRow("inner empty line names no category") << false << "a\r\n\r\nb"
+                                                            << ""
+                                                            << "c"
+                                                            << "c\r\na\r\nb"
+                                                            << "";
         QTest::newRow("expense leaves income list") << false << "x"
                                                     << "y"
                                                     << "z"

@@ -2,6 +2,7 @@
 // same file) saved the same list since the page read it: what the other one added stays, what it
 // removed stays removed, and the page lists what was stored. Runs on a ledger file and on a server
 // ledger.
+#include "booking/CategoryEditor.h"
 #include "booking/EntryPage.h"
 #include "core/CategoryText.h"
 #include "store/Ledger.h"
@@ -13,7 +14,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
-#include <QPlainTextEdit>
+#include <QTreeWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -90,11 +91,14 @@ private Q_SLOTS:
 
         if (inEditor) {
             prompts.dialogHandlers << [&](QDialog* dialog) {
-                auto* memo = child<QPlainTextEdit>(dialog, QStringLiteral("memText"));
+                auto* editor = qobject_cast<CategoryEditor*>(dialog);
                 // Saved elsewhere while the editor is open.
                 saveOnLaptop(m_ledger, theirs);
-                memo->setPlainText(QStringLiteral("药\n饭\n车"));
-                QTest::mouseClick(child<QPushButton>(dialog, QStringLiteral("btnSave")), Qt::LeftButton);
+                editor->tree()->setCurrentItem(editor->tree()->topLevelItem(0));
+                prompts.inputAnswers << QStringLiteral("药");
+                editor->addCategory(false);
+                editor->moveCurrent(-1);
+                QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
                 return dialog->result();
             };
             QTest::mouseClick(child<QPushButton>(page, QStringLiteral("btnOutEditCates")), Qt::LeftButton);

@@ -123,6 +123,7 @@ private Q_SLOTS:
         m_uri = storetest::freshLedger(m_dir.path());
         Ledger desk(m_uri);
         desk.addUser(anna, QStringLiteral("pw"));
+        desk.addUser(bob, QStringLiteral("pw"));
         desk.insertRecords(anna, {booked(QStringLiteral("2024-05-01"), QStringLiteral("饭"), 1000),
                                   booked(QStringLiteral("2024-05-02"), QStringLiteral("车"), 200),
                                   booked(QStringLiteral("2024-05-03"), QStringLiteral("饭"), 1100)});

@@ -35,6 +35,8 @@ void fillLedger(const QString& file)
 {
     const RecordType out = RecordType::Expense;
     Ledger db(file);
+    db.addUser(anna, QStringLiteral("pw"));
+    db.addUser(QStringLiteral("bob"), QStringLiteral("pw"));
     db.insertRecords(
         anna,
         {booked("2024-01-05", out, QStringLiteral("菜场"), 1250, QStringLiteral("在超市买菜")),

@@ -66,6 +66,8 @@ void fillLedger(const QString& file)
     a << booked(QStringLiteral("2010-03-07"), out, QStringLiteral("车"), 500);
     b << booked(QStringLiteral("2010-03-07"), in, QStringLiteral("车"), 800);
     Ledger db(file);
+    db.addUser(anna, QStringLiteral("pw"));
+    db.addUser(QStringLiteral("bob"), QStringLiteral("pw"));
     db.insertRecords(anna, a);
     db.insertRecords(QStringLiteral("bob"), b);
 }

@@ -29,6 +29,7 @@ Record booked(const char* date, RecordType type, const QString& category, qint64
 void fillLedger(const QString& file)
 {
     const RecordType out = RecordType::Expense;
+    fixtures::ensureUser(file, anna);
     Ledger(file).insertRecords(anna,
                                {booked("2024-01-05", out, QStringLiteral("菜场"), 12000),
                                 booked("2024-01-09", RecordType::Income, QStringLiteral("工资"), 800000),

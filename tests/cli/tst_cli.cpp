@@ -290,15 +290,16 @@ private Q_SLOTS:
     {
         const QString ledger = fixtures::freshLedger(m_dir.path(), QStringLiteral("failing.zendb"));
         Ledger(ledger).addUser(QStringLiteral("anna"), QStringLiteral("secret"));
-        SqlDb(ledger).exec("CREATE TRIGGER full BEFORE INSERT ON data WHEN (SELECT count(*) FROM data) >= 2 "
-                           "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+        SqlDb(ledger).exec(
+            "CREATE TRIGGER full BEFORE INSERT ON records WHEN (SELECT count(*) FROM records) >= 2 "
+            "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
         const Run run = cli({QStringLiteral("import"), QStringLiteral("--user"), QStringLiteral("anna"),
                              QStringLiteral("--ledger"), ledger,
                              importtest::fixture(QStringLiteral("bank-semicolon.csv"))});
         QCOMPARE(run.exitCode, 1);
         QVERIFY2(run.err.contains(QStringLiteral("disk full")), qPrintable(run.err));
         QCOMPARE(run.err.count(QLatin1Char('\n')), 1);
-        SqlStmt count = SqlDb(ledger).prepare("SELECT count(*) FROM data");
+        SqlStmt count = SqlDb(ledger).prepare("SELECT count(*) FROM records");
         QVERIFY(count.step());
         QCOMPARE(count.integer(0), 0);
     }

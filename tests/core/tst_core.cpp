@@ -82,6 +82,42 @@ private Q_SLOTS:
 
     // The compact table gives back every record as it was given, texts exactly as they were (a
     // broken character included); notes kept as stored are decoded when asked for.
+    // The page's ranking: level-1 lines hold their level-2 ones, which follow them; a ranking without
+    // level 2 is shown as it is.
+    void groupedRanking_data()
+    {
+        QTest::addColumn<QStringList>("lines"); // "category|parent|cents" in ranking order
+        QTest::addColumn<QStringList>("shown"); // "text|count|cents|share"
+        QTest::newRow("one level: as given") << QStringList{"饭||700", "车||300"}
+                                             << QStringList{"饭|1|700|70.00%", "车|1|300|30.00%"};
+        QTest::newRow("children summed into their parent, the parent's own records a line of their own")
+            << QStringList{"车||500", "餐饮 › 午餐|餐饮|300", "餐饮||200", "餐饮 › 早餐|餐饮|100"}
+            << QStringList{"餐饮|3|600|54.55%", "\u3000\u3000午餐|1|300|27.27%", "\u3000\u3000餐饮（其他）|1|200|18.18%",
+                           "\u3000\u3000早餐|1|100|9.09%", "车|1|500|45.45%"};
+        QTest::newRow("a parent only its children carry")
+            << QStringList{"书||50", "餐饮 › 早餐|餐饮|40", "餐饮 › 午餐|餐饮|30"}
+            << QStringList{"餐饮|2|70|58.33%", "\u3000\u3000早餐|1|40|33.33%", "\u3000\u3000午餐|1|30|25.00%", "书|1|50|41.67%"};
+    }
+
+    void groupedRanking()
+    {
+        QFETCH(QStringList, lines);
+        QFETCH(QStringList, shown);
+        QVector<CategoryTotal> ranking;
+        Money total;
+        for (const QString& line : lines)
+            total += Money::fromCents(line.section(QLatin1Char('|'), 2).toLongLong());
+        for (const QString& line : lines) {
+            const QStringList f = line.split(QLatin1Char('|'));
+            const Money sum = Money::fromCents(f[2].toLongLong());
+            ranking.append({RecordType::Expense, f[0], 1, sum, shareHundredths(sum, total), f[1]});
+        }
+        QStringList out;
+        for (const CategoryTotal& t : ::groupedRanking(ranking, total))
+            out << QStringLiteral("%1|%2|%3|%4").arg(groupedRankingText(t)).arg(t.count).arg(t.sum.cents()).arg(formatShare(t.shareHundredths));
+        QCOMPARE(out, shown);
+    }
+
     void recordTable_givesBackWhatItHolds()
     {
         const QVector<Record> records{{7, QDate(2024, 1, 5), RecordType::Income, QStringLiteral("工资"),
@@ -105,7 +141,7 @@ private Q_SLOTS:
         const int day = stored.addDate(QDate(2024, 2, 1));
         const int category = stored.addText(QStringLiteral("车"));
         stored.appendRow(1, day, RecordType::Expense, Money::fromCents(250), category,
-                         stored.addStoredNote(::encodeField(QStringLiteral("地铁 𠀋"))));
+                         stored.addStoredNote(QStringLiteral("地铁 𠀋").toUtf8()));
         stored.appendRow(2, day, RecordType::Expense, Money::fromCents(1), 0, stored.addStoredNote({}));
         QCOMPARE(stored.record(0), (Record{1, QDate(2024, 2, 1), RecordType::Expense, QStringLiteral("车"),
                                            Money::fromCents(250), QStringLiteral("地铁 𠀋")}));

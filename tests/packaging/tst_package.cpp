@@ -197,7 +197,7 @@ private Q_SLOTS:
             QStringList objects;
             while (q.step())
                 objects << q.text(0);
-            return objects << QString::number(db.number("SELECT count(*) FROM users"));
+            return objects << QString::number(db.number("SELECT count(*) FROM people"));
         };
         QCOMPARE(schema(ledger), schema(QDir(share).filePath(QStringLiteral("db.zendb"))));
     }

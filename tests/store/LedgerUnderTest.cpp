@@ -92,16 +92,16 @@ void storetest::refuseRecordsFrom(const QString& ledger, int n)
     if (isServerLocation(ledger)) {
         PgConnection conn(ledger);
         conn.exec(("CREATE FUNCTION refuse_record() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
-                   "IF (SELECT count(*) FROM data) >= " +
+                   "IF (SELECT count(*) FROM records) >= " +
                    count + " THEN RAISE EXCEPTION 'disk full'; END IF; RETURN NEW; END $$")
                       .constData());
-        conn.exec(
-            "CREATE TRIGGER refuse_full BEFORE INSERT ON data FOR EACH ROW EXECUTE FUNCTION refuse_record()");
+        conn.exec("CREATE TRIGGER refuse_full BEFORE INSERT ON records FOR EACH ROW EXECUTE FUNCTION "
+                  "refuse_record()");
         return;
     }
     SqlDb(ledger).exec(
-        ("CREATE TRIGGER refuse_full BEFORE INSERT ON data WHEN (SELECT count(*) FROM data) >= " + count +
-         " BEGIN SELECT RAISE(ABORT, 'disk full'); END")
+        ("CREATE TRIGGER refuse_full BEFORE INSERT ON records WHEN (SELECT count(*) FROM records) >= " +
+         count + " BEGIN SELECT RAISE(ABORT, 'disk full'); END")
             .constData());
 }
 
@@ -109,7 +109,7 @@ void storetest::allowRecords(const QString& ledger)
 {
     if (isServerLocation(ledger)) {
         PgConnection conn(ledger);
-        conn.exec("DROP TRIGGER refuse_full ON data");
+        conn.exec("DROP TRIGGER refuse_full ON records");
         conn.exec("DROP FUNCTION refuse_record()");
         return;
     }

@@ -12,8 +12,7 @@ namespace storetest {
 bool onServer();
 // A fresh empty ledger named `name`: a file in `dir`, or a database of the test cluster (made anew).
 QString freshLedger(const QString& dir, const QString& name = QStringLiteral("db.zendb"));
-// The first column of every row of `sql`, as text, on either back-end. Write "user", "out" and "in"
-// in double quotes: both read them so.
+// The first column of every row of `sql`, as text, on either back-end.
 QStringList column(const QString& ledger, const char* sql);
 // Runs `sql` (one or more statements) on either back-end.
 void exec(const QString& ledger, const char* sql);

@@ -1,10 +1,9 @@
 #pragma once
-// Shorthands for store tests: records to book, and a ledger file of the older format.
+// Shorthands for store tests: records to book.
 #include "core/Dates.h"
 #include "core/Records.h"
 
 #include <QStringList>
-#include <sqlite3.h>
 
 namespace storetest {
 
@@ -19,19 +18,6 @@ inline Record rec(const char* date, RecordType type, const QString& category, co
     r.amount = *Money::parse(QLatin1String(amount));
     r.note = note;
     return r;
-}
-
-// Turns a ledger of the current format into one of format 1, as ledgers were before drafts, the
-// recycle bin and settings.
-inline void makeFormatOne(const QString& file)
-{
-    sqlite3* db = nullptr;
-    sqlite3_open(file.toUtf8().constData(), &db);
-    sqlite3_exec(db,
-                 "PRAGMA journal_mode=DELETE; DROP TABLE drafts; DROP TABLE bin; DROP TABLE prefs; "
-                 "PRAGMA user_version=1",
-                 nullptr, nullptr, nullptr);
-    sqlite3_close(db);
 }
 
 } // namespace storetest

@@ -22,7 +22,7 @@ using fixtures::bytesOf;
 using fixtures::listing;
 using fixtures::writeBytes;
 
-// Every row of the three tables in storage order, opened the way the program opens a ledger.
+// Every row of every table in storage order, opened the way the program opens a ledger.
 QStringList dump(const QString& path)
 {
     SqlDb db(path);
@@ -30,9 +30,15 @@ QStringList dump(const QString& path)
     const struct {
         const char* sql;
         int columns;
-    } tables[] = {{"SELECT name, pwd FROM users ORDER BY rowid", 2},
-                  {"SELECT user, [out], [in] FROM cates ORDER BY rowid", 3},
-                  {"SELECT id, user, date, type, cate, amount, notes FROM data ORDER BY id", 7}};
+    } tables[] = {{"SELECT id, name, password_hash, position FROM people ORDER BY id", 4},
+                  {"SELECT id, person, type, name, parent, position, offered FROM categories ORDER BY id", 7},
+                  {"SELECT id, person, date, type, category, amount, note FROM records ORDER BY id", 7},
+                  {"SELECT id, person, date, type, category, amount, note, owner FROM drafts ORDER BY id", 8},
+                  {"SELECT id, person, record, date, type, category, amount, note, reason, replacement, "
+                   "removed FROM bin"
+                   " ORDER BY id",
+                   11},
+                  {"SELECT person, name, value FROM settings ORDER BY person, name", 3}};
     for (const auto& t : tables) {
         SqlStmt stmt = db.prepare(t.sql);
         while (stmt.step()) {
@@ -78,10 +84,13 @@ static void crashMidWrite(const QString& ledger, const QString& crashed)
     writer.exec("PRAGMA journal_mode=DELETE");
     writer.exec("PRAGMA cache_size=1");
     writer.exec("BEGIN IMMEDIATE");
-    writer.exec("INSERT INTO users (name, pwd) VALUES ('dW5maW5pc2hlZA==', 'x')");
+    writer.exec(
+        "INSERT INTO people (id, name, password_hash, position) VALUES (1000, 'unfinished', 'x', 1000)");
+    writer.exec(
+        "INSERT INTO categories (id, person, type, name, position) VALUES (1000, 1000, '支出', 'x', 0)");
     for (int i = 0; i < 300; ++i)
-        writer.exec("INSERT INTO data (user, date, type, cate, amount, notes) "
-                    "VALUES ('dW5maW5pc2hlZA==', '2022-01-01', 'x', 'x', 1, hex(randomblob(400)))");
+        writer.exec("INSERT INTO records (person, date, type, category, amount, note) "
+                    "VALUES (1000, '2022-01-01', '支出', 1000, 1, hex(randomblob(400)))");
     QFile::remove(crashed);
     QFile::remove(crashed + QStringLiteral("-journal"));
     QVERIFY(QFile::copy(ledger, crashed));
@@ -98,7 +107,7 @@ static void walWithCommittedFrames(const QString& ledger, const QString& crashed
     writer.exec("PRAGMA journal_mode=WAL");
     writer.exec("PRAGMA wal_autocheckpoint=0");
     // Reading keeps the WAL open, so the next writer's close does not fold it back.
-    writer.exec("SELECT count(*) FROM users");
+    writer.exec("SELECT count(*) FROM people");
     Ledger(ledger).addUser(QStringLiteral("in the wal"), QStringLiteral("pw"));
     QFile::remove(crashed);
     QVERIFY(QFile::copy(ledger, crashed));
@@ -113,6 +122,10 @@ static QString makeCandidate(const QString& kind, const QString& dir, const QStr
         return makeLedger(dir, name, {QStringLiteral("anna")});
     if (kind == QLatin1String("missing"))
         return path;
+    if (kind == QLatin1String("format 1"))
+        return fixtures::oldLedger(1, path);
+    if (kind == QLatin1String("format 2"))
+        return fixtures::oldLedger(2, path);
     if (kind == QLatin1String("folder")) {
         QDir(dir).mkdir(name);
         return path;
@@ -145,9 +158,20 @@ static QString makeCandidate(const QString& kind, const QString& dir, const QStr
         SqlDb(path).exec("PRAGMA application_id=0");
     } else if (kind == QLatin1String("missing table")) {
         fixtures::freshLedger(dir, name);
-        SqlDb(path).exec("DROP TABLE data");
+        SqlDb(path).exec("DROP TABLE records");
     } else if (kind == QLatin1String("missing column")) {
-        fixtures::freshLedger(dir, name);
+        // The check on the column keeps SQLite from dropping it: the table is made anew without it.
+        makeLedger(dir, name, {QStringLiteral("anna")});
+        SqlDb(path).exec("PRAGMA legacy_alter_table=ON;"
+                         "CREATE TABLE r2 (id INTEGER PRIMARY KEY, person INTEGER, date TEXT, type TEXT,"
+                         " category INTEGER, amount INTEGER);"
+                         "INSERT INTO r2 SELECT id, person, date, type, category, amount FROM records;"
+                         "DROP TABLE records; ALTER TABLE r2 RENAME TO records");
+    } else if (kind == QLatin1String("format 2, missing table")) {
+        fixtures::oldLedger(2, path);
+        SqlDb(path).exec("DROP TABLE data");
+    } else if (kind == QLatin1String("format 2, missing column")) {
+        fixtures::oldLedger(2, path);
         SqlDb(path).exec("ALTER TABLE data DROP COLUMN notes");
     } else if (kind == QLatin1String("newer format")) {
         fixtures::freshLedger(dir, name);
@@ -158,7 +182,7 @@ static QString makeCandidate(const QString& kind, const QString& dir, const QStr
         qint64 pageSize = 0;
         {
             SqlDb db(path);
-            SqlStmt r = db.prepare("SELECT rootpage FROM sqlite_schema WHERE name = 'data'");
+            SqlStmt r = db.prepare("SELECT rootpage FROM sqlite_schema WHERE name = 'records'");
             r.step();
             root = r.integer(0);
             SqlStmt p = db.prepare("PRAGMA page_size");
@@ -286,6 +310,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("problem"); // a part of the text the user reads; empty: accepted
         QTest::newRow("ledger") << QStringLiteral("ledger") << QString();
+        QTest::newRow("ledger of format 1") << QStringLiteral("format 1") << QString();
+        QTest::newRow("ledger of format 2") << QStringLiteral("format 2") << QString();
         QTest::newRow("missing") << QStringLiteral("missing") << QStringLiteral("不存在");
         QTest::newRow("empty file") << QStringLiteral("empty") << QStringLiteral("根本不是数据库文件");
         QTest::newRow("text file") << QStringLiteral("text") << QStringLiteral("根本不是数据库文件");
@@ -295,8 +321,12 @@ private Q_SLOTS:
         QTest::newRow("our tables without our id")
             << QStringLiteral("our tables, no id") << QStringLiteral("另一个程序");
         QTest::newRow("missing table")
-            << QStringLiteral("missing table") << QStringLiteral("缺少数据表 data");
-        QTest::newRow("missing column") << QStringLiteral("missing column") << QStringLiteral("缺少列 notes");
+            << QStringLiteral("missing table") << QStringLiteral("缺少数据表 records");
+        QTest::newRow("missing column") << QStringLiteral("missing column") << QStringLiteral("缺少列 note");
+        QTest::newRow("format 2, missing table")
+            << QStringLiteral("format 2, missing table") << QStringLiteral("缺少数据表 data");
+        QTest::newRow("format 2, missing column")
+            << QStringLiteral("format 2, missing column") << QStringLiteral("缺少列 notes");
         QTest::newRow("newer format") << QStringLiteral("newer format") << QStringLiteral("更新版本");
         QTest::newRow("damaged page") << QStringLiteral("damaged page") << QStringLiteral("已损坏");
     }

@@ -1,5 +1,4 @@
 #include "core/Dates.h"
-#include "core/Text.h"
 #include "store/Ledger.h"
 #include "store/LedgerTables.h"
 #include "tests/store/LedgerUnderTest.h"
@@ -70,22 +69,25 @@ Rows detailText(const QVector<Record>& records)
     return rows;
 }
 
-// The statements the period search ran when SQLite grouped, summed and sorted, kept as the measure
-// the one pass must meet.
+// The period search as statements that let SQLite group, sum and sort, kept as the measure the one
+// pass must meet.
 namespace reference {
 
-#define RANGE " FROM data WHERE user = ?1 AND date >= ?2 AND date <= ?3"
-#define CENTS_OF(param) "total(CASE WHEN type = " param " THEN round(amount * 100) END)"
+#define RANGE                                                                                                \
+    " FROM records r JOIN category_paths c ON c.id = r.category"                                             \
+    " WHERE r.person = (SELECT id FROM people WHERE name = ?1) AND r.date >= ?2 AND r.date <= ?3"
+#define CENTS_OF(param) "total(CASE WHEN r.type = " param " THEN r.amount END)"
 const char* const kTotals = "SELECT " CENTS_OF("?4") ", " CENTS_OF("?5") RANGE;
 const char* const kDays =
-    "SELECT date, " CENTS_OF("?5") ", " CENTS_OF("?4") RANGE " GROUP BY date ORDER BY date";
+    "SELECT r.date, " CENTS_OF("?5") ", " CENTS_OF("?4") RANGE " GROUP BY r.date ORDER BY r.date";
 const char* const kMonths = "SELECT substr(date, 1, 7) AS month, total(insum), total(outsum) FROM"
-                            " (SELECT date, " CENTS_OF("?5") " AS insum, " CENTS_OF(
-                                "?4") " AS outsum" RANGE " GROUP BY date) GROUP BY month ORDER BY month";
-const char* const kRecords =
-    "SELECT id, date, type, cate, round(amount * 100), notes" RANGE " ORDER BY date ASC, type DESC, id ASC";
-const char* const kRanking = "SELECT cate, count(*), total(round(amount * 100)) AS cents" RANGE
-                             " AND type = ?4 GROUP BY cate ORDER BY cents DESC, count(*) DESC, min(id)";
+                            " (SELECT r.date AS date, " CENTS_OF("?5") " AS insum, " CENTS_OF(
+                                "?4") " AS outsum" RANGE " GROUP BY r.date) GROUP BY month ORDER BY month";
+const char* const kRecords = "SELECT r.id, r.date, r.type, c.path, r.amount, r.note" RANGE
+                             " ORDER BY r.date ASC, r.type DESC, r.id ASC";
+const char* const kRanking =
+    "SELECT c.path, count(*), total(r.amount) AS cents" RANGE
+    " AND r.type = ?4 GROUP BY r.category ORDER BY cents DESC, count(*) DESC, min(r.id)";
 #undef CENTS_OF
 #undef RANGE
 
@@ -122,7 +124,7 @@ Summary summary(const QString& file, const QString& user, const QString& from, c
     sqlite3_open(file.toUtf8().constData(), &db);
     const QByteArray expense = typeText(E).toUtf8();
     const QByteArray income = typeText(I).toUtf8();
-    const QVector<QByteArray> range{encodeField(user), from.toUtf8(), to.toUtf8()};
+    const QVector<QByteArray> range{user.toUtf8(), from.toUtf8(), to.toUtf8()};
     const QVector<QByteArray> typed = range + QVector<QByteArray>{expense, income};
     Summary s{QStringLiteral("0.00"), QStringLiteral("0.00"), {}, {}, {}, {}, {}};
     Money totals[2];
@@ -144,15 +146,15 @@ Summary summary(const QString& file, const QString& user, const QString& from, c
             return;
         const QString amount = centsText(st, 4);
         s.records << row({QString::number(sqlite3_column_int64(st, 0)), QString::fromUtf8(columnBytes(st, 1)),
-                          decodeField(columnBytes(st, 3)), *type == I ? amount : QString(),
-                          *type == I ? QString() : amount, decodeField(columnBytes(st, 5))});
+                          QString::fromUtf8(columnBytes(st, 3)), *type == I ? amount : QString(),
+                          *type == I ? QString() : amount, QString::fromUtf8(columnBytes(st, 5))});
     });
     for (const RecordType type : {E, I}) {
         const Money total = totals[type == I ? 1 : 0];
         each(db, kRanking, range + QVector<QByteArray>{typeText(type).toUtf8()}, [&](sqlite3_stmt* st) {
             const Money sum = Money::fromCents(qint64(sqlite3_column_double(st, 2)));
             (type == I ? s.incomeRanking : s.expenseRanking)
-                << row({typeText(type), decodeField(columnBytes(st, 0)),
+                << row({typeText(type), QString::fromUtf8(columnBytes(st, 0)),
                         QString::number(sqlite3_column_int64(st, 1)), sum.toString(),
                         formatShare(shareHundredths(sum, total))});
         });
@@ -163,37 +165,52 @@ Summary summary(const QString& file, const QString& user, const QString& from, c
 
 } // namespace reference
 
-// A ledger to compare against the statements above: records booked in random date order, amounts
-// that tie, categories in two letter cases, and type texts another program may have written. The
-// same rows go into `ledger`, a fresh ledger of either back-end.
+// A ledger to compare against the statements above, written row by row as another program may
+// write it: records of two people interleaved, booked in random date order, amounts that tie,
+// categories in two letter cases and an empty one. The same rows go into `ledger`, a fresh ledger
+// of either back-end.
 void fillMixed(const QString& ledger)
 {
     QRandomGenerator rnd(20240501u);
-    const QStringList categories{QStringLiteral("饭"), QStringLiteral("Fan"),  QStringLiteral("fan"),
-                                 QStringLiteral("车"), QStringLiteral("工资"), QString()};
-    const QStringList notes{QString(), QStringLiteral("午饭"), QStringLiteral("a,b"),
-                            QStringLiteral("𠮷 家")};
-    const QList<QByteArray> types{"支出", "支出", "支出",   "支出",  "支出", "支出",
-                                  "收入", "收入", " 收入 ", "支出 ", "other"};
-    const QList<QByteArray> amounts{"1", "2", "2.5", "10", "0.01", "99.99"};
+    const QList<QByteArray> categories{"饭", "Fan", "fan", "车", "工资", ""};
+    const QList<QByteArray> notes{"", "午饭", "a,b", "𠮷 家"};
+    const QList<QByteArray> types{"支出", "支出", "支出", "支出", "支出", "支出", "收入", "收入", "收入"};
+    const QList<QByteArray> amounts{"100", "200", "250", "1000", "1", "9999"};
     const QDate first(2018, 1, 1);
-    QByteArray sql = "BEGIN;";
-    auto insert = [&](const QByteArray& user, const QDate& date, const QByteArray& type) {
-        sql += "INSERT INTO data (\"user\", date, type, cate, amount, notes) VALUES ('" + user + "', '" +
-               date.toString(Qt::ISODate).toLatin1() + "', '" + type + "', '" +
-               encodeField(categories[rnd.bounded(int(categories.size()))]) + "', " +
-               amounts[rnd.bounded(int(amounts.size()))] + ", '" +
-               encodeField(notes[rnd.bounded(int(notes.size()))]) + "');";
-    };
-    for (int i = 0; i < 3000; ++i) {
-        const QByteArray user = encodeField(i % 7 == 0 ? QStringLiteral("bob") : anna);
-        insert(user, first.addDays(rnd.bounded(4 * 365)), types[rnd.bounded(int(types.size()))]);
+    QByteArray sql =
+        "BEGIN;"
+        "INSERT INTO people (name, password_hash, position) VALUES ('anna', 'x', 1), ('bob', 'x', 2);";
+    for (const char* person : {"anna", "bob"}) {
+        for (const char* type : {"支出", "收入"}) {
+            for (int i = 0; i < categories.size(); ++i)
+                sql += QByteArray("INSERT INTO categories (person, type, name, position) SELECT id, '") +
+                       type + "', '" + categories[i] + "', " + QByteArray::number(i) +
+                       " FROM people WHERE name = '" + person + "';";
+        }
     }
+    auto insert = [&](const QByteArray& person, const QDate& date, const QByteArray& type) {
+        const QByteArray of = "(SELECT id FROM people WHERE name = '" + person + "')";
+        sql += "INSERT INTO records (person, date, type, category, amount, note) VALUES (" + of + ", '" +
+               date.toString(Qt::ISODate).toLatin1() + "', '" + type +
+               "', (SELECT id FROM categories WHERE person = " + of + " AND type = '" + type +
+               "' AND name = '" + categories[rnd.bounded(int(categories.size()))] + "'), " +
+               amounts[rnd.bounded(int(amounts.size()))] + ", '" + notes[rnd.bounded(int(notes.size()))] +
+               "');";
+    };
+    for (int i = 0; i < 3000; ++i)
+        insert(i % 7 == 0 ? "bob" : "anna", first.addDays(rnd.bounded(4 * 365)),
+               types[rnd.bounded(int(types.size()))]);
     for (const QByteArray& type : types)
-        insert(encodeField(anna), QDate(2019, 7, 4), type);
+        insert("anna", QDate(2019, 7, 4), type);
     sql += "COMMIT;";
     storetest::exec(ledger, sql.constData());
 }
+
+// A record by a statement of another program: INSERT INTO records ... SELECT <values> FROM the row
+// of anna's category 饭.
+const QByteArray kRecordInto = "INSERT INTO records (person, date, type, category, amount, note) SELECT ";
+const QByteArray kOfAnnasFan =
+    " FROM categories WHERE name = '饭' AND person = (SELECT id FROM people WHERE name = 'anna')";
 
 // Every line of the query plan of one statement.
 QStringList queryPlan(const QString& file, const char* sql)
@@ -227,6 +244,8 @@ private Q_SLOTS:
         testenv::init();
         m_file = storetest::freshLedger(m_dir.path());
         Ledger db(m_file);
+        db.addUser(anna, QStringLiteral("pw"));
+        db.addUser(QStringLiteral("bob"), QStringLiteral("pw"));
         db.insertRecords(anna,
                          {rec("2009-12-30", E, QStringLiteral("饭"), "10.00", QStringLiteral("午饭")),
                           rec("2009-12-31", I, QStringLiteral("工资"), "1000.00"),
@@ -384,6 +403,7 @@ private Q_SLOTS:
         for (const char* a : {"9999999999.99", "9999999999.99", "8765432109.87", "0.01"})
             records << rec("2020-05-01", E, QStringLiteral("房"), a);
         Ledger db(file);
+        db.addUser(anna, QStringLiteral("pw"));
         db.insertRecords(anna, records);
         const PeriodSummary r = db.queryPeriod(anna, QDate(2020, 1, 1), QDate(2020, 12, 31));
         const QString total = QStringLiteral("28765432109.86");
@@ -400,6 +420,7 @@ private Q_SLOTS:
     {
         const QString file = storetest::freshLedger(m_dir.path(), QStringLiteral("ties.zendb"));
         Ledger db(file);
+        db.addUser(anna, QStringLiteral("pw"));
         db.insertRecords(anna, {rec("2020-05-20", E, QStringLiteral("C"), "3"),      // 1
                                 rec("2020-05-01", E, QStringLiteral("B"), "3"),      // 2
                                 rec("2020-05-02", E, QStringLiteral("D"), "1"),      // 3
@@ -420,38 +441,57 @@ private Q_SLOTS:
         QCOMPARE(ids, QStringList({"2", "8", "3", "4", "9", "5", "6", "7", "1"}));
     }
 
-    // A ledger written by other means may hold any type text and any amount. A type text with
-    // blanks is listed under its type but, as an exact text only is summed, counts in no sum; a
-    // row of another type is not listed but its day shows; an absurd amount is held at the largest
-    // amount a record may have, in the list and in the sums alike.
-    void foreignRows_readSafely()
+    // A program other than ours may write to the tables, but only rows a record may be: a type of
+    // neither kind, an amount out of bounds, a day that is no date, a category of another person or
+    // type, a third level of categories are refused, and the period reads as before.
+    void foreignRows_refused_data()
     {
+        QTest::addColumn<QByteArray>("sql");
+        const QByteArray into = kRecordInto;
+        const QByteArray mine = kOfAnnasFan;
+        QTest::newRow("type of neither kind") << into + "person, '2020-05-01', 'other', id, 5, ''" + mine;
+        QTest::newRow("type with blanks") << into + "person, '2020-05-01', ' 支出 ', id, 5, ''" + mine;
+        QTest::newRow("no amount") << into + "person, '2020-05-01', type, id, 0, ''" + mine;
+        QTest::newRow("less than nothing") << into + "person, '2020-05-01', type, id, -100, ''" + mine;
+        QTest::newRow("above the largest amount")
+            << into + "person, '2020-05-01', type, id, 1000000000000, ''" + mine;
+        QTest::newRow("no date") << into + "person, '2020-02-30', type, id, 5, ''" + mine;
+        QTest::newRow("category of the other type")
+            << into + "person, '2020-05-01', '收入', id, 5, ''" + mine;
+        QTest::newRow("category of another person")
+            << into + "(SELECT id FROM people WHERE name = 'bob'), '2020-05-01', type, id, 5, ''" + mine;
+        QTest::newRow("category of no one")
+            << QByteArray("INSERT INTO categories (person, type, name, position)"
+                          " VALUES (999, '支出', 'x', 0)");
+        QTest::newRow("a third level") << QByteArray(
+            "INSERT INTO categories (person, type, name, parent, position) SELECT person, type, 'c',"
+            " id, 0 FROM categories WHERE name = 'b'");
+    }
+    void foreignRows_refused()
+    {
+        QFETCH(QByteArray, sql);
         const QString file = storetest::freshLedger(m_dir.path(), QStringLiteral("foreign.zendb"));
         Ledger db(file);
+        db.addUser(anna, QStringLiteral("pw"));
+        db.addUser(QStringLiteral("bob"), QStringLiteral("pw"));
         db.insertRecords(anna, {rec("2020-05-01", E, QStringLiteral("饭"), "1")});
-        const QByteArray user = encodeField(anna);
-        const QByteArray foreign = "INSERT INTO data (\"user\", date, type, cate, amount, notes) VALUES ('" +
-                                   user + "', '2020-05-01', 'other', '', 5, ''), ('" + user +
-                                   "', '2020-05-02', ' 收入 ', '', 2, ''), ('" + user +
-                                   "', '2020-05-03', '支出', '', 1e308, ''), ('" + user +
-                                   "', '2020-06-01', '支出', '', -1e308, '')";
-        storetest::exec(file, foreign.constData());
-        const PeriodSummary r = db.queryPeriod(anna, QDate(2020, 1, 1), QDate(2020, 12, 31));
-        QCOMPARE(recordsText(r.records), (Rows{row({"1", "2020-05-01", "饭", "", "1.00", ""}),
-                                               row({"3", "2020-05-02", "", "2.00", "", ""}),
-                                               row({"4", "2020-05-03", "", "", "9999999999.99", ""}),
-                                               row({"5", "2020-06-01", "", "", "-9999999999.99", ""})}));
-        QCOMPARE(totalsText(r.days, false),
-                 (Rows{row({"2020-05-01", "0.00", "1.00"}), row({"2020-05-02", "0.00", "0.00"}),
-                       row({"2020-05-03", "0.00", "9999999999.99"}),
-                       row({"2020-06-01", "0.00", "-9999999999.99"})}));
-        QCOMPARE(totalsText(r.months, true), (Rows{row({"2020-05", "0.00", "10000000000.99"}),
-                                                   row({"2020-06", "0.00", "-9999999999.99"})}));
-        QCOMPARE(r.expense.toString(), QStringLiteral("1.00"));
-        QCOMPARE(r.income.toString(), QStringLiteral("0.00"));
-        QCOMPARE(rankingText(r.expenseRanking), (Rows{row({"支出", "饭", "1", "1.00", "100.00%"}),
-                                                      row({"支出", "", "2", "0.00", "0.00%"})}));
-        QVERIFY(r.incomeRanking.isEmpty());
+        db.saveCategories(anna, E, QStringLiteral("饭\r\na\r\na › b"));
+        // A row that fits is taken, written the same way.
+        storetest::exec(
+            file, (kRecordInto + "person, '2020-05-02', type, id, 250, 'theirs'" + kOfAnnasFan).constData());
+        const auto read = [&] {
+            const PeriodSummary r = db.queryPeriod(anna, QDate(2020, 1, 1), QDate(2020, 12, 31));
+            return QVector<Rows>{recordsText(r.records), totalsText(r.days, false),
+                                 rankingText(r.expenseRanking)};
+        };
+        const QVector<Rows> before = read();
+        QCOMPARE(before[0].size(), 2);
+        const QStringList categoriesBefore =
+            storetest::column(file, "SELECT path FROM category_paths ORDER BY id");
+        QCOMPARE(categoriesBefore, (QStringList{"饭", "a", "a › b"}));
+        QVERIFY_THROWS_EXCEPTION(DbError, storetest::exec(file, sql.constData()));
+        QCOMPARE(read(), before);
+        QCOMPARE(storetest::column(file, "SELECT path FROM category_paths ORDER BY id"), categoriesBefore);
     }
 
     // The one pass gives what the statements that grouped, summed and sorted in SQLite gave, on a

@@ -3,7 +3,6 @@
 #include "store/LedgerFormat.h"
 #include "store/Provision.h"
 #include "store/Sqlite.h"
-#include "tests/store/StoreTesting.h"
 #include "tests/support/TestEnv.h"
 #include "tests/support/TestFiles.h"
 
@@ -88,11 +87,7 @@ private Q_SLOTS:
     void upgrade_keepsTheBooksAfterABackup()
     {
         const QString path = provisionLedger({});
-        Ledger(path).addUser(QStringLiteral("anna"), QStringLiteral("pw"));
-        Ledger(path).insertRecords(QStringLiteral("anna"),
-                                   {storetest::rec("2020-02-02", RecordType::Income, QStringLiteral("薪"),
-                                                   "99.5", QStringLiteral("x"))});
-        storetest::makeFormatOne(path);
+        fixtures::oldLedger(1, path);
         QDir(autoBackupFolder()).removeRecursively();
         QCOMPARE(inspectLedger(path).state, LedgerHealth::State::Healthy);
 
@@ -104,11 +99,13 @@ private Q_SLOTS:
         QCOMPARE(SqlDb(backup, SqlDb::Mode::ReadOnly).number("PRAGMA user_version"), 1);
         QCOMPARE(SqlDb(path, SqlDb::Mode::ReadOnly).number("PRAGMA user_version"), kLedgerUserVersion);
         Ledger ledger(path);
-        QCOMPARE(ledger.queryPeriod(QStringLiteral("anna"), QDate(2020, 1, 1), QDate(2020, 12, 31))
-                     .income.toString(),
-                 QStringLiteral("99.50"));
-        ledger.setPreference(QStringLiteral("anna"), QStringLiteral("overview"), QStringLiteral("1"));
-        QCOMPARE(ledger.preference(QStringLiteral("anna"), QStringLiteral("overview")), QStringLiteral("1"));
+        const QString dad = QStringLiteral("爸爸");
+        QVERIFY(ledger.checkPassword(dad, QStringLiteral("pw1")));
+        const PeriodSummary year = ledger.queryPeriod(dad, QDate(2026, 1, 1), QDate(2026, 12, 31));
+        QCOMPARE(year.income.toString(), QStringLiteral("9700.10"));
+        QCOMPARE(year.records.size(), 13);
+        ledger.setPreference(dad, QStringLiteral("overview"), QStringLiteral("1"));
+        QCOMPARE(ledger.preference(dad, QStringLiteral("overview")), QStringLiteral("1"));
         // Current already: nothing more to do.
         QCOMPARE(upgradeLedger(path), QString());
         QCOMPARE(autoBackups().size(), 1);
@@ -119,6 +116,7 @@ private Q_SLOTS:
         const QString path = provisionLedger({});
         Ledger ledger(path);
         ledger.addUser(QStringLiteral("anna"), QStringLiteral("pw"));
+        ledger.addUser(QStringLiteral("bob"), QStringLiteral("pw"));
         QCOMPARE(ledger.preference(QStringLiteral("anna"), QStringLiteral("k"), QStringLiteral("none")),
                  QStringLiteral("none"));
         ledger.setPreference(QStringLiteral("anna"), QStringLiteral("k"), QStringLiteral("1"));

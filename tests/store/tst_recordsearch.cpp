@@ -1,6 +1,5 @@
 // Finding a user's records by text, amount, type and dates; the decoded copy behind it follows every
 // change of the ledger. And the household overview's totals.
-#include "core/Text.h"
 #include "store/Household.h"
 #include "store/Ledger.h"
 #include "store/RecordCache.h"
@@ -27,6 +26,8 @@ const RecordType I = RecordType::Income;
 void fillLedger(const QString& file)
 {
     Ledger db(file);
+    db.addUser(anna, QStringLiteral("pw"));
+    db.addUser(bob, QStringLiteral("pw"));
     db.insertRecords(anna,
                      {rec("2024-01-05", E, QStringLiteral("菜场"), "12.50", QStringLiteral("在超市买了菜")),
                       rec("2024-01-05", I, QStringLiteral("工资"), "8000", QStringLiteral("一月")),
@@ -158,17 +159,22 @@ private Q_SLOTS:
     {
         Ledger db(m_file);
         QCOMPARE(idsOf(db.findRecords(anna, text(QStringLiteral("机场")))), QList<qint64>{3});
-        // Another program rewrites record 3's note and record 6's category where they stand.
-        const QByteArray note =
-            "UPDATE data SET notes = '" + encodeField(QStringLiteral("去火车站")) + "' WHERE id = 3";
-        const QByteArray category =
-            "UPDATE data SET cate = '" + encodeField(QStringLiteral("教材")) + "' WHERE id = 6";
-        storetest::exec(m_file, note.constData());
-        storetest::exec(m_file, category.constData());
+        // Another program rewrites record 3's note and puts record 6 in another category where they
+        // stand...
+        storetest::exec(m_file,
+                        "UPDATE records SET note = '去火车站' WHERE id = 3;"
+                        "INSERT INTO categories (person, type, name, position)"
+                        " SELECT person, type, '教材', 99 FROM records WHERE id = 6;"
+                        "UPDATE records SET category = (SELECT id FROM categories WHERE name = '教材')"
+                        " WHERE id = 6");
         QCOMPARE(idsOf(db.findRecords(anna, text(QStringLiteral("机场")))), QList<qint64>{});
         QCOMPARE(idsOf(db.findRecords(anna, text(QStringLiteral("火车站")))), QList<qint64>{3});
         QCOMPARE(db.findRecords(anna, text(QStringLiteral("教材"))).value(0).note,
                  QStringLiteral("𐐀 Deseret"));
+        // ...and renames a category, which changes no record row but what record 5 shows.
+        storetest::exec(m_file, "UPDATE categories SET name = '情人节' WHERE name = '礼物'");
+        QCOMPARE(idsOf(db.findRecords(anna, text(QStringLiteral("礼物")))), QList<qint64>{});
+        QCOMPARE(idsOf(db.findRecords(anna, text(QStringLiteral("情人节")))), QList<qint64>{5});
     }
 
     void ledgerObjectGone_leavesOneFile()
@@ -201,8 +207,7 @@ private Q_SLOTS:
     void overview_membersAreOnlyTheAccountsThatTakePart()
     {
         Ledger db(m_file);
-        for (const QString& name : {anna, bob, QStringLiteral("carl")})
-            db.addUser(name, QStringLiteral("pw"));
+        db.addUser(QStringLiteral("carl"), QStringLiteral("pw"));
         // Off by default.
         QVERIFY(!household::takesPart(db, anna));
         QCOMPARE(household::members(db), QStringList());
@@ -220,6 +225,7 @@ private Q_SLOTS:
     void overview_sumsToTheCent()
     {
         Ledger db(m_file);
+        db.addUser(QStringLiteral("carl"), QStringLiteral("pw"));
         // 0.10 and 0.20 a thousand times each: sums that floating point would miss by a hair.
         QVector<Record> cents;
         for (int i = 0; i < 1000; ++i) {
@@ -247,8 +253,6 @@ private Q_SLOTS:
     void overview_totalsLeaveOutWhoDoesNotTakePart()
     {
         Ledger db(m_file);
-        db.addUser(anna, QStringLiteral("pw"));
-        db.addUser(bob, QStringLiteral("pw"));
         household::setTakesPart(db, bob, true);
         const QVector<AccountTotals> totals = household::totals(db, QDate(2024, 1, 1), QDate(2024, 12, 31));
         QCOMPARE(totals, (QVector<AccountTotals>{{bob, Money(), Money::fromCents(20130)}}));

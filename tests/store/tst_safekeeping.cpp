@@ -61,6 +61,8 @@ private Q_SLOTS:
     void drafts_keptInOrderPerUser_neverCounted()
     {
         Ledger db(m_file);
+        db.addUser(u, QStringLiteral("pw"));
+        db.addUser(QStringLiteral("v"), QStringLiteral("pw"));
         const qint64 first =
             db.addDraft(u, rec("2024-01-02", RecordType::Expense, QStringLiteral("饭"), "3", "a"));
         db.addDrafts(u, {rec("2024-01-03", RecordType::Income, QStringLiteral("薪"), "10", "b"),
@@ -84,6 +86,7 @@ private Q_SLOTS:
     void save_storesRecordsAndDropsDrafts_orNeither()
     {
         Ledger db(m_file);
+        db.addUser(u, QStringLiteral("pw"));
         const QVector<Record> rows{rec("2024-01-02", RecordType::Expense, QStringLiteral("饭"), "3", "a"),
                                    rec("2024-01-03", RecordType::Expense, QStringLiteral("车"), "4", "b")};
         const QVector<qint64> ids = db.addDrafts(u, rows);
@@ -103,6 +106,7 @@ private Q_SLOTS:
     void killedWhileSaving_batchesWholeOrDrafts()
     {
         for (int round = 0; round < 4; ++round) {
+            Ledger(m_file).addUser(QStringLiteral("anna"), QStringLiteral("pw"));
             QProcess saver;
             saver.start(QCoreApplication::applicationDirPath() + QStringLiteral("/zendrel_test_saver"),
                         {QStringLiteral("--drafts"), m_file});
@@ -140,6 +144,8 @@ private Q_SLOTS:
     void deleteAndEdit_keepTheOldRecordInTheBin_newestFirst()
     {
         Ledger db(m_file);
+        db.addUser(u, QStringLiteral("pw"));
+        db.addUser(QStringLiteral("v"), QStringLiteral("pw"));
         db.insertRecords(u, {rec("2024-01-02", RecordType::Expense, QStringLiteral("饭"), "3", "a"),
                              rec("2024-01-03", RecordType::Income, QStringLiteral("薪"), "9", "b")});
         const QVector<Record> stored =
@@ -174,6 +180,7 @@ private Q_SLOTS:
     void undoEdit_refusedWhenTheReplacementChangedSince()
     {
         Ledger db(m_file);
+        db.addUser(u, QStringLiteral("pw"));
         db.insertRecords(u, {rec("2024-01-02", RecordType::Expense, QStringLiteral("饭"), "3", "a")});
         const qint64 id = db.queryPeriod(u, QDate(2024, 1, 1), QDate(2024, 12, 31)).records.toRecords()[0].id;
         const Ledger::Replacement edit =
@@ -193,6 +200,8 @@ private Q_SLOTS:
     void purge_takesOnlyWhatIsOlderThanTheAge_emptyTakesAll()
     {
         Ledger db(m_file);
+        db.addUser(u, QStringLiteral("pw"));
+        db.addUser(QStringLiteral("v"), QStringLiteral("pw"));
         db.insertRecords(u, {rec("2024-01-02", RecordType::Expense, QStringLiteral("饭"), "1", "old"),
                              rec("2024-01-03", RecordType::Expense, QStringLiteral("饭"), "2", "recent"),
                              rec("2024-01-04", RecordType::Expense, QStringLiteral("饭"), "3", "today")});
@@ -209,7 +218,7 @@ private Q_SLOTS:
             const QByteArray sql =
                 "UPDATE bin SET removed = '" +
                 now.addDays(-days).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toLatin1() +
-                "' WHERE notes = '" + QByteArray(note).toBase64() + "'";
+                "' WHERE note = '" + QByteArray(note).replace('\'', "''") + "'";
             storetest::exec(m_file, sql.constData());
         };
         age("old", 91);

@@ -2,11 +2,11 @@
 // lists merge, changes are announced, a ledger moves between a file and a server unchanged, and a
 // server that is down or holds something else is named in the message. Runs only on the test
 // cluster (with-postgres.sh).
-#include "core/Text.h"
 #include "store/Backup.h"
-#include "store/LedgerContent.h"
 #include "store/Ledger.h"
+#include "store/LedgerContent.h"
 #include "store/LedgerCopy.h"
+#include "store/LedgerFormat.h"
 #include "store/PgLedger.h"
 #include "store/Postgres.h"
 #include "tests/store/LedgerUnderTest.h"
@@ -81,6 +81,7 @@ private Q_SLOTS:
     {
         Ledger desk(m_uri);
         Ledger laptop(m_uri);
+        desk.addUser(anna, QStringLiteral("pw"));
         desk.insertRecords(anna,
                            {rec("2024-05-01", RecordType::Expense, QStringLiteral("饭"), "10", "lunch")});
         // Both list the record.
@@ -103,6 +104,7 @@ private Q_SLOTS:
     {
         Ledger desk(m_uri);
         Ledger laptop(m_uri);
+        desk.addUser(anna, QStringLiteral("pw"));
         desk.insertRecords(anna, {rec("2024-05-01", RecordType::Expense, QStringLiteral("饭"), "10")});
         const qint64 listed = onlyRecordId(laptop);
         QVERIFY(desk.deleteRecord(anna, listed) > 0);
@@ -119,13 +121,14 @@ private Q_SLOTS:
     void editsRacingInTwoTransactions_oneWins()
     {
         Ledger desk(m_uri);
+        desk.addUser(anna, QStringLiteral("pw"));
         desk.insertRecords(anna, {rec("2024-05-01", RecordType::Expense, QStringLiteral("饭"), "10")});
         const qint64 listed = onlyRecordId(desk);
         // The laptop holds the row in an open transaction of its own while the desk edits.
         PgConnection laptop(m_uri);
         laptop.exec("BEGIN");
-        laptop.exec("SELECT id FROM data WHERE id = $1 FOR UPDATE", {QByteArray::number(listed)});
-        laptop.exec("DELETE FROM data WHERE id = $1", {QByteArray::number(listed)});
+        laptop.exec("SELECT id FROM records WHERE id = $1 FOR UPDATE", {QByteArray::number(listed)});
+        laptop.exec("DELETE FROM records WHERE id = $1", {QByteArray::number(listed)});
         // Not overwritten: the desk waits for the laptop's commit, then finds the record gone.
         std::thread commitLater([&laptop] {
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -147,6 +150,7 @@ private Q_SLOTS:
     {
         Ledger desk(m_uri);
         Ledger laptop(m_uri);
+        desk.addUser(anna, QStringLiteral("pw"));
         desk.saveCategories(anna, RecordType::Expense, QStringLiteral("饭\r\n车\r\n书"));
         const QString loadedOnDesk = desk.categories(anna, RecordType::Expense);
         const QString loadedOnLaptop = laptop.categories(anna, RecordType::Expense);
@@ -164,6 +168,8 @@ private Q_SLOTS:
     {
         Ledger desk(m_uri);
         Ledger laptop(m_uri);
+        desk.addUser(anna, QStringLiteral("pw"));
+        desk.addUser(QStringLiteral("bob"), QStringLiteral("pw"));
         QVERIFY(desk.takeChangesByOthers().isEmpty());
         QSocketNotifier socket(qintptr(desk.changeSocket()), QSocketNotifier::Read);
         bool woke = false;
@@ -182,6 +188,15 @@ private Q_SLOTS:
         QVERIFY(desk.takeChangesByOthers().isEmpty());
         // The desk's search copy follows the laptop's change too.
         QCOMPARE(desk.findRecords(anna, RecordFilter()).size(), 2);
+        // A category renamed on the laptop changes what anna's records show: announced as well.
+        QVector<CategoryEntry> entries = laptop.categoryEntries(anna, RecordType::Expense, true);
+        QCOMPARE(entries.size(), 1);
+        entries[0].name = QStringLiteral("餐");
+        laptop.saveCategoryEntries(anna, RecordType::Expense, entries);
+        heard.clear();
+        QTRY_VERIFY((heard << desk.takeChangesByOthers(), !heard.isEmpty()));
+        QCOMPARE(heard, QStringList{anna});
+        QCOMPARE(desk.findRecords(anna, RecordFilter()).value(0).category, QStringLiteral("餐"));
     }
 
     void copyLedger_fileToServerAndBack_sameContent()
@@ -227,8 +242,9 @@ private Q_SLOTS:
 
     void copyLedger_refusesAServerLedgerWithRecords()
     {
-        Ledger(m_uri).insertRecords(anna,
-                                    {rec("2024-05-01", RecordType::Expense, QStringLiteral("饭"), "1")});
+        Ledger server(m_uri);
+        server.addUser(anna, QStringLiteral("pw"));
+        server.insertRecords(anna, {rec("2024-05-01", RecordType::Expense, QStringLiteral("饭"), "1")});
         const QString file = fixtures::freshLedger(m_dir.path(), QStringLiteral("other.zendb"));
         QVERIFY(messageOf([&] { copyLedger(file, m_uri, false); }).contains(QStringLiteral("1 条记录")));
         QCOMPARE(Ledger(m_uri).counts().second, qint64(1));
@@ -252,7 +268,8 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("sql");
         QTest::addColumn<QString>("said");
         QTest::newRow("newer format")
-            << QByteArray("UPDATE zendrel_ledger SET format = 3") << QStringLiteral("更新版本的 Zendrel");
+            << "UPDATE zendrel_ledger SET format = " + QByteArray::number(kLedgerUserVersion + 1)
+            << QStringLiteral("更新版本的 Zendrel");
         QTest::newRow("another program's mark") << QByteArray("UPDATE zendrel_ledger SET application_id = 7")
                                                 << QStringLiteral("不是 Zendrel 的账本");
         QTest::newRow("another program's tables")
@@ -294,10 +311,10 @@ private Q_SLOTS:
                    " AND datname = current_database()");
         const QString message = messageOf([&] { desk.insertRecords(anna, rows, drafts); });
         QVERIFY2(message.contains(QStringLiteral("t_db")), qPrintable(message));
-        QCOMPARE(storetest::column(m_uri, "SELECT count(*) FROM data"), QStringList{QStringLiteral("0")});
+        QCOMPARE(storetest::column(m_uri, "SELECT count(*) FROM records"), QStringList{QStringLiteral("0")});
         QCOMPARE(storetest::column(m_uri, "SELECT count(*) FROM drafts"), QStringList{QStringLiteral("2")});
         desk.insertRecords(anna, rows, drafts);
-        QCOMPARE(storetest::column(m_uri, "SELECT count(*) FROM data"), QStringList{QStringLiteral("2")});
+        QCOMPARE(storetest::column(m_uri, "SELECT count(*) FROM records"), QStringList{QStringLiteral("2")});
         QCOMPARE(storetest::column(m_uri, "SELECT count(*) FROM drafts"), QStringList{QStringLiteral("0")});
     }
 

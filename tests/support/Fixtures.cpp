@@ -10,11 +10,16 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-std::unique_ptr<fixtures::OpenWindow> fixtures::openMain(const QString& ledger, const QString& user)
+void fixtures::ensureUser(const QString& ledger, const QString& user)
 {
     Ledger db(ledger);
     if (!db.userExists(user))
         db.addUser(user, QStringLiteral("pw"));
+}
+
+std::unique_ptr<fixtures::OpenWindow> fixtures::openMain(const QString& ledger, const QString& user)
+{
+    ensureUser(ledger, user);
     auto m = std::make_unique<OpenWindow>();
     setErrorPrompts(&m->prompts);
     MainWindowSeams seams;

@@ -14,6 +14,9 @@ class QAbstractItemModel;
 class TransactionsPage;
 
 namespace fixtures {
+// The account `user` in `ledger`, made with password "pw" when missing: books are kept by account,
+// so one is there before anything is booked for it.
+void ensureUser(const QString& ledger, const QString& user);
 // A main window opened without the login dialog, for `user` (created with password "pw" when missing).
 struct OpenWindow {
     ScriptedPrompts prompts;

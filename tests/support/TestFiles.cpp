@@ -7,6 +7,8 @@
 #include <QProcess>
 #include <QTest>
 
+#include <sqlite3.h>
+
 QString fixtures::freshLedger(const QString& dir, const QString& name)
 {
     const QString path = QDir(dir).filePath(name);
@@ -16,6 +18,28 @@ QString fixtures::freshLedger(const QString& dir, const QString& name)
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return path;
 }
+
+QString fixtures::ledgerFromDump(const QString& dump, const QString& target)
+{
+    const QByteArray sql = bytesOf(dump);
+    if (sql.isEmpty())
+        qFatal("cannot read %s", qPrintable(dump));
+    QFile::remove(target);
+    sqlite3* db = nullptr;
+    char* error = nullptr;
+    if (sqlite3_open(QFile::encodeName(target).constData(), &db) != SQLITE_OK ||
+        sqlite3_exec(db, sql.constData(), nullptr, nullptr, &error) != SQLITE_OK)
+        qFatal("%s: %s", qPrintable(dump), error ? error : sqlite3_errmsg(db));
+    sqlite3_close(db);
+    QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return target;
+}
+
+QString fixtures::oldLedger(int format, const QString& target)
+{
+    return ledgerFromDump(QStringLiteral(ZENDREL_LEDGER_DUMPS "/format%1.sql").arg(format), target);
+}
+
 QByteArray fixtures::bytesOf(const QString& path)
 {
     QFile f(path);
