@@ -5,6 +5,7 @@
 #include "core/Files.h"
 #include "core/Paths.h"
 #include "core/Text.h"
+#include "core/Version.h"
 #include "import/ImportPlan.h"
 #include "output/Exports.h"
 #include "output/ReportPdf.h"
@@ -38,6 +39,7 @@ const char* const kOverview = R"(用法：zendrel-cli <命令> [选项]
   check    检查账本文件是否完好
 
 每个命令都有 --help，例如：zendrel-cli report --help
+zendrel-cli --version 显示版本和许可证。
 
 账本默认是 Zendrel 程序使用的本地账本；--ledger 或环境变量 ZENDREL_LEDGER 可指定另一个账本：
 一个账本文件，或服务器上的账本（postgresql://用户@服务器/数据库）。
@@ -371,6 +373,10 @@ int runCli(const QStringList& arguments)
         if (command == QLatin1String("--help") || command == QLatin1String("-h") ||
             command == QLatin1String("help")) {
             print(stdout, QString::fromUtf8(kOverview));
+            return kExitOk;
+        }
+        if (command == QLatin1String("--version")) {
+            print(stdout, versionLines(QStringLiteral("zendrel-cli")));
             return kExitOk;
         }
         if (command.isEmpty())

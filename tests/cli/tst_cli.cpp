@@ -2,6 +2,7 @@
 // write for the same period, the import stores a bill in one transaction with the menu's rules,
 // backup and check work on the ledger file, and every failure has its exit code and one line.
 #include "browse/TransactionsPage.h"
+#include "core/Version.h"
 #include "import/BillMapping.h"
 #include "import/BillTable.h"
 #include "output/PrintPreview.h"
@@ -171,6 +172,16 @@ private Q_SLOTS:
                      qPrintable(help.out));
             QVERIFY(help.err.isEmpty());
         }
+    }
+
+    void version_printsVersionAndLicence()
+    {
+        const Run run = cli({QStringLiteral("--version")});
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.out.startsWith(QStringLiteral("zendrel-cli %1\n").arg(programVersion())),
+                 qPrintable(run.out));
+        QVERIFY2(run.out.contains(licenceId()), qPrintable(run.out));
+        QVERIFY(run.err.isEmpty());
     }
 
     void report_equalsTheProgramsOwnExport_data()
