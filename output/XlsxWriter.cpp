@@ -140,6 +140,20 @@ QString xlsx::decodeText(const QString& text)
     return out;
 }
 
+namespace {
+
+// A part as unzip makes it a file: readable by everyone, written by its owner. Without this the
+// parts carry no permission at all, and unpacking a workbook gives files nobody can read.
+QuaZipNewInfo partInfo(const QString& name)
+{
+    QuaZipNewInfo info(name);
+    info.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                        QFileDevice::ReadOther);
+    return info;
+}
+
+} // namespace
+
 struct XlsxWriter::Impl {
     QString templateFile;
     QString targetFile;
@@ -309,14 +323,14 @@ struct XlsxWriter::Impl {
             if (!ok)
                 templateError(QStringLiteral("无法读取 %1。").arg(name));
             QuaZipFile out(&zip);
-            if (!out.open(QIODevice::WriteOnly, QuaZipNewInfo(name)) || out.write(bytes) != bytes.size())
+            if (!out.open(QIODevice::WriteOnly, partInfo(name)) || out.write(bytes) != bytes.size())
                 writeError(saveFile.errorString());
             out.close();
             if (out.getZipError() != ZIP_OK)
                 writeError(saveFile.errorString());
         }
         source.reset();
-        if (!sheetFile.open(QIODevice::WriteOnly, QuaZipNewInfo(sheetPath)))
+        if (!sheetFile.open(QIODevice::WriteOnly, partInfo(sheetPath)))
             writeError(saveFile.errorString());
         buffer = std::move(sheetHead);
         flush(false);
