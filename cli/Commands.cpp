@@ -272,9 +272,9 @@ int report(const QStringList& arguments)
             exportTransactionsHtml(installedFile(QStringLiteral("trans.html")), output, header,
                                    period.records, step);
     } else if (rankings) {
-        exportRankingsCsv(output, header, lines, step);
+        exportRankingsCsv(output, lines, step);
     } else {
-        exportTransactionsCsv(output, header, period.records, step);
+        exportTransactionsCsv(output, period.records, step);
     }
     progress.clear();
     print(stdout, QStringLiteral("已写入 %1\n").arg(QDir::toNativeSeparators(output)));
