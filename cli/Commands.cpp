@@ -331,6 +331,10 @@ int backup(const QStringList& arguments)
         return kExitOk;
     const QString target =
         QFileInfo(withLedgerExtension(line.onePositional(QStringLiteral("备份文件")))).absoluteFilePath();
+    // A backup is a ledger file: it cannot go into a device or a pipe, and is never renamed over one.
+    if (QFileInfo::exists(target) && !QFileInfo(target).isFile())
+        throw AppError(
+            QStringLiteral("%1 不是普通文件：备份只能写入文件。").arg(QDir::toNativeSeparators(target)));
     const QString ledger = line.ledgerLocation();
     ProgressBar progress;
     progress.start(QStringLiteral("备份"));

@@ -7,7 +7,6 @@
 #include "output/XlsxWriter.h"
 
 #include <QDir>
-#include <QSaveFile>
 
 const QString kTemplateMarker = QStringLiteral("<!-- - -->");
 
@@ -89,13 +88,13 @@ QString csvLine(const QVector<XlsxCell>& cells)
     return line + QStringLiteral("\r\n");
 }
 
-// A file (a page, a CSV table) written in pieces as its rows are made; QSaveFile puts it in place
-// only when it is complete.
+// A file (a page, a CSV table) written in pieces as its rows are made; it takes the target's place
+// only when it is complete (a device or a pipe is written in place, see OutputFile).
 class PieceWriter {
 public:
     explicit PieceWriter(const QString& fileName) : m_file(fileName), m_name(fileName)
     {
-        if (!m_file.open(QIODevice::WriteOnly))
+        if (!m_file.open())
             fail();
     }
     void write(const QString& text)
@@ -116,7 +115,7 @@ private:
     {
         const QByteArray bytes = m_buffer.toUtf8();
         m_buffer.clear();
-        if (m_file.write(bytes) != bytes.size())
+        if (m_file.device()->write(bytes) != bytes.size())
             fail();
     }
     [[noreturn]] void fail()
@@ -125,7 +124,7 @@ private:
                             .arg(QDir::toNativeSeparators(m_name), m_file.errorString()));
     }
 
-    QSaveFile m_file;
+    OutputFile m_file;
     QString m_name;
     QString m_buffer;
 };

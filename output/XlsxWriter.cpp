@@ -1,13 +1,13 @@
 #include "output/XlsxWriter.h"
 
 #include "core/Errors.h"
+#include "core/Files.h"
 #include "core/Text.h"
 #include "output/XlsxPackage.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 #include <QVector>
 #include <QXmlStreamReader>
 #include <algorithm>
@@ -170,13 +170,13 @@ struct XlsxWriter::Impl {
     qsizetype appended = 0;
     QString buffer;
 
-    QSaveFile saveFile;
+    OutputFile saveFile;
     QuaZip zip;
     QuaZipFile sheetFile;
     bool committed = false;
 
     Impl(const QString& tpl, const QString& target)
-        : templateFile(tpl), targetFile(target), saveFile(target), zip(&saveFile), sheetFile(&zip)
+        : templateFile(tpl), targetFile(target), saveFile(target), zip(saveFile.device()), sheetFile(&zip)
     {
     }
 
@@ -310,7 +310,7 @@ struct XlsxWriter::Impl {
         findNumberStyles(source->cellFormats());
 
         // Everything but the sheet is copied as it is; the sheet is written last, row by row.
-        if (!saveFile.open(QIODevice::WriteOnly))
+        if (!saveFile.open())
             writeError(saveFile.errorString());
         zip.setAutoClose(false);
         if (!zip.open(QuaZip::mdCreate))
@@ -419,7 +419,7 @@ XlsxWriter::~XlsxWriter()
 {
     // Without commit() the temporary file is dropped and the target stays as it was.
     if (d && !d->committed)
-        d->saveFile.cancelWriting();
+        d->saveFile.cancel();
 }
 
 void XlsxWriter::appendRow(const QVector<XlsxCell>& cells)
