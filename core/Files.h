@@ -1,6 +1,6 @@
 #pragma once
 // Whole files in and out. A file is written whole or not at all: a failure never leaves half a file
-// under the real name.
+// under the real name (a device or a pipe, which cannot be replaced, is written in place).
 #include <QByteArray>
 #include <QString>
 #include <memory>
