@@ -1,6 +1,7 @@
 #include "app/Startup.h"
 
 #include "core/Paths.h"
+#include "core/Version.h"
 #include "store/Provision.h"
 
 #include <QDialog>
@@ -9,6 +10,39 @@
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QTextStream>
+
+namespace {
+
+const char* const kHelp = R"(用法：zendrel [选项] [备份文件.zendb]
+
+Zendrel 家庭记账本：记录家庭的支出和收入，按任意时间段查看、打印和导出。
+程序需要图形界面；在脚本中使用账本请用 zendrel-cli（zendrel-cli --help）。
+
+  备份文件.zendb                 先用这个备份的内容替换本地账本（原账本另存一份），再登录
+  --ledger 账本                  使用服务器上的账本（postgresql://用户@服务器/数据库），
+                                 也可用环境变量 ZENDREL_LEDGER 指定
+  --copy-ledger 来源 目标 [--replace]
+                                 把账本复制到另一个账本文件或服务器后结束，不打开窗口；
+                                 目标已有记录时需要 --replace
+  --report-start                 检查安装：显示找到的文件和账本，登录窗口出现后即结束
+  -h, --help                     显示这段说明
+  --version                      显示版本和许可证
+
+账本默认是 ~/.local/share/Zendrel/db.zendb；自动备份在 ~/.local/share/Zendrel/backups/。
+)";
+
+} // namespace
+
+QString commandLineAnswer(const QStringList& arguments)
+{
+    for (const QString& argument : arguments) {
+        if (argument == QLatin1String("--help") || argument == QLatin1String("-h"))
+            return QString::fromUtf8(kHelp);
+        if (argument == QLatin1String("--version"))
+            return versionLines(QStringLiteral("zendrel"));
+    }
+    return QString();
+}
 
 bool canOpenGraphicalSession(QString* why)
 {

@@ -10,6 +10,11 @@ class QTextStream;
 // windows announce.
 constexpr const char* kAppId = "org.zendrel.Zendrel";
 
+// `zendrel --help` and `zendrel --version` (arguments without the program's name): the text to
+// print, or empty when the arguments ask for neither. Answered before anything else, so neither
+// needs a display nor touches the ledger.
+QString commandLineAnswer(const QStringList& arguments);
+
 // Whether a graphical session can be opened with the platform Qt would choose; when not, `why`
 // says so in words a user reads.
 bool canOpenGraphicalSession(QString* why);

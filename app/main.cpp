@@ -1,5 +1,5 @@
 // Starts Zendrel: checks that a window can be shown, then the main window with its login. With
-// --copy-ledger it copies a ledger and ends, without a window.
+// --copy-ledger it copies a ledger and ends, without a window; --help and --version print and end.
 #include "app/LedgerLocation.h"
 #include "app/MainWindow.h"
 #include "app/Startup.h"
@@ -66,6 +66,14 @@ int copyLedgerCommand(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const QString answer = commandLineAnswer(arguments);
+    if (!answer.isEmpty()) {
+        print(stdout, answer);
+        return 0;
+    }
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], kCopyLedgerOption) == 0)
             return copyLedgerCommand(argc, argv);

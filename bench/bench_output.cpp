@@ -54,7 +54,7 @@ int runStep(const QString& step, int count)
         detail = QStringLiteral("%1 KB file").arg(QFileInfo(out).size() / 1024);
     } else if (step == QLatin1String("csv")) {
         const QString out = dir.filePath(QStringLiteral("out.csv"));
-        exportTransactionsCsv(out, frame, rows);
+        exportTransactionsCsv(out, rows);
         detail = QStringLiteral("%1 KB file").arg(QFileInfo(out).size() / 1024);
     } else if (step == QLatin1String("html")) {
         const QString out = dir.filePath(QStringLiteral("out.html"));

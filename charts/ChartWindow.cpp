@@ -17,7 +17,6 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -142,8 +141,8 @@ void ChartWindow::savePicture()
     {
         BusyGuard busy(m_picture);
         const QImage picture = chartPicture(m_set, m_userName);
-        QSaveFile file(target);
-        if (!file.open(QIODevice::WriteOnly) || !picture.save(&file, "PNG") || !file.commit())
+        OutputFile file(target);
+        if (!file.open() || !picture.save(file.device(), "PNG") || !file.commit())
             throw FileError(QStringLiteral("无法保存图片 %1：%2")
                                 .arg(QDir::toNativeSeparators(target), file.errorString()));
     }

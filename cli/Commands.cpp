@@ -5,6 +5,7 @@
 #include "core/Files.h"
 #include "core/Paths.h"
 #include "core/Text.h"
+#include "core/Version.h"
 #include "import/ImportPlan.h"
 #include "output/Exports.h"
 #include "output/ReportPdf.h"
@@ -38,6 +39,7 @@ const char* const kOverview = R"(用法：zendrel-cli <命令> [选项]
   check    检查账本文件是否完好
 
 每个命令都有 --help，例如：zendrel-cli report --help
+zendrel-cli --version 显示版本和许可证。
 
 账本默认是 Zendrel 程序使用的本地账本；--ledger 或环境变量 ZENDREL_LEDGER 可指定另一个账本：
 一个账本文件，或服务器上的账本（postgresql://用户@服务器/数据库）。
@@ -270,9 +272,9 @@ int report(const QStringList& arguments)
             exportTransactionsHtml(installedFile(QStringLiteral("trans.html")), output, header,
                                    period.records, step);
     } else if (rankings) {
-        exportRankingsCsv(output, header, lines, step);
+        exportRankingsCsv(output, lines, step);
     } else {
-        exportTransactionsCsv(output, header, period.records, step);
+        exportTransactionsCsv(output, period.records, step);
     }
     progress.clear();
     print(stdout, QStringLiteral("已写入 %1\n").arg(QDir::toNativeSeparators(output)));
@@ -329,6 +331,10 @@ int backup(const QStringList& arguments)
         return kExitOk;
     const QString target =
         QFileInfo(withLedgerExtension(line.onePositional(QStringLiteral("备份文件")))).absoluteFilePath();
+    // A backup is a ledger file: it cannot go into a device or a pipe, and is never renamed over one.
+    if (QFileInfo::exists(target) && !QFileInfo(target).isFile())
+        throw AppError(
+            QStringLiteral("%1 不是普通文件：备份只能写入文件。").arg(QDir::toNativeSeparators(target)));
     const QString ledger = line.ledgerLocation();
     ProgressBar progress;
     progress.start(QStringLiteral("备份"));
@@ -371,6 +377,10 @@ int runCli(const QStringList& arguments)
         if (command == QLatin1String("--help") || command == QLatin1String("-h") ||
             command == QLatin1String("help")) {
             print(stdout, QString::fromUtf8(kOverview));
+            return kExitOk;
+        }
+        if (command == QLatin1String("--version")) {
+            print(stdout, versionLines(QStringLiteral("zendrel-cli")));
             return kExitOk;
         }
         if (command.isEmpty())

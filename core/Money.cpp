@@ -4,73 +4,117 @@
 
 #include <QRegularExpression>
 #include <cmath>
+#include <initializer_list>
 
 namespace {
 
-// Exact decimal value of the Add rule's number syntax: digits (no leading zeros) times 10^exponent.
-struct Decimal {
-    bool negative = false;
-    QString digits;
-    qint64 exponent = 0;
-};
-
-std::optional<Decimal> readDecimal(const QString& text)
+// The text with the full-width forms a Chinese keyboard gives turned into the ones the rule reads.
+QString halfWidth(const QString& text)
 {
-    static const QRegularExpression number(QRegularExpression::anchoredPattern(
-        QStringLiteral("[ ]*([+-]?)([0-9]*)(?:\\.([0-9]*))?(?:[eE]([+-]?[0-9]+))?[ ]*")));
-    const auto m = number.match(text);
-    if (!m.hasMatch())
-        return std::nullopt;
-    const QString whole = m.captured(2);
-    const QString fraction = m.captured(3);
-    if (whole.isEmpty() && fraction.isEmpty())
-        return std::nullopt; // "", ".", "+", "e5"
-    Decimal d;
-    d.negative = m.captured(1) == QLatin1String("-");
-    d.digits = whole + fraction;
-    d.exponent = -fraction.size();
-    const QString exp = m.captured(4);
-    if (!exp.isEmpty()) {
-        // Any exponent past a few digits makes the amount zero or far too large alike.
-        bool ok = false;
-        qint64 e = exp.toLongLong(&ok);
-        if (!ok || e > 1000000)
-            e = 1000000;
-        if (e < -1000000)
-            e = -1000000;
-        d.exponent += e;
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= 0xFF10 && u <= 0xFF19) // ０-９
+            out += QChar(char16_t('0' + (u - 0xFF10)));
+        else if (u == 0x3002 || u == 0xFF0E || u == 0xFF61) // 。 ． ｡
+            out += QLatin1Char('.');
+        else if (u == 0xFF0C) // ，
+            out += QLatin1Char(',');
+        else if (u == 0xFF0B) // ＋
+            out += QLatin1Char('+');
+        else if (u == 0xFF0D || u == 0x2212) // － −
+            out += QLatin1Char('-');
+        else if (u == 0xFF45 || u == 0xFF25) // ｅ Ｅ
+            out += QLatin1Char('e');
+        else if (u == 0x3000 || u == 0x00A0) // ideographic and no-break space
+            out += QLatin1Char(' ');
+        else
+            out += c;
     }
-    qsizetype lead = 0;
-    while (lead < d.digits.size() && d.digits.at(lead) == QLatin1Char('0'))
-        ++lead;
-    d.digits.remove(0, lead);
-    return d;
+    return out;
+}
+
+bool takeFront(QString& t, std::initializer_list<char16_t> any)
+{
+    for (const char16_t c : any) {
+        if (t.startsWith(QChar(c))) {
+            t = t.mid(1).trimmed();
+            return true;
+        }
+    }
+    return false;
+}
+
+std::optional<Money> refuse(AmountProblem* problem, AmountProblem why)
+{
+    if (problem)
+        *problem = why;
+    return std::nullopt;
 }
 
 } // namespace
 
-std::optional<Money> Money::parse(const QString& text)
+std::optional<Money> Money::parse(const QString& text, AmountProblem* problem)
 {
-    const auto d = readDecimal(trimBlanks(text));
-    if (!d || d->digits.isEmpty() || d->negative)
-        return std::nullopt; // not a number, zero, or below zero
-    // The value in cents is digits x 10^shift.
-    const qint64 shift = d->exponent + 2;
-    const qint64 wholeDigits = d->digits.size() + shift; // digits before the cents' point
-    if (wholeDigits > 12)
-        return std::nullopt; // at least 10^12 cents: above the largest amount
-    if (wholeDigits <= 0)
-        return std::nullopt; // below one cent
-    const QString whole = shift >= 0 ? d->digits + QString(shift, QLatin1Char('0')) : d->digits.left(wholeDigits);
-    const QString rest = shift >= 0 ? QString() : d->digits.mid(wholeDigits);
-    qint64 cents = whole.toLongLong();
-    bool exact = true;
-    for (const QChar c : rest)
-        exact = exact && c == QLatin1Char('0');
-    if (cents > kMaxCents || (cents == kMaxCents && !exact))
-        return std::nullopt;
-    if (!rest.isEmpty() && rest.at(0) >= QLatin1Char('5'))
-        ++cents;
+    if (problem)
+        *problem = AmountProblem::None;
+    QString t = halfWidth(trimBlanks(text)).trimmed();
+    if (t.isEmpty())
+        return refuse(problem, AmountProblem::Empty);
+    // One sign and one currency sign, in either order: "¥-5", "-¥5", "+8500元".
+    QChar sign;
+    if (t.startsWith(QLatin1Char('+')) || t.startsWith(QLatin1Char('-'))) {
+        sign = t.at(0);
+        t = t.mid(1).trimmed();
+    }
+    if (takeFront(t, {0x00A5, 0xFFE5}) && sign.isNull() &&
+        (t.startsWith(QLatin1Char('+')) || t.startsWith(QLatin1Char('-')))) {
+        sign = t.at(0);
+        t = t.mid(1).trimmed();
+    }
+    if (t.endsWith(QStringLiteral("元")))
+        t = t.chopped(1).trimmed();
+
+    static const QRegularExpression number(
+        QRegularExpression::anchoredPattern(QStringLiteral("([0-9][0-9,]*)?(?:\\.([0-9]*))?")));
+    static const QRegularExpression exponent(
+        QRegularExpression::anchoredPattern(QStringLiteral("[0-9.,]*[0-9][0-9.,]*e[+-]?[0-9]+")));
+    const auto m = number.match(t);
+    if (!m.hasMatch() || (m.capturedLength(1) == 0 && m.capturedLength(2) == 0))
+        return refuse(problem, exponent.match(t.toLower()).hasMatch() ? AmountProblem::Exponent
+                                                                      : AmountProblem::NotANumber);
+    QString whole = m.captured(1);
+    QString fraction = m.captured(2);
+    if (whole.contains(QLatin1Char(','))) {
+        static const QRegularExpression grouped(
+            QRegularExpression::anchoredPattern(QStringLiteral("[0-9]{1,3}(,[0-9]{3})+")));
+        static const QRegularExpression decimalComma(
+            QRegularExpression::anchoredPattern(QStringLiteral("[0-9]+,[0-9]{1,2}")));
+        if (!grouped.match(whole).hasMatch())
+            return refuse(problem, fraction.isNull() && decimalComma.match(whole).hasMatch()
+                                       ? AmountProblem::DecimalComma
+                                       : AmountProblem::BadGrouping);
+        whole.remove(QLatin1Char(','));
+    }
+    if (sign == QLatin1Char('-'))
+        return refuse(problem, AmountProblem::Negative);
+    while (fraction.endsWith(QLatin1Char('0')))
+        fraction.chop(1);
+    if (fraction.size() > 2)
+        return refuse(problem, AmountProblem::TooManyDecimals);
+    qsizetype lead = 0;
+    while (lead < whole.size() && whole.at(lead) == QLatin1Char('0'))
+        ++lead;
+    whole.remove(0, lead);
+    // Ten digits of whole units at most: anything longer is above the largest amount.
+    if (whole.size() > 10)
+        return refuse(problem, AmountProblem::TooLarge);
+    const qint64 cents = whole.toLongLong() * 100 + (fraction + QStringLiteral("00")).left(2).toLongLong();
+    if (cents > kMaxCents)
+        return refuse(problem, AmountProblem::TooLarge);
+    if (cents == 0)
+        return refuse(problem, AmountProblem::Zero);
     return Money(cents);
 }
 

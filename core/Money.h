@@ -5,6 +5,20 @@
 #include <QtGlobal>
 #include <optional>
 
+// Why an amount text is refused (booking/AddRule turns it into the hint a user reads).
+enum class AmountProblem {
+    None,
+    Empty,
+    NotANumber,
+    Exponent,        // "1e3": nobody writes money so, and a slip of the key would multiply it
+    TooManyDecimals, // more than two decimals that are not zeros
+    DecimalComma,    // "12,5": a comma where a point was meant
+    BadGrouping,     // "1,00,000": a comma that is not a thousands separator
+    Zero,
+    Negative,
+    TooLarge,
+};
+
 class Money {
 public:
     // The largest amount a record can hold, 9,999,999,999.99: no total of a ledger can overflow.
@@ -13,10 +27,13 @@ public:
     constexpr Money() = default;
     static constexpr Money fromCents(qint64 cents) { return Money(cents); }
 
-    // The Add rule for an amount text: after trimming, optional blanks, an optional sign, digits
-    // with an optional point and fraction, an optional exponent; no grouping. Its exact value must
-    // be at least 0.01 and at most the largest amount; it is rounded half up to whole cents.
-    static std::optional<Money> parse(const QString& text);
+    // The Add rule for an amount text, read as people type it: full-width digits and signs as
+    // their ASCII twins, "。" or "．" as the decimal point, commas (also "，") as thousands
+    // separators ("8,500.50"), a leading "¥"/"￥" and a trailing "元", blanks around each. Then an
+    // optional "+", digits and at most two decimals (further zeros allowed): at least 0.01 and at
+    // most the largest amount. Refused: an exponent, a minus, grouping that is not by thousands.
+    // `problem` says why a text is refused (None when accepted).
+    static std::optional<Money> parse(const QString& text, AmountProblem* problem = nullptr);
 
     // A stored amount (a floating-point number of units), rounded to the cent. Values beyond what
     // a record may hold read as the largest amount (or its negative), so a sum never overflows.

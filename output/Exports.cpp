@@ -7,7 +7,6 @@
 #include "output/XlsxWriter.h"
 
 #include <QDir>
-#include <QSaveFile>
 
 const QString kTemplateMarker = QStringLiteral("<!-- - -->");
 
@@ -89,13 +88,13 @@ QString csvLine(const QVector<XlsxCell>& cells)
     return line + QStringLiteral("\r\n");
 }
 
-// A file (a page, a CSV table) written in pieces as its rows are made; QSaveFile puts it in place
-// only when it is complete.
+// A file (a page, a CSV table) written in pieces as its rows are made; it takes the target's place
+// only when it is complete (a device or a pipe is written in place, see OutputFile).
 class PieceWriter {
 public:
     explicit PieceWriter(const QString& fileName) : m_file(fileName), m_name(fileName)
     {
-        if (!m_file.open(QIODevice::WriteOnly))
+        if (!m_file.open())
             fail();
     }
     void write(const QString& text)
@@ -116,7 +115,7 @@ private:
     {
         const QByteArray bytes = m_buffer.toUtf8();
         m_buffer.clear();
-        if (m_file.write(bytes) != bytes.size())
+        if (m_file.device()->write(bytes) != bytes.size())
             fail();
     }
     [[noreturn]] void fail()
@@ -125,14 +124,17 @@ private:
                             .arg(QDir::toNativeSeparators(m_name), m_file.errorString()));
     }
 
-    QSaveFile m_file;
+    OutputFile m_file;
     QString m_name;
     QString m_buffer;
 };
 
+// A table for other programs: the header row and one row per line or record, nothing else, so a
+// spreadsheet's sums and filters and a re-import see data only. The title and totals are in the
+// workbook, the page and the print.
 template <typename Rows, typename Cells>
-void writeCsv(const QString& targetFile, const QStringList& columns, const ReportHeader& header,
-              const Rows& rows, Cells cells, const Progress& progress)
+void writeCsv(const QString& targetFile, const QStringList& columns, const Rows& rows, Cells cells,
+              const Progress& progress)
 {
     PieceWriter file(targetFile);
     file.write(QString(QChar(0xFEFF)));
@@ -143,11 +145,6 @@ void writeCsv(const QString& targetFile, const QStringList& columns, const Repor
     for (qsizetype i = 0; i < rows.size(); ++i) {
         file.write(csvLine(cells(rowAt(rows, i))));
         reportProgress(progress, i + 1, rows.size());
-    }
-    for (const QString& total : totalTexts(header)) {
-        QVector<XlsxCell> line(columns.size());
-        line[1] = XlsxCell::text(total);
-        file.write(csvLine(line));
     }
     file.commit();
 }
@@ -222,16 +219,15 @@ void exportTransactionsXlsx(const QString& templateFile, const QString& targetFi
     writeWorkbook(templateFile, targetFile, kRecordColumns, header, records, recordRow, progress);
 }
 
-void exportRankingsCsv(const QString& targetFile, const ReportHeader& header,
-                       const QVector<CategoryTotal>& lines, const Progress& progress)
+void exportRankingsCsv(const QString& targetFile, const QVector<CategoryTotal>& lines,
+                       const Progress& progress)
 {
-    writeCsv(targetFile, kRankingColumns, header, lines, rankingRow, progress);
+    writeCsv(targetFile, kRankingColumns, lines, rankingRow, progress);
 }
 
-void exportTransactionsCsv(const QString& targetFile, const ReportHeader& header, const RecordTable& records,
-                           const Progress& progress)
+void exportTransactionsCsv(const QString& targetFile, const RecordTable& records, const Progress& progress)
 {
-    writeCsv(targetFile, kRecordColumns, header, records, recordRow, progress);
+    writeCsv(targetFile, kRecordColumns, records, recordRow, progress);
 }
 
 QString csvField(const QString& value, bool isText)

@@ -19,13 +19,13 @@ void exportTransactionsXlsx(const QString& templateFile, const QString& targetFi
                             const ReportHeader& header, const RecordTable& records,
                             const Progress& progress = {});
 
-// The same columns and rows as the workbooks, as CSV: UTF-8 with a byte order mark, commas, CR LF,
-// quotes where a field needs them, numbers as the lists show them. A text a spreadsheet would take
-// for a formula is written with a leading apostrophe. Written row by row; the file is replaced whole
-// or not at all.
-void exportRankingsCsv(const QString& targetFile, const ReportHeader& header,
-                       const QVector<CategoryTotal>& lines, const Progress& progress = {});
-void exportTransactionsCsv(const QString& targetFile, const ReportHeader& header, const RecordTable& records,
+// The same columns and rows as the workbooks, as CSV: the header row and the data rows only (no
+// title, no totals); UTF-8 with a byte order mark, commas, CR LF, quotes where a field needs them,
+// numbers as the lists show them. A text a spreadsheet would take for a formula is written with a
+// leading apostrophe. Written row by row; the file is replaced whole or not at all.
+void exportRankingsCsv(const QString& targetFile, const QVector<CategoryTotal>& lines,
+                       const Progress& progress = {});
+void exportTransactionsCsv(const QString& targetFile, const RecordTable& records,
                            const Progress& progress = {});
 // One CSV field: a text (protected against formulas) or a number as it stands; quoted when needed.
 QString csvField(const QString& value, bool isText);

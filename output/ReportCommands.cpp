@@ -79,7 +79,7 @@ void exportRankings(Session& session, QWidget* parent, ExportFormat format)
             exportRankingsXlsx(installedFile(QStringLiteral("cates.xlsx")), target, headerOf(session),
                                rankingLines(session));
         else if (format == ExportFormat::Csv)
-            exportRankingsCsv(target, headerOf(session), rankingLines(session));
+            exportRankingsCsv(target, rankingLines(session));
         else
             exportRankingsHtml(installedFile(QStringLiteral("cates.html")), target, headerOf(session),
                                rankingLines(session));
@@ -93,7 +93,7 @@ void exportTransactions(Session& session, QWidget* parent, ExportFormat format)
             exportTransactionsXlsx(installedFile(QStringLiteral("trans.xlsx")), target, headerOf(session),
                                    session.period().records);
         else if (format == ExportFormat::Csv)
-            exportTransactionsCsv(target, headerOf(session), session.period().records);
+            exportTransactionsCsv(target, session.period().records);
         else
             exportTransactionsHtml(installedFile(QStringLiteral("trans.html")), target, headerOf(session),
                                    session.period().records);

@@ -1,6 +1,7 @@
 #include "output/ReportPdf.h"
 
 #include "core/Errors.h"
+#include "core/Files.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -9,7 +10,6 @@
 #include <QHash>
 #include <QPainterPath>
 #include <QRawFont>
-#include <QSaveFile>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
 
@@ -439,8 +439,8 @@ void writeReportPdf(const QString& fileName, const ReportPages& doc, const QPage
             writer.addPage(doc.pages.at(index));
     }
     const QByteArray bytes = writer.finish(title);
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    OutputFile file(fileName);
+    if (!file.open() || file.device()->write(bytes) != bytes.size() || !file.commit())
         throw FileError(QStringLiteral("无法打印到文件 %1：%2")
                             .arg(QDir::toNativeSeparators(fileName), file.errorString()));
 }

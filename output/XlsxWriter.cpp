@@ -1,13 +1,13 @@
 #include "output/XlsxWriter.h"
 
 #include "core/Errors.h"
+#include "core/Files.h"
 #include "core/Text.h"
 #include "output/XlsxPackage.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 #include <QVector>
 #include <QXmlStreamReader>
 #include <algorithm>
@@ -140,6 +140,20 @@ QString xlsx::decodeText(const QString& text)
     return out;
 }
 
+namespace {
+
+// A part as unzip makes it a file: readable by everyone, written by its owner. Without this the
+// parts carry no permission at all, and unpacking a workbook gives files nobody can read.
+QuaZipNewInfo partInfo(const QString& name)
+{
+    QuaZipNewInfo info(name);
+    info.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                        QFileDevice::ReadOther);
+    return info;
+}
+
+} // namespace
+
 struct XlsxWriter::Impl {
     QString templateFile;
     QString targetFile;
@@ -156,13 +170,13 @@ struct XlsxWriter::Impl {
     qsizetype appended = 0;
     QString buffer;
 
-    QSaveFile saveFile;
+    OutputFile saveFile;
     QuaZip zip;
     QuaZipFile sheetFile;
     bool committed = false;
 
     Impl(const QString& tpl, const QString& target)
-        : templateFile(tpl), targetFile(target), saveFile(target), zip(&saveFile), sheetFile(&zip)
+        : templateFile(tpl), targetFile(target), saveFile(target), zip(saveFile.device()), sheetFile(&zip)
     {
     }
 
@@ -296,7 +310,7 @@ struct XlsxWriter::Impl {
         findNumberStyles(source->cellFormats());
 
         // Everything but the sheet is copied as it is; the sheet is written last, row by row.
-        if (!saveFile.open(QIODevice::WriteOnly))
+        if (!saveFile.open())
             writeError(saveFile.errorString());
         zip.setAutoClose(false);
         if (!zip.open(QuaZip::mdCreate))
@@ -309,14 +323,14 @@ struct XlsxWriter::Impl {
             if (!ok)
                 templateError(QStringLiteral("无法读取 %1。").arg(name));
             QuaZipFile out(&zip);
-            if (!out.open(QIODevice::WriteOnly, QuaZipNewInfo(name)) || out.write(bytes) != bytes.size())
+            if (!out.open(QIODevice::WriteOnly, partInfo(name)) || out.write(bytes) != bytes.size())
                 writeError(saveFile.errorString());
             out.close();
             if (out.getZipError() != ZIP_OK)
                 writeError(saveFile.errorString());
         }
         source.reset();
-        if (!sheetFile.open(QIODevice::WriteOnly, QuaZipNewInfo(sheetPath)))
+        if (!sheetFile.open(QIODevice::WriteOnly, partInfo(sheetPath)))
             writeError(saveFile.errorString());
         buffer = std::move(sheetHead);
         flush(false);
@@ -405,7 +419,7 @@ XlsxWriter::~XlsxWriter()
 {
     // Without commit() the temporary file is dropped and the target stays as it was.
     if (d && !d->committed)
-        d->saveFile.cancelWriting();
+        d->saveFile.cancel();
 }
 
 void XlsxWriter::appendRow(const QVector<XlsxCell>& cells)

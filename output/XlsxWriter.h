@@ -2,7 +2,7 @@
 // A small workbook writer: copies a template workbook (.xlsx) and appends rows to its first sheet,
 // under the columns named in the sheet's first row. The result is written to a temporary file
 // beside the target and renamed over it on commit(), so the target is either the complete new
-// workbook or left as it was.
+// workbook or left as it was (a device or a pipe is written in place: OutputFile).
 #include "core/Money.h"
 
 #include <QString>

@@ -1,3 +1,4 @@
+#include "booking/AddRule.h"
 #include "booking/Calculator.h"
 #include "booking/CategoryList.h"
 #include "tests/support/TestEnv.h"
@@ -11,6 +12,54 @@ class TestBookingLogic : public QObject {
 
 private Q_SLOTS:
     void initTestCase() { testenv::init(); }
+
+    void addRuleHint_saysWhyAddIsOff_data()
+    {
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QString>("hint"); // empty: Add is on
+        QTest::newRow("holds") << "饭"
+                               << "８，５００元"
+                               << "";
+        QTest::newRow("no category") << " "
+                                     << "5"
+                                     << "请填写项目";
+        QTest::newRow("no amount") << "饭"
+                                   << ""
+                                   << "请填写金额";
+        QTest::newRow("letters") << "饭"
+                                 << "五元"
+                                 << "金额只能是数字，例如 8500 或 8,500.50";
+        QTest::newRow("exponent") << "饭"
+                                  << "1e3"
+                                  << "金额不能用科学计数法";
+        QTest::newRow("three decimals") << "饭"
+                                        << "8.505"
+                                        << "金额最多两位小数";
+        QTest::newRow("decimal comma") << "饭"
+                                       << "8,5"
+                                       << "小数点请用“.”或“。”";
+        QTest::newRow("grouping") << "饭"
+                                  << "85,00,000"
+                                  << "千位分隔符应每三位一个，例如 8,500";
+        QTest::newRow("zero") << "饭"
+                              << "0.00"
+                              << "金额至少 0.01";
+        QTest::newRow("negative") << "饭"
+                                  << "-8"
+                                  << "金额不能是负数";
+        QTest::newRow("too large") << "饭"
+                                   << "10000000000"
+                                   << "金额太大，最多 9,999,999,999.99";
+    }
+    void addRuleHint_saysWhyAddIsOff()
+    {
+        QFETCH(QString, category);
+        QFETCH(QString, amount);
+        QFETCH(QString, hint);
+        QCOMPARE(addRuleHint(category, amount), hint);
+        QCOMPARE(addRuleHolds(category, amount), hint.isEmpty());
+    }
 
     void splitCategoryText_data()
     {

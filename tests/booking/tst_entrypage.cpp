@@ -156,9 +156,9 @@ private Q_SLOTS:
         QTest::newRow("letters") << false << "Food"
                                  << "abc"
                                  << "" << refused;
-        QTest::newRow("thousands separator") << false << "Food"
-                                             << "1,000"
-                                             << "" << refused;
+        QTest::newRow("thousands separators by two") << false << "Food"
+                                                     << "1,00,000"
+                                                     << "" << refused;
         QTest::newRow("decimal comma") << false << "Food"
                                        << "12,5"
                                        << "" << refused;
@@ -174,6 +174,12 @@ private Q_SLOTS:
         QTest::newRow("beyond a double") << false << "Food"
                                          << "1e999"
                                          << "" << refused;
+        QTest::newRow("exponent") << false << "Rent"
+                                  << "1e3"
+                                  << "" << refused;
+        QTest::newRow("three decimals") << false << "Food"
+                                        << "0.015"
+                                        << "" << refused;
         QTest::newRow("two numbers") << false << "Food"
                                      << "1 2"
                                      << "" << refused;
@@ -196,9 +202,12 @@ private Q_SLOTS:
         QTest::newRow("whole number") << false << "Rent"
                                       << "3"
                                       << "" << QStringList{"Rent", "3.00", ""};
-        QTest::newRow("exponent") << false << "Rent"
-                                  << "1e3"
-                                  << "" << QStringList{"Rent", "1000.00", ""};
+        QTest::newRow("thousands separator") << false << "Rent"
+                                             << "1,000"
+                                             << "" << QStringList{"Rent", "1000.00", ""};
+        QTest::newRow("as a Chinese keyboard types it") << false << "Rent"
+                                                        << "￥８，５００。５元"
+                                                        << "" << QStringList{"Rent", "8500.50", ""};
         QTest::newRow("plus sign") << false << "饭"
                                    << "+0.5"
                                    << "午饭" << QStringList{"饭", "0.50", "午饭"};
@@ -452,7 +461,7 @@ private Q_SLOTS:
         p.date->setDate(QDate(2024, 3, 2));
         addRecord(p, QStringLiteral("饭"), QStringLiteral("12.5"), QStringLiteral("午饭 \"x\"'"));
         p.date->setDate(QDate(2024, 3, 1));
-        addRecord(p, QStringLiteral("Rent"), QStringLiteral("1e3"));
+        addRecord(p, QStringLiteral("Rent"), QStringLiteral("1,000"));
         addRecord(p, QStringLiteral("饭"), QStringLiteral("0.01"), QStringLiteral("😀"));
 
         m->prompts.questionAnswers << true;

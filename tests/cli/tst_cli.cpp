@@ -2,6 +2,7 @@
 // write for the same period, the import stores a bill in one transaction with the menu's rules,
 // backup and check work on the ledger file, and every failure has its exit code and one line.
 #include "browse/TransactionsPage.h"
+#include "core/Version.h"
 #include "import/BillMapping.h"
 #include "import/BillTable.h"
 #include "output/PrintPreview.h"
@@ -24,6 +25,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -55,6 +57,27 @@ QMap<QString, QByteArray> parts(const QString& file)
     for (const QString& name : zip.getFileNameList())
         all.insert(name, sheet::entry(zip, name));
     return all;
+}
+
+// Two reports of anna's January hold the same: a workbook part by part (one written without
+// seeking has its sizes after each part), a PDF file by its text, the others byte for byte.
+void compareReports(const QString& mine, const QString& theirs, const QString& format)
+{
+    if (format == QLatin1String("xlsx")) {
+        const auto a = parts(mine), b = parts(theirs);
+        QVERIFY(!a.isEmpty());
+        QCOMPARE(a.keys(), b.keys());
+        for (const QString& name : a.keys())
+            QVERIFY2(a.value(name) == b.value(name), qPrintable(name));
+    } else if (format == QLatin1String("pdf")) {
+        const QString text =
+            tool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), mine, QStringLiteral("-")});
+        QVERIFY2(text.contains(QStringLiteral("anna")), qPrintable(text));
+        QCOMPARE(text,
+                 tool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), theirs, QStringLiteral("-")}));
+    } else {
+        QCOMPARE(fixtures::bytesOf(mine), fixtures::bytesOf(theirs));
+    }
 }
 
 } // namespace
@@ -173,6 +196,16 @@ private Q_SLOTS:
         }
     }
 
+    void version_printsVersionAndLicence()
+    {
+        const Run run = cli({QStringLiteral("--version")});
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.out.startsWith(QStringLiteral("zendrel-cli %1\n").arg(programVersion())),
+                 qPrintable(run.out));
+        QVERIFY2(run.out.contains(licenceId()), qPrintable(run.out));
+        QVERIFY(run.err.isEmpty());
+    }
+
     void report_equalsTheProgramsOwnExport_data()
     {
         QTest::addColumn<QString>("view");
@@ -199,25 +232,69 @@ private Q_SLOTS:
 
         const QString theirs = exportFromProgram(view, format);
         QVERIFY(QFileInfo::exists(theirs));
-        if (format == QLatin1String("xlsx")) {
-            const auto a = parts(mine), b = parts(theirs);
-            QVERIFY(!a.isEmpty());
-            QCOMPARE(a.keys(), b.keys());
-            for (const QString& name : a.keys())
-                QVERIFY2(a.value(name) == b.value(name), qPrintable(name));
-        } else if (format == QLatin1String("pdf")) {
-            const QString text =
-                tool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), mine, QStringLiteral("-")});
-            QVERIFY2(text.contains(QStringLiteral("anna")), qPrintable(text));
-            QCOMPARE(text, tool(QStringLiteral("pdftotext"),
-                                {QStringLiteral("-layout"), theirs, QStringLiteral("-")}));
+        compareReports(mine, theirs, format);
+        if (QTest::currentTestFailed())
+            return;
+        if (format == QLatin1String("pdf")) {
             const QString info = tool(QStringLiteral("pdfinfo"), {mine});
             QVERIFY2(info.contains(QStringLiteral("(A4)")), qPrintable(info));
-        } else {
-            QCOMPARE(fixtures::bytesOf(mine), fixtures::bytesOf(theirs));
         }
         if (format == QLatin1String("csv") && view == QLatin1String("transactions"))
             QVERIFY(fixtures::bytesOf(mine).contains("\"'=1+2\""));
+    }
+
+    void report_toAPipe_writesInPlace_data()
+    {
+        QTest::addColumn<QString>("format");
+        for (const char* format : {"csv", "xlsx", "html", "pdf"})
+            QTest::newRow(format) << QString::fromLatin1(format);
+    }
+    void report_toAPipe_writesInPlace()
+    {
+        // A FIFO behind a symbolic link, as /dev/null and /dev/stdout are devices behind names: the
+        // report goes into it, and it stays what it was (the atomic save used to rename a regular
+        // file over it).
+        QFETCH(QString, format);
+        QTemporaryDir dir;
+        const QString fifo = dir.filePath(QStringLiteral("pipe"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        const QString link = dir.filePath(QStringLiteral("report.") + format);
+        QVERIFY(QFile::link(fifo, link));
+        const QString received = dir.filePath(QStringLiteral("received.") + format);
+        QProcess reader;
+        reader.setStandardOutputFile(received);
+        reader.start(QStringLiteral("cat"), {fifo});
+        QVERIFY(reader.waitForStarted());
+        const QStringList period = {QStringLiteral("report"),     QStringLiteral("--user"),
+                                    QStringLiteral("anna"),       QStringLiteral("--from"),
+                                    QStringLiteral("2024-01-01"), QStringLiteral("--to"),
+                                    QStringLiteral("2024-01-31"), QStringLiteral("--output")};
+        const Run run = cli(period + QStringList{link} + ledgerArgs());
+        QVERIFY(reader.waitForFinished(30000));
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        struct stat st;
+        QCOMPARE(::lstat(QFile::encodeName(fifo).constData(), &st), 0);
+        QVERIFY(S_ISFIFO(st.st_mode));
+        QVERIFY(QFileInfo(link).isSymLink());
+
+        // What came through the pipe is the report a regular file gets.
+        const QString regular = dir.filePath(QStringLiteral("regular.") + format);
+        QCOMPARE(cli(period + QStringList{regular} + ledgerArgs()).exitCode, 0);
+        compareReports(received, regular, format);
+    }
+
+    void report_toStandardOutput()
+    {
+        const Run run = cli({QStringLiteral("report"), QStringLiteral("--user"), QStringLiteral("anna"),
+                             QStringLiteral("--from"), QStringLiteral("2024-01-01"), QStringLiteral("--to"),
+                             QStringLiteral("2024-01-31"), QStringLiteral("--format"), QStringLiteral("csv"),
+                             QStringLiteral("--output"), QStringLiteral("/dev/stdout"),
+                             QStringLiteral("--ledger"), m_ledger});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        // The byte order mark, then the header and the rows, then the command's own line.
+        QVERIFY2(run.out.contains(QStringLiteral("日期,项目,收入,支出,备注\r\n2024-01-02,")),
+                 qPrintable(run.out));
+        QVERIFY2(run.out.endsWith(QStringLiteral("已写入 /dev/stdout\n")), qPrintable(run.out));
     }
 
     void import_storesTheBillInOneGo_withTheMenusRules()
@@ -363,12 +440,17 @@ private Q_SLOTS:
         QTest::newRow("unwritable output")
             << QStringList(report).replaceInStrings("@dir/r.csv", "@dir/no/r.csv") << "secret" << 1
             << "无法写入文件";
+        QTest::newRow("output is a folder")
+            << QStringList(report).replaceInStrings("@dir/r.csv", "@dir") + QStringList{"--format", "csv"}
+            << "secret" << 1 << "文件夹";
         QTest::newRow("damaged ledger")
             << QStringList{"check", "--ledger", "@damaged"} << "-" << 1 << "不是 Zendrel 的账本";
         QTest::newRow("empty bill") << QStringList{"import", "--user", "anna", "--ledger", ledger, "@empty"}
                                     << "secret" << 1 << "是空的";
         QTest::newRow("backup nowhere")
             << QStringList{"backup", "@dir/no/where", "--ledger", ledger} << "-" << 1 << "备份到";
+        QTest::newRow("backup into a pipe")
+            << QStringList{"backup", "@pipe", "--ledger", ledger} << "-" << 1 << "不是普通文件";
     }
     void failures_exitCodeAndOneLine()
     {
@@ -385,6 +467,10 @@ private Q_SLOTS:
         args.replaceInStrings(QStringLiteral("@empty"), empty);
         args.replaceInStrings(QStringLiteral("@fixture"),
                               importtest::fixture(QStringLiteral("bank-semicolon.csv")));
+        const QString pipe = m_dir.filePath(QStringLiteral("pipe.zendb"));
+        if (!QFileInfo::exists(pipe))
+            QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        args.replaceInStrings(QStringLiteral("@pipe"), pipe);
         args.replaceInStrings(QStringLiteral("@dir"), m_dir.path());
         const Run run = cli(args, password == QLatin1String("-") ? QString() : password);
         QCOMPARE(run.exitCode, exitCode);

@@ -12,8 +12,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QObject>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 class TestCore : public QObject {
     Q_OBJECT
@@ -273,6 +279,101 @@ private Q_SLOTS:
         QVERIFY(!hasExtension(QStringLiteral("a.zendb/b"), QStringLiteral(".zendb")));
         QCOMPARE(withExtension(QStringLiteral("b.bak"), QStringLiteral(".zendb")),
                  QStringLiteral("b.bak.zendb"));
+    }
+
+    void outputFile_fifoIsWrittenInPlace_data()
+    {
+        QTest::addColumn<bool>("throughLink");
+        QTest::newRow("the FIFO") << false;
+        QTest::newRow("a symbolic link to it") << true;
+    }
+    void outputFile_fifoIsWrittenInPlace()
+    {
+        // What /dev/null and /dev/stdout are to a report: not a file to replace but one to write to.
+        QFETCH(bool, throughLink);
+        QTemporaryDir dir;
+        const QString fifo = dir.filePath(QStringLiteral("pipe"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        const QString target = throughLink ? dir.filePath(QStringLiteral("link")) : fifo;
+        if (throughLink)
+            QVERIFY(QFile::link(fifo, target));
+        QProcess reader;
+        reader.start(QStringLiteral("cat"), {fifo});
+        QVERIFY(reader.waitForStarted());
+        writeFileAtomically(target, QByteArray("one\r\ntwo"));
+        QVERIFY(reader.waitForFinished(10000));
+        QCOMPARE(reader.readAllStandardOutput(), QByteArray("one\r\ntwo"));
+        struct stat st;
+        QCOMPARE(::lstat(QFile::encodeName(fifo).constData(), &st), 0);
+        QVERIFY(S_ISFIFO(st.st_mode));
+        QVERIFY(QFileInfo(target).isSymLink() == throughLink);
+        QCOMPARE(QDir(dir.path())
+                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System)
+                     .size(),
+                 throughLink ? 2 : 1); // no temporary file left beside it
+    }
+
+    void outputFile_refusesFoldersAndSockets_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("folder") << "folder"
+                                << "文件夹";
+        QTest::newRow("socket") << "socket"
+                                << "不是普通文件";
+    }
+    void outputFile_refusesFoldersAndSockets()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("target"));
+        const int socket = kind == QLatin1String("socket") ? ::socket(AF_UNIX, SOCK_STREAM, 0) : -1;
+        if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir().mkdir(target));
+        } else {
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            const QByteArray path = QFile::encodeName(target);
+            QVERIFY(size_t(path.size()) < sizeof address.sun_path);
+            std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+            QCOMPARE(::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        }
+        try {
+            writeFileAtomically(target, QByteArray("x"));
+            QFAIL("written");
+        } catch (const FileError& e) {
+            QVERIFY2(e.message().contains(reason), qPrintable(e.message()));
+        }
+        if (socket >= 0)
+            ::close(socket);
+        const QFileInfo after(target);
+        QVERIFY(after.exists() && !after.isFile()); // still what it was
+        QCOMPARE(
+            QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System),
+            QStringList{QStringLiteral("target")});
+    }
+
+    void outputFile_regularFileChangesOnlyOnCommit()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("a.csv"));
+        writeFileAtomically(path, QByteArray("old"));
+        {
+            OutputFile file(path);
+            QVERIFY(file.open());
+            QVERIFY(!file.inPlace());
+            file.device()->write("new, but given up");
+            QCOMPARE(readFile(path), QByteArray("old"));
+        }
+        QCOMPARE(readFile(path), QByteArray("old"));
+        OutputFile file(path);
+        QVERIFY(file.open());
+        file.device()->write("new");
+        QVERIFY(file.commit());
+        QCOMPARE(readFile(path), QByteArray("new"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("a.csv")});
     }
 
     void sharedFolderKind_data()

@@ -4,12 +4,7 @@
 
 #include <QTest>
 
-// Cents of an accepted amount text; -1 when the Add rule refuses it.
-static qint64 parsed(const QString& text)
-{
-    const auto money = Money::parse(text);
-    return money ? money->cents() : -1;
-}
+Q_DECLARE_METATYPE(AmountProblem)
 
 class TestMoney : public QObject {
     Q_OBJECT
@@ -18,46 +13,77 @@ private Q_SLOTS:
 
     void parse_followsTheAddRule_data()
     {
+        using P = AmountProblem;
         QTest::addColumn<QString>("text");
         QTest::addColumn<qint64>("cents"); // -1: refused
-        QTest::newRow("plain") << "12.5" << qint64(1250);
-        QTest::newRow("blanks and tab around") << " \t12.50 " << qint64(1250);
-        QTest::newRow("plus sign") << "+3" << qint64(300);
-        QTest::newRow("point, no fraction") << "5." << qint64(500);
-        QTest::newRow("fraction only") << ".25" << qint64(25);
-        QTest::newRow("exponent") << "1e2" << qint64(10000);
-        QTest::newRow("negative exponent") << "15E-1" << qint64(150);
-        QTest::newRow("one cent") << "0.01" << qint64(1);
-        QTest::newRow("one cent by exponent") << "1e-2" << qint64(1);
-        QTest::newRow("half a cent rounds up") << "0.015" << qint64(2);
-        QTest::newRow("below half a cent rounds down") << "2.0049" << qint64(200);
-        QTest::newRow("the largest amount") << "9999999999.99" << Money::kMaxCents;
-        QTest::newRow("leading zeros") << "0009999999999.99" << Money::kMaxCents;
-        QTest::newRow("one cent above the largest") << "10000000000.00" << qint64(-1);
-        QTest::newRow("a hair above the largest") << "9999999999.991" << qint64(-1);
-        QTest::newRow("far above") << "1e308" << qint64(-1);
-        QTest::newRow("beyond a double") << "1e999" << qint64(-1);
-        QTest::newRow("huge exponent") << "1e99999999999999999999" << qint64(-1);
-        QTest::newRow("below a cent") << "0.009" << qint64(-1);
-        QTest::newRow("just below a cent") << "0.0099999" << qint64(-1);
-        QTest::newRow("zero") << "0" << qint64(-1);
-        QTest::newRow("negative") << "-5" << qint64(-1);
-        QTest::newRow("empty") << "" << qint64(-1);
-        QTest::newRow("point only") << "." << qint64(-1);
-        QTest::newRow("letters") << "abc" << qint64(-1);
-        QTest::newRow("thousands separator") << "1,000" << qint64(-1);
-        QTest::newRow("decimal comma") << "12,5" << qint64(-1);
-        QTest::newRow("two numbers") << "1 2" << qint64(-1);
-        QTest::newRow("trailing line feed") << "9\n" << qint64(9 * 100); // trimmed like any control character
-        QTest::newRow("line feed inside") << "9\n1" << qint64(-1);
-        QTest::newRow("emoji after digits") << "12😀" << qint64(-1);
-        QTest::newRow("extension B before digits") << "𠮷5" << qint64(-1);
+        QTest::addColumn<AmountProblem>("problem");
+        QTest::newRow("plain") << "12.5" << qint64(1250) << P::None;
+        QTest::newRow("blanks and tab around") << " \t12.50 " << qint64(1250) << P::None;
+        QTest::newRow("plus sign") << "+3" << qint64(300) << P::None;
+        QTest::newRow("point, no fraction") << "5." << qint64(500) << P::None;
+        QTest::newRow("fraction only") << ".25" << qint64(25) << P::None;
+        QTest::newRow("one cent") << "0.01" << qint64(1) << P::None;
+        QTest::newRow("zeros after the cents") << "12.500" << qint64(1250) << P::None;
+        QTest::newRow("the largest amount") << "9999999999.99" << Money::kMaxCents << P::None;
+        QTest::newRow("leading zeros") << "0009999999999.99" << Money::kMaxCents << P::None;
+        QTest::newRow("trailing line feed") << "9\n"
+                                            << qint64(900) << P::None; // trimmed like any control character
+        // As a Chinese keyboard types them.
+        QTest::newRow("full-width digits") << "８５００" << qint64(850000) << P::None;
+        QTest::newRow("ideographic full stop") << "8500。5" << qint64(850050) << P::None;
+        QTest::newRow("full-width point and digits") << "８５００．５０" << qint64(850050) << P::None;
+        QTest::newRow("thousands separator") << "8,500" << qint64(850000) << P::None;
+        QTest::newRow("separators and decimals") << "1,234,567.89" << qint64(123456789) << P::None;
+        QTest::newRow("full-width comma") << "８，５００" << qint64(850000) << P::None;
+        QTest::newRow("trailing yuan") << "8,500元" << qint64(850000) << P::None;
+        QTest::newRow("yuan after a blank") << "12.5 元" << qint64(1250) << P::None;
+        QTest::newRow("yen sign") << "¥35.50" << qint64(3550) << P::None;
+        QTest::newRow("full-width yen sign") << "￥1,254" << qint64(125400) << P::None;
+        QTest::newRow("yen, blank, yuan") << "￥ 8500 元" << qint64(850000) << P::None;
+        QTest::newRow("full-width plus") << "＋５" << qint64(500) << P::None;
+        QTest::newRow("ideographic spaces around") << "\u3000８５\u3000" << qint64(8500) << P::None;
+        QTest::newRow("largest with separators") << "9,999,999,999.99" << Money::kMaxCents << P::None;
+        // Refused, each with its reason.
+        QTest::newRow("empty") << "" << qint64(-1) << P::Empty;
+        QTest::newRow("blanks only") << " \u3000 " << qint64(-1) << P::Empty;
+        QTest::newRow("exponent") << "1e3" << qint64(-1) << P::Exponent;
+        QTest::newRow("negative exponent") << "15E-1" << qint64(-1) << P::Exponent;
+        QTest::newRow("full-width exponent") << "１ｅ３" << qint64(-1) << P::Exponent;
+        QTest::newRow("beyond a double") << "1e999" << qint64(-1) << P::Exponent;
+        QTest::newRow("huge exponent") << "1e99999999999999999999" << qint64(-1) << P::Exponent;
+        QTest::newRow("three decimals") << "0.015" << qint64(-1) << P::TooManyDecimals;
+        QTest::newRow("below a cent") << "0.009" << qint64(-1) << P::TooManyDecimals;
+        QTest::newRow("a hair above the largest") << "9999999999.991" << qint64(-1) << P::TooManyDecimals;
+        QTest::newRow("one cent above the largest") << "10000000000.00" << qint64(-1) << P::TooLarge;
+        QTest::newRow("far above") << "123456789012345678901234567890" << qint64(-1) << P::TooLarge;
+        QTest::newRow("zero") << "0" << qint64(-1) << P::Zero;
+        QTest::newRow("zero with decimals") << "０。００元" << qint64(-1) << P::Zero;
+        QTest::newRow("negative") << "-5" << qint64(-1) << P::Negative;
+        QTest::newRow("full-width minus") << "－５" << qint64(-1) << P::Negative;
+        QTest::newRow("minus after the yen sign") << "¥-5" << qint64(-1) << P::Negative;
+        QTest::newRow("decimal comma") << "12,5" << qint64(-1) << P::DecimalComma;
+        QTest::newRow("grouping by two") << "1,00,000" << qint64(-1) << P::BadGrouping;
+        QTest::newRow("grouping after the point") << "1.000,5" << qint64(-1) << P::NotANumber;
+        QTest::newRow("point only") << "." << qint64(-1) << P::NotANumber;
+        QTest::newRow("yen sign only") << "¥" << qint64(-1) << P::NotANumber;
+        QTest::newRow("letters") << "abc" << qint64(-1) << P::NotANumber;
+        QTest::newRow("two numbers") << "1 2" << qint64(-1) << P::NotANumber;
+        QTest::newRow("two points") << "1.2.3" << qint64(-1) << P::NotANumber;
+        QTest::newRow("two signs") << "+-5" << qint64(-1) << P::NotANumber;
+        QTest::newRow("yuan before the digits") << "元5" << qint64(-1) << P::NotANumber;
+        QTest::newRow("line feed inside") << "9\n1" << qint64(-1) << P::NotANumber;
+        QTest::newRow("emoji after digits") << "12😀" << qint64(-1) << P::NotANumber;
+        QTest::newRow("extension B before digits") << "𠮷5" << qint64(-1) << P::NotANumber;
     }
     void parse_followsTheAddRule()
     {
         QFETCH(QString, text);
         QFETCH(qint64, cents);
-        QCOMPARE(parsed(text), cents);
+        QFETCH(AmountProblem, problem);
+        AmountProblem why = AmountProblem::Empty;
+        const auto money = Money::parse(text, &why);
+        QCOMPARE(money ? money->cents() : -1, cents);
+        QCOMPARE(why, problem);
     }
 
     void format_data()

@@ -1,5 +1,6 @@
-// CSV export: the file read back with a parser of its own, texts that must come back as typed,
-// texts a spreadsheet would take for formulas, and a target left as it was when writing fails.
+// CSV export: the file read back with a parser of its own, the header and data rows only, texts
+// that must come back as typed, texts a spreadsheet would take for formulas, and a target left as it
+// was when writing fails.
 #include "core/Errors.h"
 #include "output/Exports.h"
 #include "tests/output/OutputTesting.h"
@@ -75,23 +76,19 @@ class TestCsvExport : public QObject {
 private Q_SLOTS:
     void initTestCase() { testenv::init(); }
 
-    void rankings_sameColumnsAndRowsAsTheWorkbook()
+    void rankings_sameColumnsAndRowsAsTheWorkbook_dataOnly()
     {
         const QString target = m_dir.filePath(QStringLiteral("cates.csv"));
-        exportRankingsCsv(target, outputtest::header(),
-                          outputtest::lines({{"收入", "工资", "1", "10.00", "100.00%"},
-                                             {"支出", "房租", "12", "1234567.89", "87.50%"},
-                                             {"支出", "饭", "3", "0.05", "12.50%"}}));
+        exportRankingsCsv(target, outputtest::lines({{"收入", "工资", "1", "10.00", "100.00%"},
+                                                     {"支出", "房租", "12", "1234567.89", "87.50%"},
+                                                     {"支出", "饭", "3", "0.05", "12.50%"}}));
         const QVector<QStringList> rows = readBack(target);
-        QCOMPARE(rows.size(), 8);
-        QCOMPARE(rows[0], (QStringList{"类别", "项目", "数量", "收入", "支出", "比例"}));
-        QCOMPARE(rows[1], (QStringList{"收入", "工资", "1", "10.00", "", "100.00%"}));
-        QCOMPARE(rows[2], (QStringList{"支出", "房租", "12", "", "1234567.89", "87.50%"})); // no grouping
-        QCOMPARE(rows[3], (QStringList{"支出", "饭", "3", "", "0.05", "12.50%"}));
-        QCOMPARE(rows[4], (QStringList{"", "张三 (2024-01-01 至 2024-01-31)", "", "", "", ""}));
-        QCOMPARE(rows[5], (QStringList{"", "收入合计：10.00", "", "", "", ""}));
-        QCOMPARE(rows[6], (QStringList{"", "支出合计：45.00", "", "", "", ""}));
-        QCOMPARE(rows[7], (QStringList{"", "结余合计：-35.00", "", "", "", ""}));
+        // The header and the lines; the title and totals stay in the workbook, the page and the print.
+        QCOMPARE(rows,
+                 (QVector<QStringList>{{"类别", "项目", "数量", "收入", "支出", "比例"},
+                                       {"收入", "工资", "1", "10.00", "", "100.00%"},
+                                       {"支出", "房租", "12", "", "1234567.89", "87.50%"}, // no grouping
+                                       {"支出", "饭", "3", "", "0.05", "12.50%"}}));
     }
 
     void records_textsComeBackAsTyped_data()
@@ -120,33 +117,26 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QString, readBack);
         const QString target = m_dir.filePath(QStringLiteral("trans.csv"));
-        exportTransactionsCsv(target, outputtest::header(),
-                              outputtest::records({{"17", "2024-01-02", text, "", "12.00", text},
-                                                   {"18", "2024-01-03", "工资", "100.00", "", ""}}));
+        exportTransactionsCsv(target, outputtest::records({{"17", "2024-01-02", text, "", "12.00", text},
+                                                           {"18", "2024-01-03", "工资", "100.00", "", ""}}));
         const QVector<QStringList> rows = ::readBack(target);
-        QCOMPARE(rows.size(), 7);
-        QCOMPARE(rows[0], (QStringList{"日期", "项目", "收入", "支出", "备注"}));
-        QCOMPARE(rows[1], (QStringList{"2024-01-02", readBack, "", "12.00", readBack}));
-        QCOMPARE(rows[2], (QStringList{"2024-01-03", "工资", "100.00", "", ""}));
-        QCOMPARE(rows[6], (QStringList{"", "结余合计：-35.00", "", "", ""}));
+        QCOMPARE(rows, (QVector<QStringList>{{"日期", "项目", "收入", "支出", "备注"},
+                                             {"2024-01-02", readBack, "", "12.00", readBack},
+                                             {"2024-01-03", "工资", "100.00", "", ""}}));
     }
 
-    void userNameLikeAFormula_titleProtected()
+    void noRecords_headerRowOnly()
     {
-        const QString target = m_dir.filePath(QStringLiteral("title.csv"));
-        ReportHeader header = outputtest::header();
-        header.userName = QStringLiteral("=cmd");
-        exportTransactionsCsv(target, header, {});
-        const QVector<QStringList> rows = readBack(target);
-        QCOMPARE(rows.size(), 5);
-        QCOMPARE(rows[1][1], QStringLiteral("'=cmd (2024-01-01 至 2024-01-31)"));
+        const QString target = m_dir.filePath(QStringLiteral("empty.csv"));
+        exportTransactionsCsv(target, {});
+        QCOMPARE(readBack(target), (QVector<QStringList>{{"日期", "项目", "收入", "支出", "备注"}}));
     }
 
     void unwritableTarget_errorAndNothingWritten()
     {
         const QString target = m_dir.filePath(QStringLiteral("gone/trans.csv"));
         try {
-            exportTransactionsCsv(target, outputtest::header(), {});
+            exportTransactionsCsv(target, {});
             QFAIL("no error");
         } catch (const FileError& e) {
             QVERIFY2(e.message().contains(QStringLiteral("无法写入文件")), qPrintable(e.message()));

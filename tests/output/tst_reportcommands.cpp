@@ -178,8 +178,9 @@ private Q_SLOTS:
             QVERIFY(f.open(QIODevice::ReadOnly));
             const QStringList lines = QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"));
             QCOMPARE(lines.value(1).section(QLatin1Char(','), 1, 1), firstCategory);
-            QCOMPARE(lines.value(lines.size() - 2).section(QLatin1Char(','), 1, 1),
-                     QStringLiteral("结余合计：-35.00"));
+            // Data rows only: no title or totals below them.
+            QVERIFY(!lines.join(QLatin1Char('\n')).contains(QStringLiteral("合计")));
+            QVERIFY(!lines.join(QLatin1Char('\n')).contains(QStringLiteral("至")));
         } else {
             const sheet::Sheet s = sheet::read(file);
             QVERIFY2(s.ok, qPrintable(s.error));

@@ -267,6 +267,23 @@ private Q_SLOTS:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), before); // no temporary file left
     }
 
+    void parts_unpackAsReadableFiles()
+    {
+        const QString target = m_dir.filePath(QStringLiteral("modes.xlsx"));
+        exportTransactionsXlsx(installed(QStringLiteral("trans.xlsx")), target, frame(),
+                               records({{"1", "2024-01-01", "饭", "", "1.00", ""}}));
+        QuaZip zip(target);
+        QVERIFY(zip.open(QuaZip::mdUnzip));
+        QCOMPARE(zip.getEntriesCount(), 7);
+        for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
+            QuaZipFileInfo64 info;
+            QVERIFY(zip.getCurrentFileInfo(&info));
+            // Made on Unix, so unzip takes the mode: a regular file, rw-r--r--.
+            QCOMPARE(info.versionCreated >> 8, 3);
+            QCOMPARE((info.externalAttr >> 16) & 0177777, quint32(0100644));
+        }
+    }
+
     void existingTarget_isReplacedWhole()
     {
         const QString target = m_dir.filePath(QStringLiteral("again.xlsx"));

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -97,6 +98,11 @@ private Q_SLOTS:
             QTest::newRow(qPrintable(QStringLiteral("icon %1").arg(size)))
                 << QStringLiteral("usr/share/icons/hicolor/%1x%1/apps/%2.png").arg(size).arg(kAppId);
         QTest::newRow("svg") << QStringLiteral("usr/share/icons/hicolor/scalable/apps/%1.svg").arg(kAppId);
+        QTest::newRow("file type") << QStringLiteral("usr/share/mime/packages/%1.xml").arg(kAppId);
+        QTest::newRow("manual") << QStringLiteral("usr/share/man/man1/zendrel.1.gz");
+        QTest::newRow("manual of the command line") << QStringLiteral("usr/share/man/man1/zendrel-cli.1.gz");
+        QTest::newRow("copyright") << QStringLiteral("usr/share/doc/zendrel/copyright");
+        QTest::newRow("changelog") << QStringLiteral("usr/share/doc/zendrel/changelog.gz");
     }
 
     void package_holdsProgramFilesEntryAndIcons()
@@ -111,7 +117,8 @@ private Q_SLOTS:
         QDirIterator it(installed(QStringLiteral("usr")), QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = QDir(m_root).relativeFilePath(it.next());
-            QVERIFY2(path == QLatin1String("usr/bin/zendrel") || path == QLatin1String("usr/bin/zendrel-cli") ||
+            QVERIFY2(path == QLatin1String("usr/bin/zendrel") ||
+                         path == QLatin1String("usr/bin/zendrel-cli") ||
                          path.startsWith(QLatin1String("usr/share/")),
                      qPrintable(path));
         }
@@ -171,9 +178,85 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QString entry = QString::fromUtf8(file.readAll());
         for (const char* line :
-             {"\nName=", "\nName[zh_CN]=", "\nExec=zendrel\n", "\nIcon=org.zendrel.Zendrel\n",
-              "\nCategories=Office;Finance;\n", "\nKeywords[zh_CN]=记账;账本;收支;"})
+             {"\nName=", "\nName[zh_CN]=", "\nExec=zendrel %f\n", "\nIcon=org.zendrel.Zendrel\n",
+              "\nCategories=Office;Finance;\n", "\nKeywords[zh_CN]=记账;账本;收支;",
+              "\nMimeType=application/x-zendrel-ledger;\n"})
             QVERIFY2(entry.contains(QString::fromUtf8(line)), line);
+    }
+
+    void lintian_findsNoErrorsOrWarnings()
+    {
+        // The package's own overrides apply (they only silence notes about templates and the
+        // compiler's version section); anything else lintian says fails the test.
+        const Ran checked =
+            run(QStringLiteral("lintian"), {QStringLiteral("--fail-on"), QStringLiteral("error,warning"),
+                                            QStringLiteral("--display-info"), m_deb});
+        QVERIFY2(checked.exitCode == 0, qPrintable(checked.out + checked.err));
+        QVERIFY2(checked.out.trimmed().isEmpty(), qPrintable(checked.out));
+    }
+
+    void changelog_namesThePackagesVersion()
+    {
+        const Ran version =
+            run(QStringLiteral("dpkg-deb"), {QStringLiteral("-f"), m_deb, QStringLiteral("Version")});
+        QCOMPARE(version.exitCode, 0);
+        const Ran changelog =
+            run(QStringLiteral("zcat"), {installed(QStringLiteral("usr/share/doc/zendrel/changelog.gz"))});
+        QCOMPARE(changelog.exitCode, 0);
+        QVERIFY2(changelog.out.startsWith(QStringLiteral("zendrel (%1) ").arg(version.out.trimmed())),
+                 qPrintable(changelog.out.left(80)));
+    }
+
+    void programs_areHardened_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::newRow("zendrel") << QStringLiteral("usr/bin/zendrel");
+        QTest::newRow("zendrel-cli") << QStringLiteral("usr/bin/zendrel-cli");
+    }
+    void programs_areHardened()
+    {
+        QFETCH(QString, program);
+        const QString file = installed(program);
+        const Ran header = run(QStringLiteral("readelf"), {QStringLiteral("-W"), QStringLiteral("-h"),
+                                                           QStringLiteral("-l"), QStringLiteral("-d"), file});
+        QCOMPARE(header.exitCode, 0);
+        // Position independent, so it loads at a random address.
+        QVERIFY2(header.out.contains(QLatin1String("DYN (Position-Independent Executable file)")),
+                 qPrintable(header.out));
+        // Relocations read-only after start-up, all bound at start-up.
+        QVERIFY2(header.out.contains(QLatin1String("GNU_RELRO")), "no RELRO");
+        QVERIFY2(header.out.contains(QLatin1String("BIND_NOW")), "not bound at start-up");
+        QVERIFY2(header.out.contains(QLatin1String("PIE")), "no PIE flag");
+        // Stripped programs keep their imported symbols: the stack protector's and checked functions.
+        const Ran symbols =
+            run(QStringLiteral("readelf"), {QStringLiteral("-W"), QStringLiteral("--dyn-syms"), file});
+        QCOMPARE(symbols.exitCode, 0);
+        QVERIFY2(symbols.out.contains(QLatin1String("__stack_chk_fail")), "no stack protector");
+        static const QRegularExpression checked(QStringLiteral("__[a-z]+_chk@"));
+        QVERIFY2(symbols.out.contains(checked), "no fortified functions");
+    }
+
+    void ledgerFileType_isKnownByItsNameAndOpensWithTheProgram()
+    {
+        // The file type as the desktop learns it: shared-mime-info's database made from the package.
+        QTemporaryDir data;
+        const QString packages = QDir(data.path()).filePath(QStringLiteral("mime/packages"));
+        QVERIFY(QDir().mkpath(packages));
+        QVERIFY(QFile::copy(installed(QStringLiteral("usr/share/mime/packages/%1.xml").arg(kAppId)),
+                            QDir(packages).filePath(kAppId + QStringLiteral(".xml"))));
+        const Ran made =
+            run(QStringLiteral("update-mime-database"), {QDir(data.path()).filePath(QStringLiteral("mime"))});
+        QVERIFY2(made.exitCode == 0, qPrintable(made.out + made.err));
+        QFile globs(QDir(data.path()).filePath(QStringLiteral("mime/globs2")));
+        QVERIFY(globs.open(QIODevice::ReadOnly));
+        QVERIFY(QString::fromUtf8(globs.readAll())
+                    .contains(QStringLiteral(":application/x-zendrel-ledger:*.zendb")));
+        // The program is the one to open it, and is given the file.
+        QFile entry(installed(QStringLiteral("usr/share/applications/%1.desktop").arg(kAppId)));
+        QVERIFY(entry.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(entry.readAll());
+        QVERIFY(text.contains(QStringLiteral("\nMimeType=application/x-zendrel-ledger;")));
+        QVERIFY(text.contains(QStringLiteral("\nExec=zendrel %f\n")));
     }
 
     void installedProgram_reachesTheLoginWithItsTemplates()
@@ -193,7 +276,8 @@ private Q_SLOTS:
         const QString ledger = QDir(home.path()).filePath(QStringLiteral("Zendrel/db.zendb"));
         const auto schema = [](const QString& file) {
             SqlDb db(file, SqlDb::Mode::ReadOnly);
-            SqlStmt q = db.prepare("SELECT type || ' ' || name || ' ' || coalesce(sql, '') FROM sqlite_schema ORDER BY name");
+            SqlStmt q = db.prepare(
+                "SELECT type || ' ' || name || ' ' || coalesce(sql, '') FROM sqlite_schema ORDER BY name");
             QStringList objects;
             while (q.step())
                 objects << q.text(0);
