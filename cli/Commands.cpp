@@ -294,12 +294,12 @@ int importBill(const QStringList& arguments)
     const QString name = logIn(ledger, user);
     ProgressBar progress;
     progress.start(QStringLiteral("读取"));
-    const BillTable table =
-        readBillFile(file, [&progress](qint64 done, qint64 total) { progress.show(done, total); });
-    BillMapping mapping = startingMapping(table.headers, MappingMemory());
+    // The bill is read as it is planned, never held whole.
+    BillReader bill(file, [&progress](qint64 done, qint64 total) { progress.show(done, total); });
+    BillMapping mapping = startingMapping(bill.headers(), MappingMemory());
     if (line.isSet(QStringLiteral("mapping"))) {
         try {
-            mapping = applyMappingText(mapping, table.headers, line.value(QStringLiteral("mapping")));
+            mapping = applyMappingText(mapping, bill.headers(), line.value(QStringLiteral("mapping")));
         } catch (const ConversionError& e) {
             throw UsageError(e.message());
         }
@@ -307,8 +307,8 @@ int importBill(const QStringList& arguments)
     if (!mapping.isComplete())
         throw AppError(
             QStringLiteral("无法确定账单的日期列和金额列：请用 --mapping date=列名,amount=列名 指定。"));
+    ImportPlan plan = planImport(bill, mapping);
     progress.start(QStringLiteral("检查"));
-    ImportPlan plan = planImport(table, mapping);
     markDuplicates(plan, storedRecordsFor(ledger, name, plan));
     if (!dryRun) {
         progress.start(QStringLiteral("存入"));

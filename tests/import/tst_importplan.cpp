@@ -96,6 +96,14 @@ private Q_SLOTS:
         QTest::newRow("words") << "昨天" << QDate();
         QTest::newRow("trailing text") << "2024-03-02x" << QDate();
         QTest::newRow("empty") << "" << QDate();
+        QTest::newRow("blanks around separators") << "2024 - 3 - 2" << QDate(2024, 3, 2);
+        QTest::newRow("T and nothing") << "2024-03-02T" << QDate(2024, 3, 2);
+        QTest::newRow("blank before 日") << "2024年3月2 日" << QDate(2024, 3, 2);
+        QTest::newRow("日 and text") << "2024年3月2日x" << QDate();
+        QTest::newRow("time on the next line") << "2024-03-02 12:00\nx" << QDate();
+        QTest::newRow("nine digits") << "202403021" << QDate();
+        QTest::newRow("three-digit month") << "2024-003-02" << QDate();
+        QTest::newRow("full-width digits") << "２０２４-03-02" << QDate();
     }
     void billDates()
     {
@@ -225,8 +233,9 @@ private Q_SLOTS:
         // Order numbers: one stored in a note, and one the bill itself repeats.
         const BillTable wechat = readBillFile(importtest::fixture(QStringLiteral("wechat-utf8-bom.csv")));
         BillTable twice = wechat;
-        twice.rows << wechat.rows[0];
-        twice.rows.last().line = 99;
+        BillRow again = wechat.rows.at(0, int(wechat.headers.size()));
+        again.line = 99;
+        twice.rows.append(again, int(wechat.headers.size()));
         ImportPlan orders = planImport(twice, BillMapping::recognise(twice.headers));
         const Record edited{0,
                             QDate(2024, 3, 6),
