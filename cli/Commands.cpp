@@ -64,7 +64,7 @@ const char* const kReportHelp =
 const char* const kImportHelp = R"(用法：zendrel-cli import --user 名称 [选项] 账单文件
 
 把账单文件直接导入账本：规则与程序中“导入…”相同，所有记录在一个事务中存入，
-出错时账本不变。结束时显示读取、存入、跳过和重复的行数，以及有误的行。
+出错时账本不变。结束时显示读取和存入的行数，以及按原因归类的跳过、重复和有误的行。
 
 选项：
   --user 名称             用户名称（需要该用户的密码）
@@ -317,7 +317,7 @@ int importBill(const QStringList& arguments)
     }
     progress.clear();
     print(stdout,
-          importSummary(plan, includeDuplicates, dryRun ? ImportTarget::DryRun : ImportTarget::Ledger, -1) +
+          importSummary(plan, includeDuplicates, dryRun ? ImportTarget::DryRun : ImportTarget::Ledger) +
               QLatin1Char('\n'));
     return kExitOk;
 }

@@ -105,17 +105,6 @@ QString orderInNote(const QString& note)
     return rest.contains(QLatin1Char(' ')) ? QString() : rest;
 }
 
-QString lineList(const QVector<const ImportRow*>& rows, int listed)
-{
-    QString text;
-    const int shown = listed < 0 ? int(rows.size()) : qMin(int(rows.size()), listed);
-    for (int i = 0; i < shown; ++i)
-        text += QStringLiteral("\n  第 %1 行：%2").arg(rows[i]->line).arg(rows[i]->reason);
-    if (shown < rows.size())
-        text += QStringLiteral("\n  ……另有 %1 行").arg(rows.size() - shown);
-    return text;
-}
-
 } // namespace
 
 int ImportPlan::count(ImportRow::Status status) const
@@ -426,19 +415,37 @@ QVector<Record> storedRecordsFor(Ledger& ledger, const QString& user, const Impo
 
 QString importSummary(const ImportPlan& plan, bool includeDuplicates, ImportTarget target, int listed)
 {
-    QVector<const ImportRow*> skipped, duplicates, bad;
+    // The rows not taken, by kind and cause in the order the causes first come.
+    struct Group {
+        QString cause;
+        int count = 0;
+        QStringList lines;
+    };
+    QVector<Group> groups[3]; // skipped, duplicates, bad
+    QHash<QString, int> index[3];
+    int counts[3] = {0, 0, 0};
     int expense = 0, income = 0;
     for (const ImportRow& row : plan.rows) {
-        switch (row.status) {
-        case ImportRow::Status::Skipped: skipped << &row; break;
-        case ImportRow::Status::Bad: bad << &row; break;
-        case ImportRow::Status::Duplicate: duplicates << &row; break;
-        case ImportRow::Status::New: break;
-        }
         const bool taken = row.status == ImportRow::Status::New ||
                            (includeDuplicates && row.status == ImportRow::Status::Duplicate);
         if (taken)
             ++(row.record.type == RecordType::Income ? income : expense);
+        if (row.status == ImportRow::Status::New)
+            continue;
+        const int kind = row.status == ImportRow::Status::Skipped     ? 0
+                         : row.status == ImportRow::Status::Duplicate ? 1
+                                                                      : 2;
+        ++counts[kind];
+        const QString& cause = row.cause.isEmpty() ? row.reason : row.cause;
+        auto it = index[kind].constFind(cause);
+        if (it == index[kind].constEnd()) {
+            it = index[kind].insert(cause, int(groups[kind].size()));
+            groups[kind].append(Group{cause, 0, {}});
+        }
+        Group& group = groups[kind][*it];
+        ++group.count;
+        if (listed < 0 || group.lines.size() < listed)
+            group.lines << QString::number(row.line);
     }
     QString text = QStringLiteral("读取 %1 行。\n").arg(plan.rows.size());
     switch (target) {
@@ -456,15 +463,22 @@ QString importSummary(const ImportPlan& plan, bool includeDuplicates, ImportTarg
                     .arg(income);
         break;
     }
-    if (!skipped.isEmpty())
-        text += QStringLiteral("\n跳过 %1 行（既不是收入也不是支出）：").arg(skipped.size()) +
-                lineList(skipped, listed);
-    if (!duplicates.isEmpty())
-        text += (includeDuplicates ? QStringLiteral("\n重复 %1 行，仍然导入：")
-                                   : QStringLiteral("\n重复 %1 行，没有导入："))
-                    .arg(duplicates.size()) +
-                lineList(duplicates, listed);
-    if (!bad.isEmpty())
-        text += QStringLiteral("\n有误 %1 行，没有导入：").arg(bad.size()) + lineList(bad, listed);
+    const QString headings[3] = {
+        QStringLiteral("跳过 %1 行（既不是收入也不是支出）："),
+        includeDuplicates ? QStringLiteral("重复 %1 行，仍然导入：")
+                          : QStringLiteral("重复 %1 行，没有导入："),
+        QStringLiteral("有误 %1 行，没有导入："),
+    };
+    for (int kind = 0; kind < 3; ++kind) {
+        if (counts[kind] == 0)
+            continue;
+        text += QLatin1Char('\n') + headings[kind].arg(counts[kind]);
+        for (const Group& g : groups[kind])
+            text += QStringLiteral("\n  %1：%2 行（第 %3 行%4）")
+                        .arg(g.cause)
+                        .arg(g.count)
+                        .arg(g.lines.join(QStringLiteral("、")),
+                             g.count > g.lines.size() ? QStringLiteral("等") : QString());
+    }
     return text;
 }

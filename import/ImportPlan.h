@@ -59,6 +59,6 @@ QVector<Record> storedRecordsFor(Ledger& ledger, const QString& user, const Impo
 // Where the records went: into the pending lists of the entry pages, or straight into the ledger.
 enum class ImportTarget { PendingLists, Ledger, DryRun };
 
-// How many rows were read and what became of them, and the rows not taken with their line numbers
-// (at most `listed` of each kind; all with -1).
-QString importSummary(const ImportPlan& plan, bool includeDuplicates, ImportTarget target, int listed = 20);
+// How many rows were read and what became of them; the rows not taken counted by their reason, with
+// the first line numbers of each (at most `listed`; all with -1).
+QString importSummary(const ImportPlan& plan, bool includeDuplicates, ImportTarget target, int listed = 10);
