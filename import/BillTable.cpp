@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <climits>
 
 namespace {
 
@@ -441,6 +442,10 @@ BillTable readBillFile(const QString& path, const Progress& progress, const Bill
     const int width = int(table.headers.size());
     BillRow row;
     while (reader.next(row)) {
+        // The table keeps places in its text as 32-bit numbers.
+        if (table.rows.textSize() + row.text.size() > INT_MAX)
+            throw ImportError(QStringLiteral("文件 %1 的文字太多，无法一次导入：请把它分成几个文件再导入。")
+                                  .arg(shownPath(path)));
         if (row.problem.isEmpty())
             table.rows.append(row, width);
         else

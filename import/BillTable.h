@@ -81,6 +81,7 @@ public:
 
     // Keeps the row's cells left of `width`.
     void append(const BillRow& row, int width);
+    qsizetype textSize() const { return m_text.size(); }
 
     // A row as the import's rules read it.
     struct View {
