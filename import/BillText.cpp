@@ -514,6 +514,22 @@ public:
             fill(m_window);
             if (m_start >= m_buffer.size() && m_eof)
                 return false;
+            // Empty lines, however many, at once.
+            const QChar* s = m_buffer.constData();
+            const qsizetype n = m_buffer.size();
+            const qsizetype before = m_start;
+            while (m_start < n && (s[m_start] == QLatin1Char('\n') || s[m_start] == QLatin1Char('\r'))) {
+                if (s[m_start] == QLatin1Char('\r') && m_start + 1 == n && !m_eof)
+                    break;
+                m_start += (s[m_start] == QLatin1Char('\r') && m_start + 1 < n &&
+                            s[m_start + 1] == QLatin1Char('\n'))
+                               ? 2
+                               : 1;
+                if (m_line < INT_MAX)
+                    ++m_line;
+            }
+            if (m_start > before)
+                continue;
             const QStringView view = QStringView(m_buffer).mid(m_start, m_window);
             const bool complete = m_eof && m_start + view.size() == m_buffer.size();
             qsizetype pos = 0;
