@@ -5,7 +5,7 @@
 // means beyond finding the header row.
 //
 // The readers stream: a bill is read in pieces, never whole, and what is kept of it is bounded. A
-// CSV bill's table takes at most about 8 times the file's size in memory, a workbook's at most about
+// CSV bill's table takes at most about 9 times the file's size in memory, a workbook's at most about
 // 8 times its unpacked sheet and shared strings; reading takes time in proportion to the same sizes.
 // Beyond the bounds below a bill is refused, or a row is a bad row, with a message that says which.
 #include "core/Errors.h"
