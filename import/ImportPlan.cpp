@@ -54,7 +54,12 @@ std::optional<RecordType> directionOf(const QString& text)
                                         QStringLiteral("付款"), QStringLiteral("expense")};
     static const QStringList income = {QStringLiteral("收入"), QStringLiteral("收"), QStringLiteral("入"),
                                        QStringLiteral("收款"), QStringLiteral("income")};
-    const QString t = lowerAscii(text);
+    // A-Z count without their case; the usual texts are Chinese and need no lowered copy.
+    bool upper = false;
+    for (const QChar c : text)
+        upper = upper || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
+    const QString lowered = upper ? lowerAscii(text) : QString();
+    const QString& t = upper ? lowered : text;
     if (expense.contains(t))
         return RecordType::Expense;
     if (income.contains(t))
@@ -382,6 +387,7 @@ void markDuplicates(ImportPlan& plan, const QVector<Record>& known)
             orders.insert(order);
     }
     QSet<QString> ordersInBill;
+    ordersInBill.reserve(plan.rows.size());
     for (ImportRow& row : plan.rows) {
         if (row.status != ImportRow::Status::New && row.status != ImportRow::Status::Duplicate)
             continue;
