@@ -66,7 +66,7 @@ const char* const kReportHelp =
 const char* const kImportHelp = R"(用法：zendrel-cli import --user 名称 [选项] 账单文件
 
 把账单文件直接导入账本：规则与程序中“导入…”相同，所有记录在一个事务中存入，
-出错时账本不变。结束时显示读取、存入、跳过和重复的行数，以及有误的行。
+出错时账本不变。结束时显示读取和存入的行数，以及按原因归类的跳过、重复和有误的行。
 
 选项：
   --user 名称             用户名称（需要该用户的密码）
@@ -296,12 +296,12 @@ int importBill(const QStringList& arguments)
     const QString name = logIn(ledger, user);
     ProgressBar progress;
     progress.start(QStringLiteral("读取"));
-    const BillTable table =
-        readBillFile(file, [&progress](qint64 done, qint64 total) { progress.show(done, total); });
-    BillMapping mapping = startingMapping(table.headers, MappingMemory());
+    // The bill is read as it is planned, never held whole.
+    BillReader bill(file, [&progress](qint64 done, qint64 total) { progress.show(done, total); });
+    BillMapping mapping = startingMapping(bill.headers(), MappingMemory());
     if (line.isSet(QStringLiteral("mapping"))) {
         try {
-            mapping = applyMappingText(mapping, table.headers, line.value(QStringLiteral("mapping")));
+            mapping = applyMappingText(mapping, bill.headers(), line.value(QStringLiteral("mapping")));
         } catch (const ConversionError& e) {
             throw UsageError(e.message());
         }
@@ -309,8 +309,8 @@ int importBill(const QStringList& arguments)
     if (!mapping.isComplete())
         throw AppError(
             QStringLiteral("无法确定账单的日期列和金额列：请用 --mapping date=列名,amount=列名 指定。"));
+    ImportPlan plan = planImport(bill, mapping);
     progress.start(QStringLiteral("检查"));
-    ImportPlan plan = planImport(table, mapping);
     markDuplicates(plan, storedRecordsFor(ledger, name, plan));
     if (!dryRun) {
         progress.start(QStringLiteral("存入"));
@@ -319,7 +319,7 @@ int importBill(const QStringList& arguments)
     }
     progress.clear();
     print(stdout,
-          importSummary(plan, includeDuplicates, dryRun ? ImportTarget::DryRun : ImportTarget::Ledger, -1) +
+          importSummary(plan, includeDuplicates, dryRun ? ImportTarget::DryRun : ImportTarget::Ledger) +
               QLatin1Char('\n'));
     return kExitOk;
 }

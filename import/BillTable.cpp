@@ -2,33 +2,44 @@
 
 #include "core/Text.h"
 #include "import/BillMapping.h"
-#include "output/XlsxPackage.h"
-#include "output/XlsxWriter.h"
+#include "import/BillSources.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
-#include <QStringDecoder>
-#include <QXmlStreamReader>
 #include <algorithm>
-#include <cmath>
+#include <climits>
 
 namespace {
 
-QString shown(const QString& path)
+bool hasText(QStringView text)
+{
+    for (const QChar c : text)
+        if (c.unicode() > ' ')
+            return true;
+    return false;
+}
+
+QString cellHeader(QStringView cell)
+{
+    return trimBlanks(cell.toString());
+}
+
+} // namespace
+
+QString shownPath(const QString& path)
 {
     return QDir::toNativeSeparators(path);
 }
 
-// How many of the cells are recognised bill headers, and whether a date or an amount is among them.
-int headerScore(const QStringList& cells)
+int headerScore(const BillRow& row)
 {
     int recognised = 0;
     bool key = false;
-    for (const QString& cell : cells) {
-        const BillField field = recogniseHeader(cell);
+    for (int i = 0; i < row.cells.size(); ++i) {
+        const int begin = i == 0 ? 0 : row.cells[i - 1].end;
+        const BillField field =
+            recogniseHeader(QStringView(row.text).mid(begin, row.cells[i].end - begin).toString());
         if (field == BillField::Ignore)
             continue;
         ++recognised;
@@ -37,391 +48,408 @@ int headerScore(const QStringList& cells)
     return recognised >= 2 && key ? recognised : 0;
 }
 
-int filledCells(const QStringList& cells)
+// --- Rows ----------------------------------------------------------------------------------------
+
+QStringView BillRow::cell(int column) const
 {
-    int n = 0;
-    for (const QString& c : cells)
-        if (!trimBlanks(c).isEmpty())
-            ++n;
-    return n;
+    const auto it = std::lower_bound(cells.cbegin(), cells.cend(), column,
+                                     [](const Cell& c, int col) { return c.column < col; });
+    if (it == cells.cend() || it->column != column)
+        return {};
+    const int begin = it == cells.cbegin() ? 0 : (it - 1)->end;
+    return QStringView(text).mid(begin, it->end - begin);
 }
 
-// Cells after the last non-empty one.
-int widthWithoutTrailingBlanks(const QStringList& cells)
+QStringList BillRow::cellList() const
 {
-    int width = int(cells.size());
-    while (width > 0 && trimBlanks(cells.at(width - 1)).isEmpty())
-        --width;
-    return width;
+    QStringList list;
+    list.reserve(width);
+    for (int c = 0; c < width; ++c)
+        list << cell(c).toString();
+    return list;
 }
 
-bool isTextControl(char16_t c)
+int BillRow::filledCells() const
 {
-    return (c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != 0x0C) || c == 0x7F;
+    int filled = 0;
+    for (int i = 0; i < cells.size(); ++i) {
+        const int begin = i == 0 ? 0 : cells[i - 1].end;
+        if (hasText(QStringView(text).mid(begin, cells[i].end - begin)))
+            ++filled;
+    }
+    return filled;
 }
 
-// --- Workbooks ---------------------------------------------------------------------------------
-
-// Column number of a cell reference such as "AB12"; 0 when it has none.
-int columnOf(QStringView ref)
+int BillRow::filledWidth() const
 {
-    int column = 0;
-    for (const QChar c : ref) {
-        const char16_t u = c.unicode();
-        if (u >= 'A' && u <= 'Z')
-            column = column * 26 + (u - 'A' + 1);
-        else
+    for (int i = int(cells.size()) - 1; i >= 0; --i) {
+        const int begin = i == 0 ? 0 : cells[i - 1].end;
+        if (hasText(QStringView(text).mid(begin, cells[i].end - begin)))
+            return cells[i].column + 1;
+    }
+    return 0;
+}
+
+void BillRow::clear()
+{
+    // The row is read into again and again: its memory stays.
+    line = 0;
+    width = 0;
+    text.resize(0);
+    cells.resize(0);
+    problem.clear();
+}
+
+void BillRow::addCell(int column, QStringView cellText)
+{
+    text.append(cellText);
+    cells.append(Cell{column, int(text.size())});
+    width = qMax(width, column + 1);
+}
+
+QStringView BillRows::cell(int row, int column) const
+{
+    const quint32 first = m_rows.at(row).firstCell;
+    const quint32 last = row + 1 < m_rows.size() ? m_rows.at(row + 1).firstCell : quint32(m_cells.size());
+    const auto begin = m_cells.cbegin() + first, end = m_cells.cbegin() + last;
+    const auto it = std::lower_bound(begin, end, quint32(column),
+                                     [](const Cell& c, quint32 col) { return c.column < col; });
+    if (it == end || it->column != quint32(column))
+        return {};
+    const quint32 textBegin = it == m_cells.cbegin() ? 0 : (it - 1)->end;
+    return QStringView(m_text).mid(textBegin, it->end - textBegin);
+}
+
+QStringList BillRows::cells(int row, int width) const
+{
+    QStringList list;
+    list.reserve(width);
+    for (int c = 0; c < width; ++c)
+        list << cell(row, c).toString();
+    return list;
+}
+
+BillRow BillRows::at(int row, int width) const
+{
+    BillRow out;
+    out.line = line(row);
+    const quint32 first = m_rows.at(row).firstCell;
+    const quint32 last = row + 1 < m_rows.size() ? m_rows.at(row + 1).firstCell : quint32(m_cells.size());
+    for (quint32 i = first; i < last; ++i) {
+        const quint32 begin = i == 0 ? 0 : m_cells[i - 1].end;
+        out.addCell(int(m_cells[i].column), QStringView(m_text).mid(begin, m_cells[i].end - begin));
+    }
+    out.width = width;
+    return out;
+}
+
+void BillRows::append(const BillRow& row, int width)
+{
+    m_rows.append(Entry{row.line, quint32(m_cells.size())});
+    int begin = 0;
+    for (const BillRow::Cell& c : row.cells) {
+        if (c.column >= width)
             break;
+        m_text.append(QStringView(row.text).mid(begin, c.end - begin));
+        m_cells.append(Cell{quint32(m_text.size()), quint32(c.column)});
+        begin = c.end;
     }
-    return column;
 }
 
-// A date-formatted number: days since 1899-12-30, the fraction the time of day.
-QString serialDate(double serial)
+void BillProblems::append(int line, const QString& reason)
 {
-    if (!(serial >= 1 && serial < 2958466))
-        return QString::number(serial, 'g', 15);
-    const qint64 seconds = qRound64(serial * 86400.0);
-    const QDateTime at = QDateTime(QDate(1899, 12, 30), QTime(0, 0), Qt::UTC).addSecs(seconds);
-    return at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    auto it = m_reasonIndex.constFind(reason);
+    if (it == m_reasonIndex.constEnd()) {
+        it = m_reasonIndex.insert(reason, int(m_reasons.size()));
+        m_reasons << reason;
+    }
+    m_lines << line;
+    m_reasonOf << *it;
 }
 
-QVector<BillRow> readSheetRows(const QString& path)
-{
-    std::unique_ptr<XlsxPackage> package;
-    try {
-        package = std::make_unique<XlsxPackage>(path);
-    } catch (const FileError& e) {
-        throw ImportError(
-            QStringLiteral("文件 %1 不是有效的 Excel 工作簿：%2").arg(shown(path), e.message()));
-    }
-    const QStringList shared = package->sharedStrings();
-    const QStringList formats = package->cellFormats();
-    QVector<bool> dateStyles;
-    for (const QString& code : formats)
-        dateStyles << xlsx::isDateFormat(code);
-    const QByteArray xml = package->part(package->firstSheetPath(), kMaxBillFileSize * 4);
-    if (xml.isEmpty())
-        throw ImportError(
-            QStringLiteral("文件 %1 不是有效的 Excel 工作簿：缺少第一个工作表。").arg(shown(path)));
+// --- Reader --------------------------------------------------------------------------------------
 
-    QVector<BillRow> rows;
-    QXmlStreamReader r(xml);
-    BillRow row;
-    bool inRow = false;
-    int column = 0;
-    QString type, value;
-    int style = 0;
-    while (!r.atEnd()) {
-        const auto token = r.readNext();
-        if (token == QXmlStreamReader::StartElement) {
-            const QStringView name = r.name();
-            if (name == QLatin1String("row")) {
-                inRow = true;
-                row = BillRow();
-                const int number = r.attributes().value(QLatin1String("r")).toInt();
-                row.line = number > 0 ? number : (rows.isEmpty() ? 1 : rows.back().line + 1);
-                column = 0;
-            } else if (inRow && name == QLatin1String("c")) {
-                const QXmlStreamAttributes a = r.attributes();
-                const int fromRef = columnOf(a.value(QLatin1String("r")));
-                column = fromRef > 0 ? fromRef : column + 1;
-                type = a.value(QLatin1String("t")).toString();
-                style = a.value(QLatin1String("s")).toInt();
-                value.clear();
-            } else if (inRow && (name == QLatin1String("v") || name == QLatin1String("t"))) {
-                value += r.readElementText(QXmlStreamReader::IncludeChildElements);
-            } else if (name == QLatin1String("rPh")) {
-                r.skipCurrentElement();
-            }
-        } else if (token == QXmlStreamReader::EndElement) {
-            const QStringView name = r.name();
-            if (inRow && name == QLatin1String("c") && column > 0 && column <= 16384) {
-                QString text;
-                if (type == QLatin1String("s"))
-                    text = shared.value(value.trimmed().toInt());
-                else if (type == QLatin1String("inlineStr") || type == QLatin1String("str"))
-                    text = xlsx::decodeText(value);
-                else if (type == QLatin1String("b"))
-                    text = value.trimmed() == QLatin1String("1") ? QStringLiteral("TRUE")
-                                                                 : QStringLiteral("FALSE");
-                else if ((type.isEmpty() || type == QLatin1String("n")) && dateStyles.value(style))
-                    text = serialDate(value.toDouble());
-                else
-                    text = value;
-                if (row.cells.size() < column)
-                    row.cells.resize(column);
-                row.cells[column - 1] = text;
-            } else if (name == QLatin1String("row")) {
-                inRow = false;
-                rows << row;
-            }
+struct BillReader::Impl {
+    QString path;
+    BillLimits limits;
+    std::unique_ptr<RowSource> source;
+    int headerLine = 0;
+    QStringList headers;
+    int width = 0;
+    int linesRead = 0;
+
+    // Lines read while looking for the header, handed out after it.
+    QVector<BillRow> early;
+    int earlyAt = 0;
+
+    // Lines after the last row that fills at least half of the header's width: dropped at the end
+    // unless such a row follows. Problems among them are kept either way.
+    enum Pending : char { ShortRow = 'r', RaggedRow = 's', Problem = 'p' };
+    BillRows pendingRows;
+    BillProblems pendingProblems;
+    QVector<char> pendingOrder;
+    int flushAt = -1, flushRow = 0, flushProblem = 0;
+    bool keepProblemsOnly = false;
+    BillRow held;
+    bool holding = false;
+    bool ended = false;
+
+    // The next line below the header, counted against the bound on rows.
+    bool pull(BillRow& row)
+    {
+        if (earlyAt < early.size()) {
+            row = std::move(early[earlyAt++]);
+            if (earlyAt == early.size())
+                early = {};
+            return true;
         }
+        if (!readLine(row))
+            return false;
+        return true;
     }
-    if (r.hasError())
-        throw ImportError(QStringLiteral("文件 %1 不是有效的 Excel 工作簿：工作表不是有效的 XML（%2）。")
-                              .arg(shown(path), r.errorString()));
-    return rows;
-}
 
-} // namespace
-
-QString decodeBillText(const QByteArray& bytes, QString* encoding)
-{
-    auto setEncoding = [encoding](const char* name) {
-        if (encoding)
-            *encoding = QString::fromLatin1(name);
-    };
-    QString text;
-    if (bytes.startsWith("\xEF\xBB\xBF")) {
-        setEncoding("UTF-8");
-        text = QString::fromUtf8(bytes.mid(3));
-    } else if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
-        const bool little = bytes.startsWith("\xFF\xFE");
-        setEncoding(little ? "UTF-16LE" : "UTF-16BE");
-        QStringDecoder decoder(little ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
-        text = decoder.decode(bytes.mid(2));
-    } else {
-        if (bytes.contains('\0'))
-            throw ImportError(QStringLiteral("不是文本文件。"));
-        QStringDecoder utf8(QStringConverter::Utf8);
-        text = utf8.decode(bytes);
-        if (!utf8.hasError()) {
-            setEncoding("UTF-8");
-        } else {
-            QStringDecoder gb("GB18030");
-            text = gb.decode(bytes);
-            if (!gb.isValid() || gb.hasError())
-                throw ImportError(QStringLiteral("无法识别文件的编码（既不是 UTF-8 也不是 GB18030）。"));
-            setEncoding("GB18030");
-        }
+    bool readLine(BillRow& row)
+    {
+        if (!source->next(row))
+            return false;
+        if (++linesRead > limits.rows)
+            throw ImportError(QStringLiteral("文件 %1 超过 %2 行：账单最多 %2 行，请把它分成几个文件再导入。")
+                                  .arg(shownPath(path))
+                                  .arg(limits.rows));
+        return true;
     }
-    // Text has next to no control characters; a binary file is full of them.
-    qsizetype controls = 0;
-    for (const QChar c : text)
-        if (c.unicode() == 0 || isTextControl(c.unicode()))
-            ++controls;
-    if (controls > 0 && controls * 200 > text.size())
-        throw ImportError(QStringLiteral("不是文本文件。"));
-    return text;
-}
 
-QVector<BillRow> parseCsv(const QString& text, QChar separator, QVector<BillProblem>* problems,
-                          const Progress& progress)
-{
-    QVector<BillRow> rows;
-    const qsizetype n = text.size();
-    const char16_t sep = separator.unicode();
-    int line = 1;
-    qsizetype i = 0;
-    while (i < n) {
+    // The header is the first of the first 200 rows with recognised bill headers, else the first row
+    // of two or more cells.
+    void findHeader()
+    {
+        int header = -1, good = 0;
         BillRow row;
-        row.line = line;
-        const qsizetype recordStart = i;
-        const int recordLine = line;
-        QString field;
-        bool endOfRecord = false, broken = false;
-        while (i < n && !endOfRecord) {
-            char16_t c = text.at(i).unicode();
-            if (c == '"' && field.isEmpty()) {
-                // A quoted field: "" is a quote, line breaks belong to the field.
-                ++i;
-                bool closed = false;
-                while (i < n) {
-                    c = text.at(i).unicode();
-                    if (c == '"') {
-                        if (i + 1 < n && text.at(i + 1) == QLatin1Char('"')) {
-                            field += QLatin1Char('"');
-                            i += 2;
-                            continue;
-                        }
-                        ++i;
-                        closed = true;
-                        break;
-                    }
-                    if (c == '\n' || (c == '\r' && !(i + 1 < n && text.at(i + 1) == QLatin1Char('\n'))))
-                        ++line;
-                    field += QChar(c);
-                    ++i;
-                }
-                if (!closed) {
-                    broken = true;
-                    break;
+        while (good < 200 && early.size() < 10000 && readLine(row)) {
+            if (row.problem.isEmpty())
+                ++good;
+            early << std::move(row);
+            row = BillRow();
+        }
+        for (int i = 0; i < early.size() && header < 0; ++i)
+            if (early[i].problem.isEmpty() && headerScore(early[i]) > 0)
+                header = i;
+        for (int i = 0; i < early.size() && header < 0; ++i)
+            if (early[i].problem.isEmpty() && early[i].filledCells() >= 2)
+                header = i;
+        if (header < 0)
+            throw ImportError(
+                QStringLiteral("文件 %1 中找不到表格：没有一行含有两个以上的列。").arg(shownPath(path)));
+        const BillRow& h = early[header];
+        headerLine = h.line;
+        width = h.filledWidth();
+        for (int c = 0; c < width; ++c)
+            headers << cellHeader(h.cell(c));
+        earlyAt = header + 1;
+    }
+
+    QString raggedReason(int rowWidth)
+    {
+        if (rowWidth != lastRaggedWidth) {
+            lastRaggedWidth = rowWidth;
+            lastRagged = QStringLiteral("有 %1 列，与表头的 %2 列不符").arg(rowWidth).arg(width);
+        }
+        return lastRagged;
+    }
+    int lastRaggedWidth = -1;
+    QString lastRagged;
+
+    void clearPending()
+    {
+        pendingRows = BillRows();
+        pendingProblems = BillProblems();
+        pendingOrder.clear();
+        flushAt = -1;
+        flushRow = flushProblem = 0;
+    }
+
+    // Hands out the next held-back line; false when none is left.
+    bool flushOne(BillRow& out)
+    {
+        while (flushAt >= 0 && flushAt < pendingOrder.size()) {
+            const char kind = pendingOrder[flushAt++];
+            if (kind == ShortRow) {
+                const int index = flushRow++;
+                if (keepProblemsOnly)
+                    continue;
+                out = pendingRows.at(index, width);
+                return true;
+            }
+            const BillProblem p = pendingProblems.at(flushProblem++);
+            if (keepProblemsOnly && kind != Problem)
+                continue;
+            out.clear();
+            out.line = p.line;
+            out.problem = p.reason;
+            return true;
+        }
+        if (flushAt >= 0)
+            clearPending();
+        return false;
+    }
+
+    bool next(BillRow& out)
+    {
+        for (;;) {
+            if (flushOne(out))
+                return true;
+            if (holding) {
+                holding = false;
+                std::swap(out, held);
+                return true;
+            }
+            if (ended)
+                return false;
+            if (!pull(out)) {
+                ended = true;
+                keepProblemsOnly = true;
+                flushAt = pendingOrder.isEmpty() ? -1 : 0;
+                continue;
+            }
+            if (!out.problem.isEmpty()) {
+                if (pendingOrder.isEmpty())
+                    return true;
+                pendingProblems.append(out.line, out.problem);
+                pendingOrder << Problem;
+                continue;
+            }
+            const int filled = out.filledWidth();
+            if (filled == 0)
+                continue;
+            // A sheet leaves out empty cells: only text past the header's last column is too wide.
+            const bool fits = source->sparse ? filled <= width
+                                             : out.width == width || (out.width > width && filled <= width);
+            if (filled * 2 < width) {
+                // Text after the table (counts, sums, a line of dashes) fills less than half of a row.
+                if (fits) {
+                    pendingRows.append(out, width);
+                    pendingOrder << ShortRow;
+                } else {
+                    pendingProblems.append(out.line, raggedReason(out.width));
+                    pendingOrder << RaggedRow;
                 }
                 continue;
             }
-            if (c == sep) {
-                row.cells << field;
-                field.clear();
-                ++i;
-            } else if (c == '\r' || c == '\n') {
-                i += (c == '\r' && i + 1 < n && text.at(i + 1) == QLatin1Char('\n')) ? 2 : 1;
-                ++line;
-                endOfRecord = true;
+            if (!fits) {
+                const int line = out.line, rowWidth = out.width;
+                out.clear();
+                out.line = line;
+                out.problem = raggedReason(rowWidth);
             } else {
-                // A run of plain characters up to the next separator or line break, copied at once.
-                qsizetype end = i + 1;
-                while (end < n) {
-                    const char16_t d = text.at(end).unicode();
-                    if (d == sep || d == '\r' || d == '\n')
-                        break;
-                    ++end;
-                }
-                if (field.isEmpty())
-                    field = text.mid(i, end - i);
-                else
-                    field += QStringView(text).mid(i, end - i);
-                i = end;
+                cutToWidth(out);
             }
-        }
-        if (broken) {
-            // A quote never closed would swallow the rest of the file: only its line is lost.
-            if (problems)
-                *problems << BillProblem{recordLine, QStringLiteral("引号没有结束")};
-            i = recordStart;
-            line = recordLine;
-            while (i < n && text.at(i) != QLatin1Char('\n') && text.at(i) != QLatin1Char('\r'))
-                ++i;
-            i +=
-                (i + 1 < n && text.at(i) == QLatin1Char('\r') && text.at(i + 1) == QLatin1Char('\n')) ? 2 : 1;
-            ++line;
-            continue;
-        }
-        row.cells << field;
-        rows << row;
-        reportProgress(progress, i, n, 1 << 20);
-    }
-    return rows;
-}
-
-QChar detectSeparator(const QString& text)
-{
-    // The first lines are enough; a line cut in the middle costs one row of the sample.
-    QString sample = text.left(64 * 1024);
-    const qsizetype lastBreak = sample.lastIndexOf(QLatin1Char('\n'));
-    if (lastBreak > 0 && sample.size() < text.size())
-        sample.truncate(lastBreak);
-    QChar best = QLatin1Char(',');
-    qint64 bestScore = -1;
-    for (const QChar sep : {QLatin1Char(','), QLatin1Char(';'), QLatin1Char('\t')}) {
-        const QVector<BillRow> rows = parseCsv(sample, sep);
-        QHash<int, int> widths;
-        bool header = false;
-        for (const BillRow& row : rows) {
-            if (row.cells.size() > 1)
-                ++widths[widthWithoutTrailingBlanks(row.cells)];
-            header = header || headerScore(row.cells) > 0;
-        }
-        int regular = 0;
-        for (auto it = widths.cbegin(); it != widths.cend(); ++it)
-            if (it.key() > 1)
-                regular = qMax(regular, it.value());
-        const qint64 score = (header ? 1000000 : 0) + regular;
-        if (score > bestScore) {
-            bestScore = score;
-            best = sep;
+            if (pendingOrder.isEmpty())
+                return true;
+            std::swap(held, out);
+            holding = true;
+            flushAt = 0;
         }
     }
-    return best;
-}
 
-BillTable tableFromRows(QVector<BillRow> rows, const QString& fileName)
-{
-    BillTable table;
-    table.fileName = fileName;
-    int header = -1;
-    const int scan = int(qMin<qsizetype>(rows.size(), 200));
-    for (int i = 0; i < scan && header < 0; ++i)
-        if (headerScore(rows[i].cells) > 0)
-            header = i;
-    for (int i = 0; i < scan && header < 0; ++i)
-        if (filledCells(rows[i].cells) >= 2)
-            header = i;
-    if (header < 0)
-        throw ImportError(
-            QStringLiteral("文件 %1 中找不到表格：没有一行含有两个以上的列。").arg(shown(fileName)));
-
-    table.headerLine = rows[header].line;
-    const int width = widthWithoutTrailingBlanks(rows[header].cells);
-    for (int c = 0; c < width; ++c)
-        table.headers << trimBlanks(rows[header].cells.at(c));
-    // Text after the table (counts, sums, a line of dashes) fills less than half of a row.
-    int last = int(rows.size()) - 1;
-    while (last > header && widthWithoutTrailingBlanks(rows[last].cells) * 2 < width)
-        --last;
-    for (int i = header + 1; i <= last; ++i) {
-        BillRow& row = rows[i];
-        if (filledCells(row.cells) == 0)
-            continue;
-        const int rowWidth = int(row.cells.size());
-        if (rowWidth == width || (rowWidth > width && widthWithoutTrailingBlanks(row.cells) <= width)) {
-            row.cells.resize(width);
-            table.rows << std::move(row);
-        } else {
-            table.problems << BillProblem{
-                row.line, QStringLiteral("有 %1 列，与表头的 %2 列不符").arg(rowWidth).arg(width)};
-        }
+    // The row's cells left of the header's width only.
+    void cutToWidth(BillRow& row) const
+    {
+        while (!row.cells.isEmpty() && row.cells.last().column >= width)
+            row.cells.removeLast();
+        row.text.truncate(row.cells.isEmpty() ? 0 : row.cells.last().end);
+        row.width = width;
     }
-    return table;
-}
+};
 
-BillTable readBillFile(const QString& path, const Progress& progress)
+BillReader::BillReader(const QString& path, const Progress& progress, const BillLimits& limits)
+    : d(std::make_unique<Impl>())
 {
+    d->path = path;
+    d->limits = limits;
     const QFileInfo info(path);
     if (!info.isFile())
-        throw ImportError(QStringLiteral("找不到文件 %1。").arg(shown(path)));
+        throw ImportError(QStringLiteral("找不到文件 %1。").arg(shownPath(path)));
     if (info.size() == 0)
-        throw ImportError(QStringLiteral("文件 %1 是空的。").arg(shown(path)));
-    if (info.size() > kMaxBillFileSize)
+        throw ImportError(QStringLiteral("文件 %1 是空的。").arg(shownPath(path)));
+    if (info.size() > limits.fileBytes)
         throw ImportError(QStringLiteral("文件 %1 太大（%2 MB）：账单文件最大 %3 MB。")
-                              .arg(shown(path))
+                              .arg(shownPath(path))
                               .arg(double(info.size()) / (1024 * 1024), 0, 'f', 1)
-                              .arg(kMaxBillFileSize / (1024 * 1024)));
+                              .arg(limits.fileBytes / (1024 * 1024)));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw ImportError(QStringLiteral("无法读取文件 %1：%2").arg(shown(path), file.errorString()));
+        throw ImportError(
+            QStringLiteral("无法读取文件 %1。（详情：%2）").arg(shownPath(path), file.errorString()));
     const QByteArray head = file.peek(8);
+    file.close();
     const bool workbookName = path.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive) ||
                               path.endsWith(QLatin1String(".xlsm"), Qt::CaseInsensitive);
     if (head.startsWith("PK\x03\x04")) {
-        file.close();
-        BillTable table = tableFromRows(readSheetRows(path), path);
-        table.format = QStringLiteral("xlsx");
-        return table;
-    }
-    if (head.startsWith("\xD0\xCF\x11\xE0"))
+        d->source = openWorkbookBill(path, limits, progress);
+    } else if (head.startsWith("\xD0\xCF\x11\xE0")) {
         throw ImportError(
             QStringLiteral("文件 %1 是旧版 Excel 工作簿（.xls），无法读取：请另存为 xlsx 或 CSV 后再导入。")
-                .arg(shown(path)));
-    if (workbookName)
-        throw ImportError(QStringLiteral("文件 %1 不是有效的 Excel 工作簿。").arg(shown(path)));
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw ImportError(QStringLiteral("无法读取文件 %1：%2").arg(shown(path), file.errorString()));
-    file.close();
-    QString encoding;
-    QString text;
-    try {
-        text = decodeBillText(bytes, &encoding);
-        bytes = QByteArray();
-    } catch (const ImportError& e) {
-        throw ImportError(QStringLiteral("文件 %1 不是账单：%2请选择 CSV 或 xlsx 格式的账单文件。")
-                              .arg(shown(path), e.message()));
+                .arg(shownPath(path)));
+    } else if (workbookName) {
+        throw ImportError(QStringLiteral("文件 %1 不是有效的 Excel 工作簿。").arg(shownPath(path)));
+    } else {
+        d->source = openTextBill(path, limits, progress);
     }
-    if (trimBlanks(text).isEmpty())
-        throw ImportError(QStringLiteral("文件 %1 是空的。").arg(shown(path)));
-    const QChar separator = detectSeparator(text);
-    QVector<BillProblem> unreadable;
-    QVector<BillRow> rows = parseCsv(text, separator, &unreadable, progress);
-    text = QString();
-    BillTable table = tableFromRows(std::move(rows), path);
-    // A line lost to an open quote counts only below the header.
-    for (const BillProblem& p : unreadable)
-        if (p.line > table.headerLine)
-            table.problems << p;
-    std::sort(table.problems.begin(), table.problems.end(),
-              [](const BillProblem& a, const BillProblem& b) { return a.line < b.line; });
-    table.format = encoding;
-    table.separator = separator;
+    d->findHeader();
+}
+
+BillReader::~BillReader() = default;
+
+const QString& BillReader::fileName() const
+{
+    return d->path;
+}
+
+const QString& BillReader::format() const
+{
+    return d->source->format;
+}
+
+QChar BillReader::separator() const
+{
+    return d->source->separator;
+}
+
+int BillReader::headerLine() const
+{
+    return d->headerLine;
+}
+
+const QStringList& BillReader::headers() const
+{
+    return d->headers;
+}
+
+bool BillReader::next(BillRow& row)
+{
+    return d->next(row);
+}
+
+BillTable readBillFile(const QString& path, const Progress& progress, const BillLimits& limits)
+{
+    BillReader reader(path, progress, limits);
+    BillTable table;
+    table.fileName = path;
+    table.format = reader.format();
+    table.separator = reader.separator();
+    table.headerLine = reader.headerLine();
+    table.headers = reader.headers();
+    const int width = int(table.headers.size());
+    BillRow row;
+    while (reader.next(row)) {
+        // The table keeps places in its text as 32-bit numbers.
+        if (table.rows.textSize() + row.text.size() > INT_MAX)
+            throw ImportError(QStringLiteral("文件 %1 的文字太多，无法一次导入：请把它分成几个文件再导入。")
+                                  .arg(shownPath(path)));
+        if (row.problem.isEmpty())
+            table.rows.append(row, width);
+        else
+            table.problems.append(row.line, row.problem);
+    }
     return table;
 }

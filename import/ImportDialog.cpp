@@ -141,7 +141,7 @@ void ImportDialog::buildColumns()
     m_columns->setHorizontalHeaderLabels(m_table.headers);
     QStringList rowLabels{QStringLiteral("用途")};
     for (int r = 0; r < samples; ++r)
-        rowLabels << QString::number(m_table.rows[r].line);
+        rowLabels << QString::number(m_table.rows.line(r));
     m_columns->setVerticalHeaderLabels(rowLabels);
     m_columns->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_columns->setSelectionMode(QAbstractItemView::NoSelection);
@@ -156,7 +156,7 @@ void ImportDialog::buildColumns()
         m_columns->setCellWidget(0, c, box);
         m_fieldBoxes << box;
         for (int r = 0; r < samples; ++r) {
-            auto* item = new QTableWidgetItem(m_table.rows[r].cells.value(c));
+            auto* item = new QTableWidgetItem(m_table.rows.cell(r, c).toString());
             item->setToolTip(item->text());
             m_columns->setItem(r + 1, c, item);
         }

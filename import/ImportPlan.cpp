@@ -12,22 +12,40 @@ namespace {
 const QString kUncategorised = QStringLiteral("未分类");
 const QString kOrderMark = QStringLiteral("单号 ");
 
-// A cell as the bill means it: "/" stands for nothing in some apps' exports.
-QString cellText(const BillRow& row, int column)
+// The text without the characters up to U+0020 at either end, as trimBlanks() leaves it.
+QStringView withoutBlanks(QStringView text)
 {
-    if (column < 0)
-        return QString();
-    QString text = trimBlanks(row.cells.value(column));
+    qsizetype begin = 0, end = text.size();
+    while (begin < end && text[begin].unicode() <= ' ')
+        ++begin;
+    while (end > begin && text[end - 1].unicode() <= ' ')
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+// A cell as the bill means it: "/" stands for nothing in some apps' exports.
+QString cellText(QStringView cell)
+{
+    const QStringView text = withoutBlanks(cell);
     if (text == QLatin1String("/"))
         return QString();
+    bool breaks = false;
+    for (const QChar c : text)
+        breaks = breaks || c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QLatin1Char('\t');
+    if (!breaks)
+        return text.toString();
     // A record's texts are one line, as typed into the entry pages.
-    if (text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n')) ||
-        text.contains(QLatin1Char('\t'))) {
-        text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-        for (const char breaker : {'\r', '\n', '\t'})
-            text.replace(QLatin1Char(breaker), QLatin1Char(' '));
+    QString line;
+    line.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n'))
+            continue;
+        line += (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QLatin1Char('\t'))
+                    ? QLatin1Char(' ')
+                    : c;
     }
-    return text;
+    return line;
 }
 
 std::optional<RecordType> directionOf(const QString& text)
@@ -36,7 +54,12 @@ std::optional<RecordType> directionOf(const QString& text)
                                         QStringLiteral("付款"), QStringLiteral("expense")};
     static const QStringList income = {QStringLiteral("收入"), QStringLiteral("收"), QStringLiteral("入"),
                                        QStringLiteral("收款"), QStringLiteral("income")};
-    const QString t = lowerAscii(text);
+    // A-Z count without their case; the usual texts are Chinese and need no lowered copy.
+    bool upper = false;
+    for (const QChar c : text)
+        upper = upper || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
+    const QString lowered = upper ? lowerAscii(text) : QString();
+    const QString& t = upper ? lowered : text;
     if (expense.contains(t))
         return RecordType::Expense;
     if (income.contains(t))
@@ -44,23 +67,30 @@ std::optional<RecordType> directionOf(const QString& text)
     return std::nullopt;
 }
 
-// Why a row is neither income nor expense; empty when it is one of them.
+// Why a row is neither income nor expense, and the cause without its values; empty when it is one
+// of them.
 QString skipReason(const QString& direction, bool directionMapped, const QString& category,
-                   const QString& status)
+                   const QString& status, QString* cause)
 {
-    const QString marks = direction + QLatin1Char(' ') + category;
-    if (marks.contains(QStringLiteral("退款")) || status.contains(QStringLiteral("全额退款")) ||
+    const auto marked = [&](const QString& mark) {
+        return direction.contains(mark) || category.contains(mark);
+    };
+    if (marked(QStringLiteral("退款")) || status.contains(QStringLiteral("全额退款")) ||
         status.contains(QStringLiteral("退款成功")))
-        return QStringLiteral("退款");
-    if (marks.contains(QStringLiteral("转账")))
-        return QStringLiteral("转账");
+        return *cause = QStringLiteral("退款");
+    if (marked(QStringLiteral("转账")))
+        return *cause = QStringLiteral("转账");
     if (status.contains(QStringLiteral("失败")) || status.contains(QStringLiteral("关闭")) ||
-        status.contains(QStringLiteral("撤销")))
+        status.contains(QStringLiteral("撤销"))) {
+        *cause = QStringLiteral("交易未成功");
         return QStringLiteral("交易未成功（%1）").arg(status);
-    if (directionMapped && !directionOf(direction))
+    }
+    if (directionMapped && !directionOf(direction)) {
+        *cause = QStringLiteral("不计收支");
         return direction.isEmpty() || direction.contains(QStringLiteral("不计收支"))
-                   ? QStringLiteral("不计收支")
+                   ? *cause
                    : QStringLiteral("不计收支（%1）").arg(direction);
+    }
     return QString();
 }
 
@@ -78,17 +108,6 @@ QString orderInNote(const QString& note)
         return QString();
     const QString rest = note.mid(at + kOrderMark.size());
     return rest.contains(QLatin1Char(' ')) ? QString() : rest;
-}
-
-QString lineList(const QVector<const ImportRow*>& rows, int listed)
-{
-    QString text;
-    const int shown = listed < 0 ? int(rows.size()) : qMin(int(rows.size()), listed);
-    for (int i = 0; i < shown; ++i)
-        text += QStringLiteral("\n  第 %1 行：%2").arg(rows[i]->line).arg(rows[i]->reason);
-    if (shown < rows.size())
-        text += QStringLiteral("\n  ……另有 %1 行").arg(rows.size() - shown);
-    return text;
 }
 
 } // namespace
@@ -132,18 +151,77 @@ QDate ImportPlan::lastDate() const
     return last;
 }
 
-QDate parseBillDate(const QString& text)
+QDate parseBillDate(QStringView text)
 {
-    static const QRegularExpression separated(QStringLiteral(
-        "^([0-9]{4})\\s*[-/.年]\\s*([0-9]{1,2})\\s*[-/.月]\\s*([0-9]{1,2})\\s*日?(?:[\\sT].*)?$"));
-    static const QRegularExpression compact(QStringLiteral("^([0-9]{4})([0-9]{2})([0-9]{2})(?:[\\sT].*)?$"));
-    const QString t = trimBlanks(text);
-    auto m = separated.match(t);
-    if (!m.hasMatch())
-        m = compact.match(t);
-    if (!m.hasMatch())
+    // "yyyy-m-d", "yyyy/m/d", "yyyy.m.d" or "yyyy年m月d日" (blanks allowed around the separators), or
+    // "yyyymmdd"; then the end, or a blank or T and a time that stays on the line.
+    const QStringView t = withoutBlanks(text);
+    const qsizetype n = t.size();
+    const auto digit = [&](qsizetype i) {
+        return i < n && t[i] >= QLatin1Char('0') && t[i] <= QLatin1Char('9');
+    };
+    const auto blank = [&](qsizetype i) {
+        return i < n && ((t[i].unicode() >= 0x09 && t[i].unicode() <= 0x0D) || t[i] == QLatin1Char(' '));
+    };
+    const auto number = [&](qsizetype from, qsizetype count) {
+        int value = 0;
+        for (qsizetype i = from; i < from + count; ++i)
+            value = value * 10 + (t[i].unicode() - '0');
+        return value;
+    };
+    // The end, or a blank or T and the rest of the line.
+    const auto restOk = [&](qsizetype i) {
+        if (i == n)
+            return true;
+        if (!blank(i) && t[i] != QLatin1Char('T'))
+            return false;
+        return !t.mid(i + 1).contains(QLatin1Char('\n'));
+    };
+    for (qsizetype i = 0; i < 4; ++i)
+        if (!digit(i))
+            return QDate();
+    if (n >= 8 && digit(4) && digit(5) && digit(6) && digit(7))
+        return restOk(8) ? QDate(number(0, 4), number(4, 2), number(6, 2)) : QDate();
+    qsizetype i = 4;
+    const auto skipBlanks = [&] {
+        while (blank(i))
+            ++i;
+    };
+    const auto twoDigits = [&](int* value) {
+        if (!digit(i))
+            return false;
+        const qsizetype count = digit(i + 1) ? 2 : 1;
+        *value = number(i, count);
+        i += count;
+        return true;
+    };
+    skipBlanks();
+    if (i >= n || !QStringView(u"-/.年").contains(t[i]))
         return QDate();
-    return QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    ++i;
+    skipBlanks();
+    int month = 0, day = 0;
+    if (!twoDigits(&month))
+        return QDate();
+    skipBlanks();
+    if (i >= n || !QStringView(u"-/.月").contains(t[i]))
+        return QDate();
+    ++i;
+    skipBlanks();
+    if (!twoDigits(&day))
+        return QDate();
+    // What follows the day: blanks, an optional 日, then the end or a blank or T and a time. A line
+    // break may only come among the blanks.
+    qsizetype k = i;
+    while (blank(k))
+        ++k;
+    const auto noBreak = [&](qsizetype from) { return !t.mid(from).contains(QLatin1Char('\n')); };
+    bool ok = k == n || (k > i && noBreak(k)) || (t[k] == QLatin1Char('T') && noBreak(k + 1));
+    if (!ok && t[k] == QChar(0x65E5))
+        ok = k + 1 == n || ((blank(k + 1) || t[k + 1] == QLatin1Char('T')) && noBreak(k + 2));
+    if (!ok)
+        return QDate();
+    return QDate(number(0, 4), month, day);
 }
 
 std::optional<Money> parseBillAmount(const QString& text, bool* negative)
@@ -178,74 +256,123 @@ std::optional<Money> parseBillAmount(const QString& text, bool* negative)
     return amount;
 }
 
-ImportPlan planImport(const BillTable& table, const BillMapping& mapping)
-{
-    ImportPlan plan;
-    plan.rows.reserve(table.rows.size() + table.problems.size());
-    const int dateColumn = mapping.column(BillField::Date);
-    const int amountColumn = mapping.column(BillField::Amount);
-    const int directionColumn = mapping.column(BillField::Direction);
-    const int categoryColumn = mapping.column(BillField::Category);
-    const int orderColumn = mapping.column(BillField::OrderNo);
-    const int statusColumn = mapping.column(BillField::Status);
-    const QVector<int> noteColumns = mapping.columns(BillField::Note);
+namespace {
 
-    auto problem = table.problems.cbegin();
-    for (const BillRow& row : table.rows) {
-        // The table's own problems take their places among the rows, by line.
-        for (; problem != table.problems.cend() && problem->line < row.line; ++problem)
-            plan.rows << ImportRow{problem->line, ImportRow::Status::Bad, {}, {}, problem->reason};
+// The row rules, for the rows of a table held whole and for rows read one by one.
+class RowPlanner {
+public:
+    explicit RowPlanner(const BillMapping& mapping)
+        : m_date(mapping.column(BillField::Date)), m_amount(mapping.column(BillField::Amount)),
+          m_direction(mapping.column(BillField::Direction)), m_category(mapping.column(BillField::Category)),
+          m_order(mapping.column(BillField::OrderNo)), m_status(mapping.column(BillField::Status)),
+          m_notes(mapping.columns(BillField::Note))
+    {
+    }
+
+    template <typename Row> ImportRow plan(const Row& row, int line) const
+    {
         ImportRow out;
-        out.line = row.line;
-        const QString direction = cellText(row, directionColumn);
-        const QString category = cellText(row, categoryColumn);
-        out.orderNo = cellText(row, orderColumn);
+        out.line = line;
+        const QString direction = text(row, m_direction);
+        const QString category = text(row, m_category);
         const QString skip =
-            skipReason(direction, directionColumn >= 0, category, cellText(row, statusColumn));
+            skipReason(direction, m_direction >= 0, category, text(row, m_status), &out.cause);
         if (!skip.isEmpty()) {
             out.status = ImportRow::Status::Skipped;
             out.reason = skip;
-            plan.rows << out;
-            continue;
+            return out;
         }
-        const QString dateText = cellText(row, dateColumn);
-        const QString amountText = cellText(row, amountColumn);
+        const QString dateText = text(row, m_date);
+        const QString amountText = text(row, m_amount);
         bool negative = false;
         const auto amount = parseBillAmount(amountText, &negative);
         const QDate date = parseBillDate(dateText);
         out.status = ImportRow::Status::Bad;
-        if (dateColumn < 0 || amountColumn < 0)
-            out.reason = QStringLiteral("没有指定日期列和金额列");
-        else if (!date.isValid())
-            out.reason = dateText.isEmpty() ? QStringLiteral("没有日期")
-                                            : QStringLiteral("日期“%1”无法识别").arg(dateText);
-        else if (!amount)
+        if (m_date < 0 || m_amount < 0) {
+            out.reason = out.cause = QStringLiteral("没有指定日期列和金额列");
+        } else if (!date.isValid()) {
+            out.cause = dateText.isEmpty() ? QStringLiteral("没有日期") : QStringLiteral("日期无法识别");
+            out.reason = dateText.isEmpty() ? out.cause : QStringLiteral("日期“%1”无法识别").arg(dateText);
+        } else if (!amount) {
+            out.cause = amountText.isEmpty() ? QStringLiteral("没有金额")
+                                             : QStringLiteral("金额不是 0.01 以上的有效金额");
             out.reason = amountText.isEmpty()
-                             ? QStringLiteral("没有金额")
+                             ? out.cause
                              : QStringLiteral("金额“%1”不是 0.01 以上的有效金额").arg(amountText);
-        else
+        } else {
             out.status = ImportRow::Status::New;
-        if (out.status == ImportRow::Status::New) {
-            Record& r = out.record;
-            r.date = date;
-            r.type = directionColumn >= 0 ? *directionOf(direction)
-                                          : (negative ? RecordType::Expense : RecordType::Income);
-            r.amount = *amount;
-            r.category = category.isEmpty() ? kUncategorised : category;
-            QStringList parts;
-            for (int c : noteColumns) {
-                const QString part = cellText(row, c);
-                if (!part.isEmpty())
-                    parts << part;
-            }
-            if (!out.orderNo.isEmpty())
-                parts << kOrderMark + out.orderNo;
-            r.note = parts.join(QLatin1Char(' '));
         }
-        plan.rows << out;
+        if (out.status != ImportRow::Status::New)
+            return out;
+        out.orderNo = text(row, m_order);
+        Record& r = out.record;
+        r.date = date;
+        r.type = m_direction >= 0 ? *directionOf(direction)
+                                  : (negative ? RecordType::Expense : RecordType::Income);
+        r.amount = *amount;
+        r.category = category.isEmpty() ? kUncategorised : category;
+        for (int c : m_notes) {
+            const QString part = text(row, c);
+            if (part.isEmpty())
+                continue;
+            if (!r.note.isEmpty())
+                r.note += QLatin1Char(' ');
+            r.note += part;
+        }
+        if (!out.orderNo.isEmpty()) {
+            if (!r.note.isEmpty())
+                r.note += QLatin1Char(' ');
+            r.note += kOrderMark + out.orderNo;
+        }
+        return out;
     }
-    for (; problem != table.problems.cend(); ++problem)
-        plan.rows << ImportRow{problem->line, ImportRow::Status::Bad, {}, {}, problem->reason};
+
+private:
+    template <typename Row> static QString text(const Row& row, int column)
+    {
+        return column < 0 ? QString() : cellText(row.cell(column));
+    }
+
+    int m_date, m_amount, m_direction, m_category, m_order, m_status;
+    QVector<int> m_notes;
+};
+
+ImportRow badRow(const BillProblem& problem)
+{
+    ImportRow row;
+    row.line = problem.line;
+    row.status = ImportRow::Status::Bad;
+    row.reason = row.cause = problem.reason;
+    return row;
+}
+
+} // namespace
+
+ImportPlan planImport(const BillTable& table, const BillMapping& mapping)
+{
+    ImportPlan plan;
+    plan.rows.reserve(table.rows.size() + table.problems.size());
+    const RowPlanner planner(mapping);
+    int problem = 0;
+    for (int i = 0; i < table.rows.size(); ++i) {
+        const int line = table.rows.line(i);
+        // The table's own problems take their places among the rows, by line.
+        for (; problem < table.problems.size() && table.problems.at(problem).line < line; ++problem)
+            plan.rows << badRow(table.problems.at(problem));
+        plan.rows << planner.plan(table.rows.view(i), line);
+    }
+    for (; problem < table.problems.size(); ++problem)
+        plan.rows << badRow(table.problems.at(problem));
+    return plan;
+}
+
+ImportPlan planImport(BillReader& bill, const BillMapping& mapping)
+{
+    ImportPlan plan;
+    const RowPlanner planner(mapping);
+    BillRow row;
+    while (bill.next(row))
+        plan.rows << (row.problem.isEmpty() ? planner.plan(row, row.line) : badRow({row.line, row.problem}));
     return plan;
 }
 
@@ -260,17 +387,22 @@ void markDuplicates(ImportPlan& plan, const QVector<Record>& known)
             orders.insert(order);
     }
     QSet<QString> ordersInBill;
+    ordersInBill.reserve(plan.rows.size());
     for (ImportRow& row : plan.rows) {
         if (row.status != ImportRow::Status::New && row.status != ImportRow::Status::Duplicate)
             continue;
         row.status = ImportRow::Status::New;
         row.reason.clear();
-        if (!row.orderNo.isEmpty() && orders.contains(row.orderNo))
+        row.cause.clear();
+        if (!row.orderNo.isEmpty() && orders.contains(row.orderNo)) {
             row.reason = QStringLiteral("单号 %1 已经记过账").arg(row.orderNo);
-        else if (!row.orderNo.isEmpty() && ordersInBill.contains(row.orderNo))
+            row.cause = QStringLiteral("单号已经记过账");
+        } else if (!row.orderNo.isEmpty() && ordersInBill.contains(row.orderNo)) {
             row.reason = QStringLiteral("单号 %1 在文件中出现了两次").arg(row.orderNo);
-        else if (keys.contains(duplicateKey(row.record)))
-            row.reason = QStringLiteral("已有日期、类别、金额和备注都相同的记录");
+            row.cause = QStringLiteral("单号在文件中出现了两次");
+        } else if (!keys.isEmpty() && keys.contains(duplicateKey(row.record))) {
+            row.reason = row.cause = QStringLiteral("已有日期、类别、金额和备注都相同的记录");
+        }
         if (!row.reason.isEmpty())
             row.status = ImportRow::Status::Duplicate;
         if (!row.orderNo.isEmpty())
@@ -289,19 +421,37 @@ QVector<Record> storedRecordsFor(Ledger& ledger, const QString& user, const Impo
 
 QString importSummary(const ImportPlan& plan, bool includeDuplicates, ImportTarget target, int listed)
 {
-    QVector<const ImportRow*> skipped, duplicates, bad;
+    // The rows not taken, by kind and cause in the order the causes first come.
+    struct Group {
+        QString cause;
+        int count = 0;
+        QStringList lines;
+    };
+    QVector<Group> groups[3]; // skipped, duplicates, bad
+    QHash<QString, int> index[3];
+    int counts[3] = {0, 0, 0};
     int expense = 0, income = 0;
     for (const ImportRow& row : plan.rows) {
-        switch (row.status) {
-        case ImportRow::Status::Skipped: skipped << &row; break;
-        case ImportRow::Status::Bad: bad << &row; break;
-        case ImportRow::Status::Duplicate: duplicates << &row; break;
-        case ImportRow::Status::New: break;
-        }
         const bool taken = row.status == ImportRow::Status::New ||
                            (includeDuplicates && row.status == ImportRow::Status::Duplicate);
         if (taken)
             ++(row.record.type == RecordType::Income ? income : expense);
+        if (row.status == ImportRow::Status::New)
+            continue;
+        const int kind = row.status == ImportRow::Status::Skipped     ? 0
+                         : row.status == ImportRow::Status::Duplicate ? 1
+                                                                      : 2;
+        ++counts[kind];
+        const QString& cause = row.cause.isEmpty() ? row.reason : row.cause;
+        auto it = index[kind].constFind(cause);
+        if (it == index[kind].constEnd()) {
+            it = index[kind].insert(cause, int(groups[kind].size()));
+            groups[kind].append(Group{cause, 0, {}});
+        }
+        Group& group = groups[kind][*it];
+        ++group.count;
+        if (listed < 0 || group.lines.size() < listed)
+            group.lines << QString::number(row.line);
     }
     QString text = QStringLiteral("读取 %1 行。\n").arg(plan.rows.size());
     switch (target) {
@@ -319,15 +469,22 @@ QString importSummary(const ImportPlan& plan, bool includeDuplicates, ImportTarg
                     .arg(income);
         break;
     }
-    if (!skipped.isEmpty())
-        text += QStringLiteral("\n跳过 %1 行（既不是收入也不是支出）：").arg(skipped.size()) +
-                lineList(skipped, listed);
-    if (!duplicates.isEmpty())
-        text += (includeDuplicates ? QStringLiteral("\n重复 %1 行，仍然导入：")
-                                   : QStringLiteral("\n重复 %1 行，没有导入："))
-                    .arg(duplicates.size()) +
-                lineList(duplicates, listed);
-    if (!bad.isEmpty())
-        text += QStringLiteral("\n有误 %1 行，没有导入：").arg(bad.size()) + lineList(bad, listed);
+    const QString headings[3] = {
+        QStringLiteral("跳过 %1 行（既不是收入也不是支出）："),
+        includeDuplicates ? QStringLiteral("重复 %1 行，仍然导入：")
+                          : QStringLiteral("重复 %1 行，没有导入："),
+        QStringLiteral("有误 %1 行，没有导入："),
+    };
+    for (int kind = 0; kind < 3; ++kind) {
+        if (counts[kind] == 0)
+            continue;
+        text += QLatin1Char('\n') + headings[kind].arg(counts[kind]);
+        for (const Group& g : groups[kind])
+            text += QStringLiteral("\n  %1：%2 行（第 %3 行%4）")
+                        .arg(g.cause)
+                        .arg(g.count)
+                        .arg(g.lines.join(QStringLiteral("、")),
+                             g.count > g.lines.size() ? QStringLiteral("等") : QString());
+    }
     return text;
 }

@@ -15,8 +15,9 @@ struct ImportRow {
     int line = 0;
     Status status = Status::New;
     Record record;   // of a new row or a duplicate
-    QString orderNo; // as the bill gives it
+    QString orderNo; // as the bill gives it, for a new row or a duplicate
     QString reason;  // why a row is a duplicate, skipped or bad
+    QString cause; // the reason without the row's own values ("日期无法识别"): how the summary groups rows
 };
 
 struct ImportPlan {
@@ -32,7 +33,7 @@ struct ImportPlan {
 
 // Read from the date or date-time texts the bills write: "2024-01-05 12:30:00", "2024/1/5",
 // "2024.01.05", "2024年1月5日", "20240105"; invalid for anything else.
-QDate parseBillDate(const QString& text);
+QDate parseBillDate(QStringView text);
 // An amount as the bills write it: with "¥"/"￥" or "元", grouping commas (in groups of three), a
 // sign. The value must pass the Add rule; `negative` tells the sign. Empty for anything else.
 std::optional<Money> parseBillAmount(const QString& text, bool* negative = nullptr);
@@ -43,6 +44,9 @@ std::optional<Money> parseBillAmount(const QString& text, bool* negative = nullp
 // neither income nor expense ("/", 不计收支), as a transfer (转账) or a refund (退款), and payments
 // that did not go through (失败, 关闭) are skipped. No row is a duplicate yet.
 ImportPlan planImport(const BillTable& table, const BillMapping& mapping);
+// The same for a bill read row by row: the bill is never held whole. Throws ImportError at a bound
+// the bill is over.
+ImportPlan planImport(BillReader& bill, const BillMapping& mapping);
 
 // Marks the new rows that repeat a known record (stored or pending): the same date, type, amount
 // and note, or an order number already in a known note. An order number that comes twice in the
@@ -55,6 +59,6 @@ QVector<Record> storedRecordsFor(Ledger& ledger, const QString& user, const Impo
 // Where the records went: into the pending lists of the entry pages, or straight into the ledger.
 enum class ImportTarget { PendingLists, Ledger, DryRun };
 
-// How many rows were read and what became of them, and the rows not taken with their line numbers
-// (at most `listed` of each kind; all with -1).
-QString importSummary(const ImportPlan& plan, bool includeDuplicates, ImportTarget target, int listed = 20);
+// How many rows were read and what became of them; the rows not taken counted by their reason, with
+// the first line numbers of each (at most `listed`; all with -1).
+QString importSummary(const ImportPlan& plan, bool includeDuplicates, ImportTarget target, int listed = 10);

@@ -100,7 +100,7 @@ private Q_SLOTS:
         QVERIFY2(
             messages[0].text.startsWith(QStringLiteral("读取 7 行。\n添加到支出记帐 1 行，收入记帐 1 行")),
             qPrintable(messages[0].text));
-        QVERIFY(messages[0].text.contains(QStringLiteral("第 10 行：金额“abc”")));
+        QVERIFY(messages[0].text.contains(QStringLiteral("金额不是 0.01 以上的有效金额：1 行（第 10 行）")));
         QCOMPARE(prompts().callsOf(Kind::OpenFile)[0].value,
                  QStringLiteral("账单文件 (*.csv *.xlsx *.txt);;所有文件 (*)"));
 

@@ -96,6 +96,14 @@ private Q_SLOTS:
         QTest::newRow("words") << "昨天" << QDate();
         QTest::newRow("trailing text") << "2024-03-02x" << QDate();
         QTest::newRow("empty") << "" << QDate();
+        QTest::newRow("blanks around separators") << "2024 - 3 - 2" << QDate(2024, 3, 2);
+        QTest::newRow("T and nothing") << "2024-03-02T" << QDate(2024, 3, 2);
+        QTest::newRow("blank before 日") << "2024年3月2 日" << QDate(2024, 3, 2);
+        QTest::newRow("日 and text") << "2024年3月2日x" << QDate();
+        QTest::newRow("time on the next line") << "2024-03-02 12:00\nx" << QDate();
+        QTest::newRow("nine digits") << "202403021" << QDate();
+        QTest::newRow("three-digit month") << "2024-003-02" << QDate();
+        QTest::newRow("full-width digits") << "２０２４-03-02" << QDate();
     }
     void billDates()
     {
@@ -225,8 +233,9 @@ private Q_SLOTS:
         // Order numbers: one stored in a note, and one the bill itself repeats.
         const BillTable wechat = readBillFile(importtest::fixture(QStringLiteral("wechat-utf8-bom.csv")));
         BillTable twice = wechat;
-        twice.rows << wechat.rows[0];
-        twice.rows.last().line = 99;
+        BillRow again = wechat.rows.at(0, int(wechat.headers.size()));
+        again.line = 99;
+        twice.rows.append(again, int(wechat.headers.size()));
         ImportPlan orders = planImport(twice, BillMapping::recognise(twice.headers));
         const Record edited{0,
                             QDate(2024, 3, 6),
@@ -253,19 +262,42 @@ private Q_SLOTS:
                  QStringLiteral("读取 7 行。\n"
                                 "添加到支出记帐 0 行，收入记帐 1 行（保存后才记入账本）。\n"
                                 "跳过 2 行（既不是收入也不是支出）：\n"
-                                "  第 7 行：不计收支\n"
-                                "  第 8 行：交易未成功（交易关闭）\n"
+                                "  不计收支：1 行（第 7 行）\n"
+                                "  交易未成功：1 行（第 8 行）\n"
                                 "重复 1 行，没有导入：\n"
-                                "  第 6 行：单号 2024030322001 已经记过账\n"
+                                "  单号已经记过账：1 行（第 6 行）\n"
                                 "有误 3 行，没有导入：\n"
-                                "  第 10 行：金额“abc”不是 0.01 以上的有效金额\n"
-                                "  第 11 行：日期“2024-02-30 10:00:00”无法识别\n"
-                                "  第 12 行：有 8 列，与表头的 11 列不符")
+                                "  金额不是 0.01 以上的有效金额：1 行（第 10 行）\n"
+                                "  日期无法识别：1 行（第 11 行）\n"
+                                "  有 8 列，与表头的 11 列不符：1 行（第 12 行）")
                      .split(QLatin1Char('\n')));
         const QString ledger = importSummary(plan, true, ImportTarget::Ledger, 1);
         QVERIFY2(ledger.contains(QStringLiteral("记入账本：支出 1 笔，收入 1 笔。")), qPrintable(ledger));
         QVERIFY2(ledger.contains(QStringLiteral("重复 1 行，仍然导入：")), qPrintable(ledger));
-        QVERIFY2(ledger.contains(QStringLiteral("  ……另有 2 行")), qPrintable(ledger));
+    }
+
+    // Many rows of one reason make one line of the summary, with the first of their line numbers.
+    void summary_oneLinePerReason()
+    {
+        QByteArray bill = "交易时间,交易类型,收/支,金额(元)\n";
+        for (int i = 0; i < 500; ++i)
+            bill += i % 2 ? "2024-01-01,转账,支出,1.00\n" : "2024-01-01,商户消费,支出,x\n";
+        bill += "2024-01-02,商户消费,支出,1.00\n";
+        const QString path = m_dir.filePath(QStringLiteral("many.csv"));
+        fixtures::writeBytes(path, bill);
+        BillReader reader(path);
+        const ImportPlan plan = planImport(reader, BillMapping::recognise(reader.headers()));
+        QCOMPARE(importSummary(plan, false, ImportTarget::Ledger).split(QLatin1Char('\n')),
+                 QStringLiteral(
+                     "读取 501 行。\n"
+                     "记入账本：支出 1 笔，收入 0 笔。\n"
+                     "跳过 250 行（既不是收入也不是支出）：\n"
+                     "  转账：250 行（第 3、5、7、9、11、13、15、17、19、21 行等）\n"
+                     "有误 250 行，没有导入：\n"
+                     "  金额不是 0.01 以上的有效金额：250 行（第 2、4、6、8、10、12、14、16、18、20 行等）")
+                     .split(QLatin1Char('\n')));
+        QVERIFY(
+            importSummary(plan, false, ImportTarget::Ledger, -1).contains(QStringLiteral("499、501 行）")));
     }
 
     void mappingText_replacesNamedFieldsOnly_data()
