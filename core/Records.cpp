@@ -5,6 +5,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <cstring>
 
 QString typeText(RecordType type)
 {
@@ -78,14 +79,24 @@ int RecordTable::addStoredNote(QByteArrayView stored)
 {
     if (stored.isEmpty())
         return 0;
-    m_notes.bytes.append(stored);
-    m_notes.ends.append(m_notes.bytes.size());
+    // Grown in large steps by hand: a period of a million notes appends a million times.
+    QByteArray& bytes = m_notes.bytes;
+    const qsizetype at = bytes.size();
+    if (at + stored.size() > bytes.capacity())
+        bytes.reserve(std::max<qsizetype>({2 * bytes.capacity(), at + stored.size(), 1 << 16}));
+    bytes.resize(at + stored.size());
+    std::memcpy(bytes.data() + at, stored.data(), size_t(stored.size()));
+    m_notes.ends.append(bytes.size());
     return int(m_notes.ends.size());
 }
 
 void RecordTable::appendRow(qint64 id, int date, RecordType type, Money amount, int category, int note)
 {
+    if (m_rows.size() == m_rows.capacity())
+        m_rows.reserve(std::max<qsizetype>(2 * m_rows.capacity(), 1024));
     m_rows.append({id, amount.cents(), date, category, note, type});
+    if (m_notes.ends.size() == m_notes.ends.capacity())
+        m_notes.ends.reserve(std::max<qsizetype>(2 * m_notes.ends.capacity(), 1024));
 }
 
 void RecordTable::append(const Record& record)

@@ -11,13 +11,14 @@
 
 namespace tables {
 
-// By date, then by id: the order of the index on (person, date), whose entries end in the key.
+// The record list's order, by date, income (收入) before expense (支出), then by id: the order of
+// the index on (person, date, type DESC), whose entries end in the key, so no sorting is needed.
 const char* const kPeriodRows = "SELECT id, date, type, category, amount, note FROM records"
-                                " WHERE person = ?1 AND date >= ?2 AND date <= ?3 ORDER BY date, id";
+                                " WHERE person = ?1 AND date >= ?2 AND date <= ?3 ORDER BY date, type DESC, id";
 const char* const kCategoryRecords =
-    "SELECT r.id, r.date, cp.path, r.amount, r.note FROM records r JOIN category_paths cp ON cp.id = r.category"
-    " WHERE r.person = ?1 AND r.date >= ?2 AND r.date <= ?3 AND r.type = ?4"
-    " AND (r.category = ?5 OR (?6 = 1 AND cp.parent = ?5)) ORDER BY r.date, r.id";
+    "SELECT id, date, category, amount, note FROM records WHERE person = ?1 AND date >= ?2 AND date <= ?3"
+    " AND category IN (SELECT id FROM categories WHERE type = ?4 AND (id = ?5 OR (?6 = 1 AND parent = ?5)))"
+    " ORDER BY date, type DESC, id";
 
 namespace {
 
@@ -574,10 +575,11 @@ QVector<Record> categoryRecords(SqlPort& port, qint64 person, const QDate& from,
                                  {person, typeValue(type), path});
     if (!id)
         return records;
+    const QHash<qint64, QString> paths = categoryPaths(port, person);
     port.query(kCategoryRecords,
                {person, dateValue(from), dateValue(to), typeValue(type), *id, qint64(withChildren ? 1 : 0)},
                [&](const SqlRow& row) {
-                   records.append({row.integer(0), dateOf(row.view(1)), type, row.text(2),
+                   records.append({row.integer(0), dateOf(row.view(1)), type, paths.value(row.integer(2)),
                                    Money::fromCents(row.integer(3)), row.text(4)});
                },
                QStringLiteral("查询项目明细"));
@@ -616,7 +618,8 @@ std::pair<qint64, qint64> counts(SqlPort& port)
 
 void readRecords(SqlPort& port, qint64 person, const RowSink& sink)
 {
-    port.query("SELECT id, date, type, amount, category, note FROM records WHERE person = ?1 ORDER BY date, id",
+    port.query("SELECT id, date, type, amount, category, note FROM records WHERE person = ?1"
+               " ORDER BY date, type DESC, id",
                {person},
                [&](const SqlRow& row) {
                    sink(row.integer(0), row.view(1), row.view(2), row.integer(3), row.integer(4), row.view(5));

@@ -85,7 +85,8 @@ std::pair<Money, Money> totals(SqlPort& port, qint64 person, const QDate& from, 
 // People and records held.
 std::pair<qint64, qint64> counts(SqlPort& port);
 
-// Hands over a person's records by date, then id, for the search's copy.
+// Hands over a person's records in the record list's order (date, income first, id), for the
+// search's copy.
 using RowSink = std::function<void(qint64 id, QByteArrayView date, QByteArrayView type, qint64 cents,
                                    qint64 category, QByteArrayView note)>;
 void readRecords(SqlPort& port, qint64 person, const RowSink& row);

@@ -2,7 +2,6 @@
 
 #include "core/Text.h"
 
-#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cmath>
@@ -75,14 +74,11 @@ QByteArrayView monthOf(QByteArrayView date)
 
 } // namespace
 
-PeriodCollector::PeriodCollector(const QDate& from, const QDate& to) : m_records(m_summary.records)
+PeriodCollector::PeriodCollector(const QDate& from, const QDate& to)
+    : m_records(m_summary.records), m_income(typeText(RecordType::Income).toUtf8())
 {
     m_summary.from = from;
     m_summary.to = to;
-    const QByteArray expense = typeText(RecordType::Expense).toUtf8();
-    const QByteArray income = typeText(RecordType::Income).toUtf8();
-    m_types.append({expense, RecordType::Expense, RecordType::Expense});
-    m_types.append({income, RecordType::Income, RecordType::Income});
 }
 
 Money PeriodCollector::centsOf(double amount)
@@ -99,20 +95,6 @@ Money PeriodCollector::centsOf(double amount)
     return Money::fromCents(cents >= 0 ? qint64(cents + 0.5) : -qint64(-cents + 0.5));
 }
 
-int PeriodCollector::typeOf(QByteArrayView stored)
-{
-    if (sameBytes(m_types[m_lastType].stored, stored))
-        return m_lastType;
-    for (int i = 0; i < m_types.size(); ++i) {
-        if (sameBytes(m_types[i].stored, stored))
-            return m_lastType = i;
-    }
-    // Another text: listed when it names a type once blanks and the letter case are set aside, but
-    // never summed, as the sums take the exact texts only.
-    m_types.append({bytesOf(stored), typeFromText(QString::fromUtf8(stored)), std::nullopt});
-    return m_lastType = int(m_types.size() - 1);
-}
-
 void PeriodCollector::addCategory(qint64 id, const QString& path, const QString& parent)
 {
     m_categoryNames.insert(id, {path, parent});
@@ -120,15 +102,18 @@ void PeriodCollector::addCategory(qint64 id, const QString& path, const QString&
 
 int PeriodCollector::categoryOf(qint64 key)
 {
+    if (key == m_lastKey)
+        return m_lastCategory;
+    m_lastKey = key;
     const auto it = m_categoryKeys.constFind(key);
     if (it != m_categoryKeys.constEnd())
-        return it.value();
+        return m_lastCategory = it.value();
     const int number = int(m_categoryTexts.size());
     const CategoryName name = m_categoryNames.value(key);
     m_categoryTexts.append(m_records.addText(name.path));
     m_categoryParents.append(name.parent);
     m_categoryKeys.insert(key, number);
-    return number;
+    return m_lastCategory = number;
 }
 
 void PeriodCollector::startDay(QByteArrayView date)
@@ -151,50 +136,25 @@ void PeriodCollector::add(const StoredRow& row)
 {
     if (m_dayDate < 0 || !sameBytes(m_day, row.date))
         startDay(row.date);
-    const int type = typeOf(row.type);
-    const TypeText& text = m_types.at(type);
-    const qint64 cents = row.cents;
-    // A row of another type text still makes its day and month appear, with nothing summed, and
-    // is listed only when it names a type.
-    if (!text.listed)
-        return;
+    const bool income = sameBytes(row.type, m_income);
     const int category = categoryOf(row.category);
-    if (text.summed) {
-        const bool income = *text.summed == RecordType::Income;
-        addHeld(income ? m_dayTotal.income : m_dayTotal.expense, Money::fromCents(cents));
-        QVector<CategorySum>& sums = m_sums[income ? 1 : 0];
-        if (sums.size() <= category)
-            sums.resize(category + 1);
-        CategorySum& sum = sums[category];
-        if (sum.count == 0 || row.id < sum.firstId)
-            sum.firstId = row.id;
-        ++sum.count;
-        addHeld(sum.cents, cents);
-    }
-    m_dayRows.append({row.id, cents, type, category, m_records.addStoredNote(row.note)});
+    addHeld(income ? m_dayTotal.income : m_dayTotal.expense, Money::fromCents(row.cents));
+    QVector<CategorySum>& sums = m_sums[income ? 1 : 0];
+    if (sums.size() <= category)
+        sums.resize(category + 1);
+    CategorySum& sum = sums[category];
+    if (sum.count == 0 || row.id < sum.firstId)
+        sum.firstId = row.id;
+    ++sum.count;
+    addHeld(sum.cents, row.cents);
+    m_records.appendRow(row.id, m_dayDate, income ? RecordType::Income : RecordType::Expense,
+                        Money::fromCents(row.cents), m_categoryTexts[category], m_records.addStoredNote(row.note));
 }
 
 void PeriodCollector::closeDay()
 {
     if (m_dayDate < 0)
         return;
-    // Within a day the list goes by type text, largest first (收入 before 支出), then by id: the
-    // rows of each type text in turn, in the order they came.
-    QVarLengthArray<int, 4> types;
-    for (const Pending& p : std::as_const(m_dayRows)) {
-        if (!types.contains(p.type))
-            types.append(p.type);
-    }
-    std::sort(types.begin(), types.end(),
-              [this](int a, int b) { return m_types[b].stored < m_types[a].stored; });
-    for (const int type : types) {
-        for (const Pending& p : std::as_const(m_dayRows)) {
-            if (p.type == type)
-                m_records.appendRow(p.id, m_dayDate, *m_types[type].listed, Money::fromCents(p.cents),
-                                    m_categoryTexts[p.category], p.note);
-        }
-    }
-    m_dayRows.clear();
     m_summary.days.append(m_dayTotal);
     addHeld(m_monthTotal.income, m_dayTotal.income);
     addHeld(m_monthTotal.expense, m_dayTotal.expense);

@@ -1,8 +1,8 @@
 #pragma once
-// The period summary made in one pass over a user's stored rows: totals, day and month sums and the
-// record list as the rows go by, both rankings summed by category on the way and sorted at the end.
-// It knows no database: a back-end steps its rows and hands each one over, so every back-end gives
-// the same results in the same order.
+// The period summary made in one pass over a person's stored rows: totals, day and month sums and
+// the record list as the rows go by, both rankings summed by category on the way and sorted at the
+// end. It knows no database: a back-end steps its rows in list order and hands each one over, so
+// every back-end gives the same results in the same order.
 #include "core/Records.h"
 
 #include <QByteArray>
@@ -26,34 +26,22 @@ public:
     // A category the rows may name: its key, its path as shown, and for a level-2 one its parent's
     // name. Given before the rows.
     void addCategory(qint64 id, const QString& path, const QString& parent);
-    // The rows must come by date (their texts compared byte by byte), and by id within a day.
+    // The rows must come in the record list's order: by date, income before expense within a day,
+    // then by id.
     void add(const StoredRow& row);
     PeriodSummary finish();
 
-    // A stored amount in whole cents, rounded as SQLite's round(amount * 100) does, and held at
-    // the largest amount a record may have.
+    // A stored amount of an older ledger (a floating-point number of units) in whole cents,
+    // rounded as SQLite's round(amount * 100) does, and held at the largest amount a record may have.
     static Money centsOf(double amount);
 
 private:
-    struct TypeText {
-        QByteArray stored;
-        std::optional<RecordType> listed; // how the record list reads it; none: left out
-        std::optional<RecordType> summed; // only the exact texts count in sums and rankings
-    };
-    struct Pending {
-        qint64 id;
-        qint64 cents;
-        int type; // index into m_types
-        int category;
-        int note;
-    };
     struct CategorySum {
         qint64 count = 0;
         qint64 cents = 0;
         qint64 firstId = 0;
     };
 
-    int typeOf(QByteArrayView stored);
     int categoryOf(qint64 key);
     void startDay(QByteArrayView date);
     void closeDay();
@@ -62,22 +50,22 @@ private:
 
     PeriodSummary m_summary;
     RecordTable& m_records;
-    QVector<TypeText> m_types;
+    QByteArray m_income; // the stored text of an income
     struct CategoryName {
         QString path;
         QString parent;
     };
     QHash<qint64, CategoryName> m_categoryNames; // key -> how it is shown
     QHash<qint64, int> m_categoryKeys;           // key -> category number
-    QVector<int> m_categoryTexts;                // category number -> text in the record table
-    QVector<QString> m_categoryParents;          // category number -> its parent's name
-    int m_lastType = 0;
-    QVector<CategorySum> m_sums[2]; // by type, then category number
+    qint64 m_lastKey = -1;                       // the last key looked up, and its number
+    int m_lastCategory = -1;
+    QVector<int> m_categoryTexts;       // category number -> text in the record table
+    QVector<QString> m_categoryParents; // category number -> its parent's name
+    QVector<CategorySum> m_sums[2];     // by type, then category number
 
     QByteArray m_day; // stored date of the day being read
     int m_dayDate = -1;
     DateTotal m_dayTotal;
-    QVector<Pending> m_dayRows;
     QByteArray m_month;
     DateTotal m_monthTotal;
     bool m_inMonth = false;

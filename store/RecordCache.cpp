@@ -84,8 +84,15 @@ void RecordCache::load(qint64 person)
             // one without a readable date cannot be placed in the order searches cut by date.
             if (!type || !date.isValid())
                 return;
-            while (next < before.size() &&
-                   (before[next].date < date || (before[next].date == date && before[next].id < id)))
+            // Both come in list order: by date, income first, then by id.
+            const auto precedes = [&](const Row& r) {
+                if (r.date != date)
+                    return r.date < date;
+                if (r.type != *type)
+                    return r.type == RecordType::Income;
+                return r.id < id;
+            };
+            while (next < before.size() && precedes(before[next]))
                 ++next;
             const Row* earlier = next < before.size() && before[next].id == id ? &before[next] : nullptr;
             auto path = pathBytes.constFind(categoryKey);

@@ -24,8 +24,8 @@ public:
     virtual qint64 version() = 0;
     using Row = std::function<void(qint64 id, QByteArrayView date, QByteArrayView type, qint64 cents,
                                    qint64 category, QByteArrayView note)>;
-    // Hands over the person's category paths by key, then the records by date, then id, all read in
-    // one view of the ledger; returns the version that view belongs to.
+    // Hands over the person's category paths by key, then the records in list order (date, income
+    // first, id), all read in one view of the ledger; returns the version that view belongs to.
     virtual qint64 read(qint64 person, QHash<qint64, QString>& categories, const Row& row) = 0;
 };
 
@@ -63,7 +63,7 @@ private:
     qint64 m_person = 0;
     qint64 m_version = -1;
     int m_loads = 0;
-    QVector<Row> m_rows; // by date, then id
+    QVector<Row> m_rows; // by date, income first, then id
     QVector<Text> m_texts;
     // Stored text (viewing the bytes of Text::stored) -> index into m_texts. The standard hash of a
     // string view is several times faster here than QHash's seeded one over a byte array.

@@ -53,7 +53,7 @@ CREATE TABLE records (
     note     text COLLATE "C" NOT NULL DEFAULT '' CHECK (char_length(note) <= 4194304),
     FOREIGN KEY (category, person, type) REFERENCES categories (id, person, type)
 );
-CREATE INDEX records_person_date ON records (person, date, id);
+CREATE INDEX records_person_date ON records (person, date, type DESC, id);
 CREATE INDEX records_category ON records (category);
 
 CREATE TABLE drafts (

@@ -55,7 +55,7 @@ CREATE TABLE records (
     note     TEXT NOT NULL DEFAULT '' CHECK (length(note) <= 4194304),
     FOREIGN KEY (category, person, type) REFERENCES categories (id, person, type)
 ) STRICT;
-CREATE INDEX records_person_date ON records (person, date);
+CREATE INDEX records_person_date ON records (person, date, type DESC);
 CREATE INDEX records_category ON records (category);
 
 -- Rows typed on an entry page and not saved yet, so a crash loses none; in the order typed. The
