@@ -4,7 +4,8 @@
 // beside), it measures:
 //   - Ledger::queryPeriod over the whole ten years, against the floor: one statement stepping the
 //     user's rows of the range and reading their columns, the least work any program must do.
-//     Each is measured cold (a fresh process per run, as the first search a user makes) and warm (the
+//     Each is measured cold, a whole process per run timed from its start to its end (ours:
+//     bench_search_once, the store alone; the floor: floor_search, a plain C program), and warm (the
 //     same process searching again); ours and the floor run in pairs, in turns, so a busy machine
 //     slows both alike. Medians of the runs with min and max, the ratio as the median of the pairs'
 //     ratios, and the peak memory (VmHWM) of the cold processes;
@@ -21,6 +22,7 @@
 #include "app/MainWindow.h"
 #include "bench/LedgerWriter.h"
 #include "bench/PeakMemory.h"
+#include "bench/WholeProcess.h"
 #include "browse/TransactionsPage.h"
 #include "core/Dates.h"
 #include "core/Paths.h"
@@ -36,10 +38,10 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRandomGenerator>
+#include <QTemporaryFile>
 #include <QUrl>
 
 #include <algorithm>
@@ -241,18 +243,40 @@ Run windowRun(const QString& file, int expected)
     return {ms, peakKb(), baseKb};
 }
 
-// Runs this program again for one cold run and reads back what it printed: "ms peakKb baseKb".
+// A program beside this one.
+QString sibling(const char* name)
+{
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QLatin1String(name));
+}
+
+// One cold run, a whole process timed from its start to its end by this one: our search
+// (bench_search_once, the store alone) or the floor (floor_search, a plain C program).
 Run coldRun(const QStringList& arguments)
 {
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), QStringList{QStringLiteral("--child")} + arguments);
-    if (!child.waitForFinished(-1) || child.exitCode() != 0) {
-        std::fprintf(stderr, "child %s failed\n", qPrintable(arguments.join(QLatin1Char(' '))));
-        std::exit(1);
-    }
-    const QList<QByteArray> out = child.readAllStandardOutput().trimmed().split(' ');
-    return {out.value(0).toDouble(), out.value(1).toLong(), out.value(2).toLong()};
+    const bool ours = arguments.value(0) == QLatin1String("ours");
+    const ProcessRun run = wholeProcess(sibling(ours ? "bench_search_once" : "floor_search"), arguments.mid(1));
+    return {run.ms, run.peakKb, 0};
+}
+
+// The floor's own time from opening the ledger to closing it, in a fresh process: what the window's
+// search (its process long started) is set against.
+double floorInProcess(const QString& file, const QString& user, const QString& from, const QString& to)
+{
+    QTemporaryFile out;
+    out.open();
+    wholeProcess(sibling("floor_search"), {file, user, from, to}, out.fileName());
+    return out.readAll().trimmed().split(' ').value(2).toDouble();
+}
+
+// The window in a process of its own; it measures its search itself and prints "ms peakKb baseKb".
+Run windowChild(const QStringList& arguments)
+{
+    QTemporaryFile out;
+    out.open();
+    wholeProcess(QCoreApplication::applicationFilePath(), QStringList{QStringLiteral("--child")} + arguments,
+                 out.fileName());
+    const QList<QByteArray> printed = out.readAll().trimmed().split(' ');
+    return {printed.value(0).toDouble(), printed.value(1).toLong(), printed.value(2).toLong()};
 }
 
 // What a child run prints for its parent.
@@ -260,15 +284,9 @@ int runChild(const QStringList& args)
 {
     const QString kind = args.value(0);
     const QString file = args.value(1);
-    Run run;
-    if (kind == QLatin1String("window"))
-        run = windowRun(file, args.value(2).toInt());
-    else if (kind == QLatin1String("ours"))
-        run = oursRun(file, args.value(2), args.value(3), args.value(4));
-    else if (kind == QLatin1String("floor"))
-        run = floorRun(file, args.value(2), args.value(3), args.value(4));
-    else
+    if (kind != QLatin1String("window"))
         return 2;
+    Run run = windowRun(file, args.value(2).toInt());
     run.peakKb = peakKb();
     std::printf("%.3f %ld %ld\n", run.ms, run.peakKb, run.baseKb);
     return 0;
@@ -408,7 +426,7 @@ struct Sizes {
     int records = 0;
     Paired cold, warm;
     Paired probeCold, probeWarm;
-    QVector<double> window, windowPeak, windowBase;
+    QVector<double> window, windowPeak, windowBase, windowFloor, windowRatios;
     std::optional<OnServer> server;
 };
 
@@ -458,11 +476,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (argc > 2 && QByteArray(argv[1]) == "--child") {
-        if (QByteArray(argv[2]) == "window") {
-            QApplication app(argc, argv);
-            return runChild(app.arguments().mid(2));
-        }
-        QCoreApplication app(argc, argv);
+        QApplication app(argc, argv);
         return runChild(app.arguments().mid(2));
     }
     QApplication app(argc, argv);
@@ -527,8 +541,11 @@ int main(int argc, char** argv)
                                warm(false, kProbe, kMonthFrom, kMonthTo));
         if (window && size >= 100000) {
             for (int i = 0; i < runs; ++i) {
-                const Run w = coldRun({QStringLiteral("window"), file, QString::number(size)});
+                const Run w = windowChild({QStringLiteral("window"), file, QString::number(size)});
+                const double floorMs = floorInProcess(file, kUser, kFirstDay, kLastDay);
                 r.window << w.ms;
+                r.windowFloor << floorMs;
+                r.windowRatios << w.ms / floorMs;
                 r.windowPeak << w.peakKb;
                 r.windowBase << w.baseKb;
             }
@@ -586,12 +603,14 @@ int main(int argc, char** argv)
     if (window) {
         std::printf(
             "\nFirst whole-range search in a freshly opened window, from the click to the lists filled,"
+            "\nagainst the floor's statement from opening the ledger to closing it (a fresh process),"
             "\nms: median [min–max] of %d runs; peak: the window's VmHWM after it (before it), MiB\n\n",
             runs);
         for (const Sizes& r : results) {
             if (!r.window.isEmpty())
-                std::printf("%9d | %-26s | peak %s (%s)\n", r.records, qPrintable(msText(figureOf(r.window))),
-                            qPrintable(mibText(figureOf(r.windowPeak))),
+                std::printf("%9d | %-26s %-26s %6.2f | peak %s (%s)\n", r.records,
+                            qPrintable(msText(figureOf(r.window))), qPrintable(msText(figureOf(r.windowFloor))),
+                            figureOf(r.windowRatios).median, qPrintable(mibText(figureOf(r.windowPeak))),
                             qPrintable(mibText(figureOf(r.windowBase))));
         }
     }

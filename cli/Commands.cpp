@@ -218,12 +218,20 @@ QDate dateOption(const CommandLine& line, const QString& name)
     }
 }
 
+const QStringList kReportOptions = {QStringLiteral("user"),   QStringLiteral("from"),
+                                    QStringLiteral("to"),     QStringLiteral("view"),
+                                    QStringLiteral("format"), QStringLiteral("output")};
+
+// The format asked for: --format, or the output file's extension.
+QString reportFormat(const CommandLine& line)
+{
+    const QString format = line.value(QStringLiteral("format")).toLower();
+    return format.isEmpty() ? QFileInfo(line.value(QStringLiteral("output"))).suffix().toLower() : format;
+}
+
 int report(const QStringList& arguments)
 {
-    const CommandLine line(arguments, kReportHelp,
-                           {QStringLiteral("user"), QStringLiteral("from"), QStringLiteral("to"),
-                            QStringLiteral("view"), QStringLiteral("format"), QStringLiteral("output")},
-                           {});
+    const CommandLine line(arguments, kReportHelp, kReportOptions, {});
     if (helpShown(line))
         return kExitOk;
     line.noPositional();
@@ -237,9 +245,7 @@ int report(const QStringList& arguments)
     if (view != QLatin1String("transactions") && view != QLatin1String("rankings"))
         throw UsageError(QStringLiteral("--view 应为 transactions 或 rankings，而不是“%1”。").arg(view));
     const QString output = QFileInfo(line.required(QStringLiteral("output"))).absoluteFilePath();
-    QString format = line.value(QStringLiteral("format")).toLower();
-    if (format.isEmpty())
-        format = QFileInfo(output).suffix().toLower();
+    const QString format = reportFormat(line);
     const QStringList formats = {QStringLiteral("csv"), QStringLiteral("xlsx"), QStringLiteral("html"),
                                  QStringLiteral("pdf")};
     if (!formats.contains(format))
@@ -368,6 +374,18 @@ int check(const QStringList& arguments)
 }
 
 } // namespace
+
+bool paintsPages(const QStringList& arguments)
+{
+    if (arguments.value(0) != QLatin1String("report"))
+        return false;
+    try {
+        return reportFormat(CommandLine(arguments.mid(1), kReportHelp, kReportOptions, {})) ==
+               QLatin1String("pdf");
+    } catch (const UsageError&) {
+        return false; // the command says what is wrong, without fonts
+    }
+}
 
 int runCli(const QStringList& arguments)
 {

@@ -7,3 +7,5 @@ enum ExitCode { kExitOk = 0, kExitFailed = 1, kExitUsage = 2 };
 
 // Runs the command the arguments (without the program's name) call for.
 int runCli(const QStringList& arguments);
+// Whether the command paints pages (a PDF report), which needs fonts and so the GUI toolkit.
+bool paintsPages(const QStringList& arguments);

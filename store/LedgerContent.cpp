@@ -135,6 +135,16 @@ void writeContent(SqlPort& port, const LedgerContent& content)
 void clearContent(SqlPort& port)
 {
     const QVector<LedgerTable>& tables = ledgerTables();
+    if (port.onServer()) {
+        // Every person's windows hear that their records went (TRUNCATE fires no row triggers);
+        // TRUNCATE frees the old rows at once instead of leaving them dead for a vacuum.
+        port.query("SELECT pg_notify('zendrel_records', id::text) FROM people", {}, [](const SqlRow&) {});
+        QByteArray names;
+        for (const LedgerTable& t : tables)
+            names += (names.isEmpty() ? "" : ", ") + QByteArray(t.name);
+        port.run(("TRUNCATE " + names).constData());
+        return;
+    }
     for (auto it = tables.crbegin(); it != tables.crend(); ++it) {
         // Children of a category go before it.
         if (qstrcmp(it->name, "categories") == 0)

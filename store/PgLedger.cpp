@@ -233,4 +233,7 @@ void PgLedger::replaceContent(const LedgerContent& content)
     clearContent(port);
     writeContent(port, content);
     tx.commit();
+    // The planner's figures describe the old rows until the next autovacuum; searches right after a
+    // copy or a restore should not pay for that.
+    c.exec((QByteArray("ANALYZE ") + kServerTables).constData());
 }

@@ -72,6 +72,12 @@ int SqlDb::changes() const
     return sqlite3_changes(m_db.get());
 }
 
+bool SqlDb::hasMoved() const
+{
+    int moved = 0;
+    return sqlite3_file_control(m_db.get(), "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved;
+}
+
 void SqlDb::fail(const QString& what) const
 {
     throw DbError(QStringLiteral("%1失败（%2）：%3")

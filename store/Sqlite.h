@@ -77,6 +77,8 @@ public:
     const QString& path() const { return m_path; }
     // Rows changed by the last statement.
     int changes() const;
+    // Whether the file was renamed or deleted since it was opened.
+    bool hasMoved() const;
     [[noreturn]] void fail(const QString& what) const;
 
 private:

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopedValueRollback>
 
 namespace {
 
@@ -142,17 +143,40 @@ SqlDb SqliteLedger::open()
     return db;
 }
 
+SqlDb& SqliteLedger::kept()
+{
+    // A file renamed or deleted under the connection is no longer the ledger: open the path again
+    // (a missing ledger is then reported as such instead of written into a file nobody sees).
+    if (m_kept && m_kept->hasMoved())
+        m_kept.reset();
+    if (!m_kept)
+        m_kept = std::make_unique<SqlDb>(open());
+    return *m_kept;
+}
+
 void SqliteLedger::transact(Access access, const std::function<void(SqlPort&)>& work)
 {
-    SqlDb db = open();
-    SqlitePort port(db);
-    if (access == Access::Read) {
-        reading(db, [&] { work(port); });
-        return;
+    // Work started inside other work gets a connection of its own, as it would from another window.
+    std::unique_ptr<SqlDb> own;
+    if (m_working)
+        own = std::make_unique<SqlDb>(open());
+    SqlDb& db = own ? *own : kept();
+    const QScopedValueRollback<bool> working(m_working, true);
+    try {
+        SqlitePort port(db);
+        if (access == Access::Read) {
+            reading(db, [&] { work(port); });
+            return;
+        }
+        SqlTransaction tx(db);
+        work(port);
+        tx.commit();
+    } catch (...) {
+        // After a failure the next piece of work starts on a fresh connection, as it always did.
+        if (!own)
+            m_kept.reset();
+        throw;
     }
-    SqlTransaction tx(db);
-    work(port);
-    tx.commit();
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #pragma once
-// The ledger in one SQLite file. Each piece of work opens the file, runs in one transaction and
-// closes it. The file is kept in WAL mode, so a long search never keeps another window from saving;
+// The ledger in one SQLite file. Each piece of work runs in one transaction over the connection the
+// object keeps for its life (opened again when the file was moved or a piece of work failed). The
+// file is kept in WAL mode, so a long search never keeps another window from saving;
 // after the last connection closes it is one file again. A file that cannot be written (a read-only
 // file or folder) is opened for looking only; one of an older format is brought to the current one
 // on first use, after a backup (looked at in a private upgraded copy when it cannot be written).
@@ -28,6 +29,8 @@ public:
 private:
     SqlDb open();
     SqlDb openForReading() const;
+    // The connection kept for the object's work, opened on first use.
+    SqlDb& kept();
     // Brings a file of an older format to the current one, once per object.
     void ensureCurrentFormat();
 
@@ -36,5 +39,7 @@ private:
     bool m_readOnly = false;
     bool m_formatChecked = false;
     std::unique_ptr<QTemporaryDir> m_upgradedCopy;
+    std::unique_ptr<SqlDb> m_kept;
+    bool m_working = false; // inside transact()
     std::unique_ptr<RecordCache> m_recordCache; // made by the first search
 };

@@ -70,6 +70,14 @@ QStringList namesListed(const LoginDialog& login)
 
 } // namespace
 
+// A folder's files without the WAL and index files of a connection still open on its ledger.
+static QStringList atRest(QStringList files)
+{
+    files.removeAll(QStringLiteral("db.zendb-wal"));
+    files.removeAll(QStringLiteral("db.zendb-shm"));
+    return files;
+}
+
 class TestBackupMenu : public QObject {
     Q_OBJECT
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -282,8 +290,9 @@ private Q_SLOTS:
         QCOMPARE(messages[0].caption, QStringLiteral("恢复"));
         QCOMPARE(messages[0].icon, Prompts::Icon::Information);
 
-        // The replaced ledger is kept among the automatic backups, named in the message.
-        QCOMPARE(listing(QFileInfo(ledgerPath()).path()), QStringList{QStringLiteral("db.zendb")});
+        // The replaced ledger is kept among the automatic backups, named in the message (beside the
+        // ledger only the files of the login's open connection).
+        QCOMPARE(atRest(listing(QFileInfo(ledgerPath()).path())), QStringList{QStringLiteral("db.zendb")});
         const QVector<AutoBackup> backups = autoBackups();
         QCOMPARE(backups.size(), 1);
         QCOMPARE(backups[0].kind, QStringLiteral("restore"));
@@ -313,7 +322,7 @@ private Q_SLOTS:
         QCOMPARE(messages[0].icon, Prompts::Icon::Warning);
         QVERIFY2(messages[0].text.contains(QDir::toNativeSeparators(file)), qPrintable(messages[0].text));
         QCOMPARE(bytesOf(ledger), before);
-        QCOMPARE(listing(QFileInfo(ledger).path()), QStringList{QStringLiteral("db.zendb")});
+        QCOMPARE(atRest(listing(QFileInfo(ledger).path())), QStringList{QStringLiteral("db.zendb")});
     }
 };
 

@@ -327,11 +327,29 @@ private Q_SLOTS:
     void ledger_isWalWhileOpenAndOneFileAtRest()
     {
         ZENDREL_FILE_ONLY();
-        Ledger db(m_file);
-        db.addUser(u, QStringLiteral("pw"));
-        QCOMPARE(column(m_file, "PRAGMA journal_mode"), QStringList{QStringLiteral("wal")});
+        {
+            // The connection is kept while the ledger is in use.
+            Ledger db(m_file);
+            db.addUser(u, QStringLiteral("pw"));
+            QCOMPARE(column(m_file, "PRAGMA journal_mode"), QStringList{QStringLiteral("wal")});
+            db.insertRecords(u, {rec("2020-01-02", RecordType::Expense, QStringLiteral("饭"), "1")});
+        }
         QCOMPARE(fixtures::listing(m_dir.path()).filter(QStringLiteral("db.zendb")),
                  QStringList{QStringLiteral("db.zendb")});
+        QCOMPARE(column(m_file, "SELECT count(*) FROM records"), QStringList{QStringLiteral("1")});
+    }
+
+    void keptConnection_fileMovedAway_isNotWrittenBehindIt()
+    {
+        ZENDREL_FILE_ONLY();
+        Ledger db(m_file);
+        db.addUser(u, QStringLiteral("pw"));
+        QVERIFY(QFile::rename(m_file, m_file + QStringLiteral(".moved")));
+        // The ledger is gone from where it was: saying so, not saving into the moved file.
+        QVERIFY_THROWS_EXCEPTION(AppError, db.insertRecords(u, {rec("2020-01-02", RecordType::Expense,
+                                                                    QStringLiteral("饭"), "1")}));
+        QCOMPARE(column(m_file + QStringLiteral(".moved"), "SELECT count(*) FROM records"),
+                 QStringList{QStringLiteral("0")});
     }
 
     void missingOrForeignFile_errorNamesTheFile()
