@@ -3,7 +3,7 @@
 #include <QRegularExpression>
 #include <QUrl>
 
-#include <libpq-fe.h>
+#include "store/LibPq.h"
 
 bool isServerLocation(const QString& location)
 {
