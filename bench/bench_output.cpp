@@ -27,7 +27,6 @@ RecordTable makeRecords(int count)
         QStringLiteral("日用品"), QStringLiteral("服装"), QStringLiteral("医疗"), QStringLiteral("教育"),
         QStringLiteral("娱乐"),   QStringLiteral("通讯"), QStringLiteral("工资"), QStringLiteral("奖金")};
     RecordTable rows;
-    rows.reserve(count);
     const QDate start(2015, 1, 1);
     for (int i = 0; i < count; ++i) {
         const bool income = i % 10 == 0;

@@ -48,7 +48,6 @@ QVector<Record> RecordTable::toRecords() const
 RecordTable RecordTable::fromRecords(const QVector<Record>& records)
 {
     RecordTable table;
-    table.reserve(records.size());
     for (const Record& r : records)
         table.append(r);
     return table;
@@ -79,24 +78,20 @@ int RecordTable::addStoredNote(QByteArrayView stored)
 {
     if (stored.isEmpty())
         return 0;
-    // Grown in large steps by hand: a period of a million notes appends a million times.
+    // The buffer is sized in large steps and filled up to the last note's end, so a period of a
+    // million notes does not resize it a million times.
     QByteArray& bytes = m_notes.bytes;
-    const qsizetype at = bytes.size();
-    if (at + stored.size() > bytes.capacity())
-        bytes.reserve(std::max<qsizetype>({2 * bytes.capacity(), at + stored.size(), 1 << 16}));
-    bytes.resize(at + stored.size());
+    const qsizetype at = m_notes.end(int(m_notes.ends.size()));
+    if (at + stored.size() > bytes.size())
+        bytes.resize(std::max<qsizetype>({2 * bytes.size(), at + stored.size(), 1 << 16}));
     std::memcpy(bytes.data() + at, stored.data(), size_t(stored.size()));
-    m_notes.ends.append(bytes.size());
+    m_notes.ends.append(at + stored.size());
     return int(m_notes.ends.size());
 }
 
 void RecordTable::appendRow(qint64 id, int date, RecordType type, Money amount, int category, int note)
 {
-    if (m_rows.size() == m_rows.capacity())
-        m_rows.reserve(std::max<qsizetype>(2 * m_rows.capacity(), 1024));
     m_rows.append({id, amount.cents(), date, category, note, type});
-    if (m_notes.ends.size() == m_notes.ends.capacity())
-        m_notes.ends.reserve(std::max<qsizetype>(2 * m_notes.ends.capacity(), 1024));
 }
 
 void RecordTable::append(const Record& record)

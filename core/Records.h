@@ -9,7 +9,11 @@
 #include <QMetaType>
 #include <QString>
 #include <QVector>
+#include <algorithm>
+#include <cstring>
+#include <memory>
 #include <optional>
+#include <type_traits>
 
 enum class RecordType { Expense, Income };
 
@@ -85,6 +89,52 @@ struct BinEntry {
 // repeat, are kept once each and referred to by index; notes, which mostly do not, are kept as the
 // ledger stores them (UTF-8) and made text only when asked for. A period of a million records stays small, and
 // the display text of a row is made only where it is shown, printed or written out.
+// A list that grows in pieces of its own instead of moving everything it holds to a larger block:
+// a search of a million rows writes each row's memory once. Copies share the pieces; a copy that
+// grows takes its own last piece first.
+template <typename T> class ChunkedList {
+    static_assert(std::is_trivially_copyable_v<T>);
+
+public:
+    qsizetype size() const { return m_size; }
+    bool isEmpty() const { return m_size == 0; }
+    const T& at(qsizetype i) const
+    {
+        Q_ASSERT(i >= 0 && i < m_size);
+        return m_chunks.at(i / kChunk).data[i % kChunk];
+    }
+    void append(const T& value)
+    {
+        const qsizetype place = m_size % kChunk;
+        if (place == 0)
+            m_chunks.append(Chunk{});
+        Chunk& last = m_chunks.last();
+        // Small lists stay small: the first piece grows to its full size before the next starts.
+        if (place == last.capacity || last.data.use_count() > 1)
+            regrow(last, place == last.capacity ? std::clamp<qsizetype>(2 * last.capacity, 64, kChunk)
+                                                : last.capacity,
+                   place);
+        last.data[place] = value;
+        ++m_size;
+    }
+
+private:
+    static constexpr qsizetype kChunk = qsizetype(1) << 15;
+    struct Chunk {
+        std::shared_ptr<T[]> data;
+        qsizetype capacity = 0;
+    };
+    static void regrow(Chunk& chunk, qsizetype capacity, qsizetype used)
+    {
+        std::shared_ptr<T[]> grown(new T[size_t(capacity)]);
+        if (used > 0)
+            std::memcpy(grown.get(), chunk.data.get(), size_t(used) * sizeof(T));
+        chunk = Chunk{std::move(grown), capacity};
+    }
+    QVector<Chunk> m_chunks;
+    qsizetype m_size = 0;
+};
+
 class RecordTable {
 public:
     qsizetype size() const { return m_rows.size(); }
@@ -114,7 +164,6 @@ public:
     // Appends a record with its own date, category and note (the date shared with the row before
     // when equal).
     void append(const Record& record);
-    void reserve(qsizetype rows) { m_rows.reserve(rows); }
 
     bool operator==(const RecordTable& o) const { return toRecords() == o.toRecords(); }
 
@@ -130,11 +179,11 @@ private:
     // Piece i + 1 of `bytes` ends at ends[i] and starts where piece i ends; piece 0 is empty.
     template <typename Bytes> struct Pieces {
         Bytes bytes;
-        QVector<qsizetype> ends;
+        ChunkedList<qsizetype> ends;
         qsizetype start(int index) const { return index <= 1 ? 0 : ends.at(index - 2); }
         qsizetype end(int index) const { return index <= 0 ? 0 : ends.at(index - 1); }
     };
-    QVector<Row> m_rows;
+    ChunkedList<Row> m_rows;
     QVector<QDate> m_dates;
     Pieces<QString> m_texts;
     Pieces<QByteArray> m_notes;
