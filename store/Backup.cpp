@@ -165,9 +165,18 @@ class Source {
 public:
     explicit Source(const QString& path) : m_path(path)
     {
-        const QByteArray uri = QUrl::fromLocalFile(path).toEncoded();
-        const int rc =
-            sqlite3_open_v2(uri.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI, nullptr);
+        QByteArray uri = QUrl::fromLocalFile(path).toEncoded();
+        // A ledger that cannot be written is read as it lies: in a read-only folder nobody can
+        // change it, and SQLite could not make its index file there.
+        const QFileInfo file(path);
+        const bool folderWritable = QFileInfo(file.absolutePath()).isWritable();
+        int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI;
+        if (file.exists() && (!file.isWritable() || !folderWritable)) {
+            flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
+            if (!folderWritable)
+                uri += "?immutable=1";
+        }
+        const int rc = sqlite3_open_v2(uri.constData(), &m_db, flags, nullptr);
         if (rc != SQLITE_OK) {
             const QString reason =
                 m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(rc));
@@ -824,6 +833,15 @@ void removeLeftovers(const QString& folder)
             removeWithSideFiles(path);
             lock->unlock();
         }
+    }
+    // A lock whose scratch file is gone already (killed between the two removals).
+    static const QRegularExpression lonelyLock(QRegularExpression::anchoredPattern(
+        QStringLiteral("\\..+") + QRegularExpression::escape(kScratchTag) + QStringLiteral("[A-Za-z0-9]{6}\\.lock")));
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!lonelyLock.match(name).hasMatch() || QFileInfo::exists(dir.filePath(name.chopped(5))))
+            continue;
+        if (auto lock = holdLock(dir.filePath(name.chopped(5)) + QStringLiteral(".lock")))
+            lock->unlock();
     }
     static const QRegularExpression candidate(QRegularExpression::anchoredPattern(
         QRegularExpression::escape(kCandidatePrefix) + QStringLiteral("[A-Za-z0-9]{6}")));

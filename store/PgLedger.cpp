@@ -9,11 +9,16 @@
 #include "store/RecordCache.h"
 #include "store/ServerSchema.h"
 
+#include <QRandomGenerator>
 #include <QUrl>
+
+#include <limits>
 
 namespace {
 
 const char kChannel[] = "zendrel_records";
+// The class of the advisory locks that sessions hold (the second key is the session's).
+constexpr qint64 kSessionLocks = 1514491461;
 // Ledgers of this format and later can be upgraded on the server; older ones never lay there.
 constexpr int kOldestServerFormat = 2;
 
@@ -136,7 +141,34 @@ void createServerLedger(const QString& uri)
     tx.commit();
 }
 
-PgLedger::PgLedger(const QString& uri) : m_uri(uri) {}
+PgLedger::PgLedger(const QString& uri)
+    : m_uri(uri), m_sessionKey(qint32(QRandomGenerator::system()->bounded(1, std::numeric_limits<qint32>::max())))
+{
+}
+
+QString PgLedger::session() const
+{
+    return QStringLiteral("server:%1").arg(m_sessionKey);
+}
+
+bool PgLedger::sessionAlive(SqlPort& port, const QString& owner)
+{
+    if (owner == session())
+        return true;
+    if (!owner.startsWith(QLatin1String("server:")))
+        return false; // a session of a file this ledger was copied from
+    bool ok = false;
+    const qint32 key = owner.mid(7).toInt(&ok);
+    if (!ok)
+        return false;
+    // The lock is free only when no connection of that session is left.
+    const bool free = port.number("SELECT CASE WHEN pg_try_advisory_lock(?1::integer, ?2::integer) THEN 1 ELSE 0 END",
+                                  {kSessionLocks, qint64(key)}) == 1;
+    if (free)
+        port.number("SELECT CASE WHEN pg_advisory_unlock(?1::integer, ?2::integer) THEN 1 ELSE 0 END",
+                    {kSessionLocks, qint64(key)});
+    return !free;
+}
 
 PgLedger::~PgLedger() = default;
 
@@ -158,9 +190,15 @@ PgConnection& PgLedger::conn()
     if (m_conn->backendPid() != m_listeningPid) {
         m_conn->exec("LISTEN zendrel_records");
         m_listeningPid = m_conn->backendPid();
+        m_sessionLocked = false;
         ++m_connectionsWatched;
         // What happened while no connection listened is unknown: anything may have changed.
         ++m_changesHeard;
+    }
+    if (!m_sessionLocked) {
+        // A connection of this session that was cut may hold it a moment longer: tried again later.
+        m_sessionLocked = m_conn->number("SELECT CASE WHEN pg_try_advisory_lock($1::integer, $2::integer) THEN 1 ELSE 0 END",
+                                         {QByteArray::number(kSessionLocks), QByteArray::number(m_sessionKey)}) == 1;
     }
     return *m_conn;
 }
@@ -223,13 +261,16 @@ int PgLedger::searchLoads() const
     return m_recordCache ? m_recordCache->loads() : 0;
 }
 
-void PgLedger::replaceContent(const LedgerContent& content)
+void PgLedger::replaceContent(const LedgerContent& content, const QString& keepAs)
 {
     PgConnection& c = conn();
     PgTransaction tx(c);
-    // Nobody reads a half-replaced ledger, nobody writes into it meanwhile.
+    // Nobody reads a half-replaced ledger, nobody writes into it meanwhile: every writer's first
+    // change waits for this lock, and the copy kept below holds every save committed before it.
     c.exec((QByteArray("LOCK TABLE ") + kServerTables + " IN ACCESS EXCLUSIVE MODE").constData());
     PgPort port(c);
+    if (!keepAs.isEmpty())
+        writeLedgerFile(keepAs, readContent(port));
     clearContent(port);
     writeContent(port, content);
     tx.commit();

@@ -13,17 +13,23 @@ bool isServerLocation(const QString& location)
 
 QString withoutPassword(const QString& uri)
 {
-    // user:password@host -> user@host; a password=... parameter goes too.
-    static const QRegularExpression inAuthority(QStringLiteral("^(postgres(?:ql)?://[^:/@?]*):[^@/?]*@"),
-                                                QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression asParameter(QStringLiteral("([?&])password=[^&]*&?"),
+    // user:password@host -> user@host. As libpq reads it, the credentials end at the first '@'
+    // before any '/': a '?' or a ':' may stand in the password.
+    static const QRegularExpression inAuthority(QStringLiteral("^(postgres(?:ql)?://[^:/@]*):[^@/]*@"),
                                                 QRegularExpression::CaseInsensitiveOption);
     QString shown = uri;
     shown.replace(inAuthority, QStringLiteral("\\1@"));
-    shown.replace(asParameter, QStringLiteral("\\1"));
-    if (shown.endsWith(QLatin1Char('?')) || shown.endsWith(QLatin1Char('&')))
-        shown.chop(1);
-    return shown;
+    // A password=... parameter goes too, also when its name is percent-encoded (libpq decodes it).
+    const qsizetype query = shown.indexOf(QLatin1Char('?'), shown.indexOf(QLatin1String("://")) + 3);
+    if (query < 0)
+        return shown;
+    QStringList kept;
+    for (const QString& part : shown.mid(query + 1).split(QLatin1Char('&'))) {
+        const QString key = QUrl::fromPercentEncoding(part.section(QLatin1Char('='), 0, 0).toUtf8());
+        if (key.trimmed().compare(QLatin1String("password"), Qt::CaseInsensitive) != 0 && !part.isEmpty())
+            kept << part;
+    }
+    return shown.left(query) + (kept.isEmpty() ? QString() : QLatin1Char('?') + kept.join(QLatin1Char('&')));
 }
 
 // ---- PgResult
@@ -193,10 +199,12 @@ void PgConnection::fail(const QString& what, pg_result* result)
 {
     QString why = result ? QString::fromUtf8(PQresultErrorMessage(result)).trimmed() : QString();
     const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
-    const QString sqlState = state ? QString::fromLatin1(state) : QString();
+    QString sqlState = state ? QString::fromLatin1(state) : QString();
     if (why.isEmpty())
         why = serverMessage(m_conn.get());
     const bool lost = PQstatus(m_conn.get()) != CONNECTION_OK;
+    if (lost && sqlState.isEmpty())
+        sqlState = QStringLiteral("08006");
     if (result)
         PQclear(result);
     const QString where = lost ? QStringLiteral("与%1的连接已断开").arg(describe()) : describe();

@@ -92,7 +92,8 @@ QString provisionLedger(const QStringList& arguments, RestoreOutcome* outcome)
     RestoreOutcome result;
     const QString path = ledgerPath();
     removeLeftovers(QFileInfo(path).absolutePath());
-    makeWritable(path);
+    removeLeftovers(autoBackupFolder());
+    // A ledger made read-only (by its owner, on purpose) stays so: it is opened for looking only.
     const QString pending = pendingRestore();
     setPendingRestore(QString());
     if (!arguments.isEmpty() && hasLedgerExtension(arguments.first()))
@@ -101,9 +102,10 @@ QString provisionLedger(const QStringList& arguments, RestoreOutcome* outcome)
         result = restoreFrom(pending, path);
     if (outcome)
         *outcome = result;
-    if (!QFileInfo::exists(path))
+    if (!QFileInfo::exists(path)) {
         copyReplacing(ledgerTemplatePath(), path);
-    makeWritable(path);
+        makeWritable(path);
+    }
     return path;
 }
 

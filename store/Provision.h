@@ -17,7 +17,7 @@ struct RestoreOutcome {
 
 // Makes sure the ledger file is in place and returns its path; first clears away what an interrupted
 // restore or backup left:
-// 1. the path; 2. its read-only attribute cleared; 3. a first argument named "*.zendb" that is a
+// 1. the path; 2. a read-only file is left read-only (opened for looking only); 3. a first argument named "*.zendb" that is a
 // ledger of this program puts its content in place (the old content kept beside it); anything else
 // so named (no file, a folder, a device, not a ledger) is refused with the reason and changes
 // nothing; 4. the template is copied when the ledger is still missing.

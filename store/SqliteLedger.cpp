@@ -6,6 +6,7 @@
 #include "store/LedgerTables.h"
 #include "store/Provision.h"
 #include "store/RecordCache.h"
+#include "store/Sessions.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -39,9 +40,20 @@ template <typename Work> void reading(SqlDb& db, Work work)
 
 } // namespace
 
-SqliteLedger::SqliteLedger(const QString& path) : m_path(path), m_readPath(path), m_readOnly(!writable(path)) {}
+SqliteLedger::SqliteLedger(const QString& path)
+    : m_session(startLocalSession()), m_path(path), m_readPath(path), m_readOnly(!writable(path))
+{
+}
 
-SqliteLedger::~SqliteLedger() = default;
+SqliteLedger::~SqliteLedger()
+{
+    endLocalSession(m_session);
+}
+
+bool SqliteLedger::sessionAlive(SqlPort&, const QString& owner)
+{
+    return owner == m_session || localSessionAlive(owner);
+}
 
 QString SqliteLedger::describe() const
 {
@@ -61,6 +73,8 @@ void SqliteLedger::verify()
     const auto damaged = [&file](const QString& why) {
         return AppError(QStringLiteral("账本文件 %1 已损坏，或者不是 Zendrel 的账本：%2").arg(file, why));
     };
+    if (QFileInfo(m_path).isFile() && QFileInfo(m_path).size() == 0)
+        throw damaged(QStringLiteral("文件是空的（0 字节）。"));
     try {
         // Only read: a damaged file is kept exactly as it is.
         SqlDb db = SqlDb(m_path, m_readOnly && !QFileInfo(QFileInfo(m_path).absolutePath()).isWritable()
@@ -105,6 +119,9 @@ void SqliteLedger::ensureCurrentFormat()
     {
         // Read-write where it can be: a WAL left by a killed program is played back first.
         SqlDb probe = m_readOnly ? openForReading() : SqlDb(m_path, SqlDb::Mode::ReadWrite);
+        // Another program's file is refused before anything of ours (WAL, an upgrade) touches it.
+        if (probe.number("PRAGMA application_id") != kLedgerApplicationId)
+            verify();
         version = probe.number("PRAGMA user_version");
     }
     if (version > 0 && version < kLedgerUserVersion) {
@@ -197,12 +214,12 @@ int SqliteLedger::searchLoads() const
     return m_recordCache ? m_recordCache->loads() : 0;
 }
 
-void SqliteLedger::replaceContent(const LedgerContent& content)
+void SqliteLedger::replaceContent(const LedgerContent& content, const QString& keepAs)
 {
     QTemporaryDir dir;
     if (!dir.isValid())
         throw FileError(QStringLiteral("无法写入账本：不能创建临时文件夹（%1）。").arg(dir.errorString()));
     const QString incoming = dir.filePath(QStringLiteral("incoming.zendb"));
     writeLedgerFile(incoming, content);
-    restoreLedgerFile(incoming, m_path, QString());
+    restoreLedgerFile(incoming, m_path, keepAs);
 }

@@ -23,7 +23,9 @@ public:
     void transact(Access access, const std::function<void(SqlPort&)>& work) override;
     RecordCache& recordCache() override;
     int searchLoads() const override;
-    void replaceContent(const LedgerContent& content) override;
+    void replaceContent(const LedgerContent& content, const QString& keepAs = QString()) override;
+    QString session() const override { return m_session; }
+    bool sessionAlive(SqlPort& port, const QString& owner) override;
 
 private:
     SqlDb open();
@@ -31,6 +33,7 @@ private:
     // Brings a file of an older format to the current one, once per object.
     void ensureCurrentFormat();
 
+    QString m_session;
     QString m_path;
     QString m_readPath; // where reads go: the file, or the upgraded copy of a read-only old one
     bool m_readOnly = false;

@@ -2,6 +2,7 @@
 
 #include "core/Dates.h"
 #include "store/Ledger.h"
+#include "store/LedgerBackend.h"
 
 #include <QSocketNotifier>
 #include <QTimer>
@@ -99,6 +100,9 @@ void Session::deleteRecord(const Record& record)
     if (binned > 0)
         m_undo.append({binned, record, false});
     Q_EMIT recordsChanged();
+    // Deleted or edited elsewhere meanwhile: refused as an edit would be, the lists read anew.
+    if (binned == 0)
+        throw AppError(recordChangedMessage());
 }
 
 void Session::replaceRecord(const Record& old, const Record& edited)

@@ -606,6 +606,21 @@ private Q_SLOTS:
         QVERIFY(p->editButton->isEnabled());
     }
 
+    // Another window deleted or edited the record meanwhile: the delete says so, as an edit does.
+    void delete_ofVanishedRecord_failsClearly()
+    {
+        openAndSearch();
+        click(p->records, 9);
+        Ledger(m_ledger).deleteRecord(anna, 9);
+        m->prompts.questionAnswers << true;
+        QTest::mouseClick(p->deleteButton, Qt::LeftButton);
+        const auto msgs = m->prompts.callsOf(ScriptedPrompts::Kind::Message);
+        QCOMPARE(msgs.size(), 1);
+        QCOMPARE(msgs[0].text, QStringLiteral("记录未能删除。\n该记录已被修改或删除，请重新查看。"));
+        QCOMPARE(stored(m_ledger).size(), 57);
+        QCOMPARE(rowCount(p->records), 57);
+    }
+
     void delete_failure_restoresButtonAndSaysWhatFailed()
     {
         openAndSearch();

@@ -4,6 +4,8 @@
 //        zendrel_test_saver --hold-lock FILE   (takes the lock and waits to be killed)
 //        zendrel_test_saver --drafts LEDGER    (keeps typing batches of drafts and saving them until
 //                                               killed, the way an entry page does)
+//        zendrel_test_saver --keep-drafts LEDGER (a window with three rows typed, left open until
+//                                               killed)
 #include "store/Ledger.h"
 
 #include <QCoreApplication>
@@ -42,6 +44,18 @@ int main(int argc, char** argv)
             std::printf("%d\n", batch);
             std::fflush(stdout);
         }
+    }
+    if (argc == 3 && QByteArray(argv[1]) == "--keep-drafts") {
+        Ledger ledger(QString::fromLocal8Bit(argv[2]));
+        QVector<Record> rows;
+        for (int k = 0; k < 3; ++k)
+            rows << Record{0, QDate(2024, 5, 1), RecordType::Expense, QStringLiteral("饭"),
+                           Money::fromCents(100 + k), QStringLiteral("kept-%1").arg(k)};
+        ledger.addDrafts(QStringLiteral("anna"), rows);
+        std::printf("ready\n");
+        std::fflush(stdout);
+        QThread::sleep(600);
+        return 0;
     }
     if (argc != 3)
         return 2;

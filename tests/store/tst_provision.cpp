@@ -43,14 +43,23 @@ private Q_SLOTS:
                  QFileDevice::Permissions());
     }
 
-    void existing_isKept_andReadOnlyCleared()
+    // A ledger its owner made read-only stays read-only: looked at, never written.
+    void existing_isKept_andReadOnlyKept()
     {
         const QString path = provisionLedger({});
         addUser(path, QStringLiteral("kept"));
         QFile::setPermissions(path, QFileDevice::ReadOwner);
+        const QByteArray before = fixtures::bytesOf(path);
         QCOMPARE(provisionLedger({}), path);
-        QVERIFY(QFileInfo(path).isWritable());
-        QCOMPARE(Ledger(path).userNames(), QStringList{QStringLiteral("kept")});
+        QCOMPARE(QFileInfo(path).permissions() & (QFileDevice::WriteOwner | QFileDevice::WriteUser),
+                 QFileDevice::Permissions());
+        QCOMPARE(inspectLedger(path).state, LedgerHealth::State::ReadOnly);
+        Ledger ledger(path);
+        QCOMPARE(ledger.userNames(), QStringList{QStringLiteral("kept")});
+        QVERIFY_THROWS_EXCEPTION(AppError, ledger.addUser(QStringLiteral("new"), QStringLiteral("pw")));
+        QCOMPARE(fixtures::bytesOf(path), before);
+        QVERIFY(!QFileInfo::exists(path + QStringLiteral("-wal")));
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
 
     void argument_data()
