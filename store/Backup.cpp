@@ -171,9 +171,12 @@ public:
         const QFileInfo file(path);
         const bool folderWritable = QFileInfo(file.absolutePath()).isWritable();
         int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI;
-        if (file.exists() && (!file.isWritable() || !folderWritable)) {
+        const QFileDevice::Permissions write =
+            QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+        const bool fixed = !folderWritable || (file.exists() && !(file.permissions() & write));
+        if (file.exists() && (!file.isWritable() || fixed)) {
             flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
-            if (!folderWritable)
+            if (fixed)
                 uri += "?immutable=1";
         }
         const int rc = sqlite3_open_v2(uri.constData(), &m_db, flags, nullptr);

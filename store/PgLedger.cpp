@@ -19,6 +19,11 @@ namespace {
 const char kChannel[] = "zendrel_records";
 // The class of the advisory locks that sessions hold (the second key is the session's).
 constexpr qint64 kSessionLocks = 1514491461;
+// Every transaction holds this lock shared from its first statement on; a restore holds it alone.
+// Taken before any table, it makes a restore wait for the work under way and the work after it
+// wait for the restore, without a deadlock between the restore's table locks and theirs.
+const char kShareLedger[] = "SELECT pg_advisory_xact_lock_shared(1514491462)";
+const char kTakeLedger[] = "SELECT pg_advisory_xact_lock(1514491462)";
 // Ledgers of this format and later can be upgraded on the server; older ones never lay there.
 constexpr int kOldestServerFormat = 2;
 
@@ -87,6 +92,7 @@ public:
     qint64 read(qint64 person, QHash<qint64, QString>& categories, const Row& row) override
     {
         PgTransaction tx(m_conn, "ISOLATION LEVEL REPEATABLE READ READ ONLY");
+        m_conn.exec(kShareLedger);
         // What was heard before the view was taken is in it; what comes after moves the version.
         const qint64 version = m_ledger.changesHeard();
         PgPort port(m_conn);
@@ -243,6 +249,7 @@ void PgLedger::transact(Access access, const std::function<void(SqlPort&)>& work
 {
     PgConnection& c = conn();
     PgTransaction tx(c, access == Access::Read ? "ISOLATION LEVEL REPEATABLE READ READ ONLY" : nullptr);
+    c.exec(kShareLedger);
     PgPort port(c);
     work(port);
     tx.commit();
@@ -265,6 +272,7 @@ void PgLedger::replaceContent(const LedgerContent& content, const QString& keepA
 {
     PgConnection& c = conn();
     PgTransaction tx(c);
+    c.exec(kTakeLedger);
     // Nobody reads a half-replaced ledger, nobody writes into it meanwhile: every writer's first
     // change waits for this lock, and the copy kept below holds every save committed before it.
     c.exec((QByteArray("LOCK TABLE ") + kServerTables + " IN ACCESS EXCLUSIVE MODE").constData());

@@ -124,8 +124,12 @@ pg_conn* connectTo(const QString& uri)
 {
     const QByteArray dsn = uri.toUtf8();
     // Later keywords win: what the URI says comes last.
-    const char* keys[] = {"application_name", "client_encoding", "connect_timeout", "dbname", nullptr};
-    const char* values[] = {"zendrel", "UTF8", "10", dsn.constData(), nullptr};
+    // Keepalives and a bound on unacknowledged data find a connection whose other end is gone (a
+    // cut network, a server switched off) in about a minute instead of the system's hours.
+    const char* keys[] = {"application_name", "client_encoding", "connect_timeout", "keepalives",
+                          "keepalives_idle", "keepalives_interval", "keepalives_count", "tcp_user_timeout",
+                          "dbname", nullptr};
+    const char* values[] = {"zendrel", "UTF8", "10", "1", "30", "10", "3", "60000", dsn.constData(), nullptr};
     return PQconnectdbParams(keys, values, 1);
 }
 

@@ -19,7 +19,19 @@ bool writable(const QString& path)
     const QFileInfo file(path);
     if (!file.exists())
         return true; // opening reports a missing ledger with the file's name
-    return file.isWritable() && QFileInfo(file.absolutePath()).isWritable();
+    // A file without any write permission was made read-only on purpose: looked at only, also by
+    // the superuser, who could write it anyway.
+    const QFileDevice::Permissions write = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    return file.isWritable() && (file.permissions() & write) && QFileInfo(file.absolutePath()).isWritable();
+}
+
+// Whether nobody can change the file: it lies in a read-only folder, or has no write permission at
+// all. It is then read as it lies, and no index or WAL file is made beside it.
+bool fixedAsItLies(const QString& path)
+{
+    const QFileInfo file(path);
+    const QFileDevice::Permissions write = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    return !QFileInfo(file.absolutePath()).isWritable() || (file.exists() && !(file.permissions() & write));
 }
 
 // Runs `work` in a read transaction: one view of the ledger, while others may write.
@@ -77,7 +89,7 @@ void SqliteLedger::verify()
         throw damaged(QStringLiteral("文件是空的（0 字节）。"));
     try {
         // Only read: a damaged file is kept exactly as it is.
-        SqlDb db = SqlDb(m_path, m_readOnly && !QFileInfo(QFileInfo(m_path).absolutePath()).isWritable()
+        SqlDb db = SqlDb(m_path, m_readOnly && fixedAsItLies(m_path)
                                      ? SqlDb::Mode::Immutable
                                      : SqlDb::Mode::ReadOnly);
         if (db.number("PRAGMA application_id") != kLedgerApplicationId)
@@ -106,7 +118,7 @@ SqlDb SqliteLedger::openForReading() const
 {
     // On a read-only folder a WAL ledger cannot get its index file, and nobody can change the ledger
     // there anyway: it is read as it lies.
-    if (m_readPath == m_path && m_readOnly && !QFileInfo(QFileInfo(m_path).absolutePath()).isWritable())
+    if (m_readPath == m_path && m_readOnly && fixedAsItLies(m_path))
         return SqlDb(m_readPath, SqlDb::Mode::Immutable);
     return SqlDb(m_readPath, SqlDb::Mode::ReadOnly);
 }

@@ -20,7 +20,13 @@ Session::Session(std::unique_ptr<Ledger> ledger, const QString& user, Prompts& p
         return;
     watchChanges();
     auto* poll = new QTimer(this);
-    connect(poll, &QTimer::timeout, this, &Session::takeChangesByOthers);
+    connect(poll, &QTimer::timeout, this, [this] {
+        // The watch was lost with the connection: made again by itself, and what others changed
+        // meanwhile is caught up with (the connection being new says something may have been missed).
+        if (!m_changes)
+            watch(true);
+        takeChangesByOthers();
+    });
     poll->start(kChangesPollMs);
     // A search or a change of our own went through: the connection works (again).
     connect(this, &Session::periodChanged, this, &Session::watchChanges);

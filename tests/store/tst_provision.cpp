@@ -51,14 +51,21 @@ private Q_SLOTS:
         QFile::setPermissions(path, QFileDevice::ReadOwner);
         const QByteArray before = fixtures::bytesOf(path);
         QCOMPARE(provisionLedger({}), path);
-        QCOMPARE(QFileInfo(path).permissions() & (QFileDevice::WriteOwner | QFileDevice::WriteUser),
+        QCOMPARE(QFileInfo(path).permissions() & (QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther),
                  QFileDevice::Permissions());
         QCOMPARE(inspectLedger(path).state, LedgerHealth::State::ReadOnly);
         Ledger ledger(path);
         QCOMPARE(ledger.userNames(), QStringList{QStringLiteral("kept")});
         QVERIFY_THROWS_EXCEPTION(AppError, ledger.addUser(QStringLiteral("new"), QStringLiteral("pw")));
+        // Backed up as it lies.
+        const QString copy = QFileInfo(path).absolutePath() + QStringLiteral("/../readonly-copy.zendb");
+        QFile::remove(copy);
+        ledger.backupTo(copy);
+        QCOMPARE(Ledger(copy).userNames(), QStringList{QStringLiteral("kept")});
+        QFile::remove(copy);
         QCOMPARE(fixtures::bytesOf(path), before);
         QVERIFY(!QFileInfo::exists(path + QStringLiteral("-wal")));
+        QVERIFY(!QFileInfo::exists(path + QStringLiteral("-shm")));
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
 
