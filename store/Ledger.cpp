@@ -4,6 +4,8 @@
 #include "core/Text.h"
 #include "store/Backup.h"
 #include "store/LedgerBackend.h"
+#include "store/LedgerFormat.h"
+#include "store/Sqlite.h"
 #include "store/LedgerTables.h"
 #include "store/PeriodCollector.h"
 #include "store/PgLedger.h"
@@ -103,9 +105,9 @@ QString Ledger::readOnlyMessage() const
     return m_backend->readOnlyMessage();
 }
 
-void Ledger::verify() const
+void Ledger::verify(bool thorough) const
 {
-    m_backend->verify();
+    m_backend->verify(thorough);
 }
 
 void Ledger::requireWritable()
@@ -623,6 +625,16 @@ int Ledger::searchLoads() const
 void Ledger::backupTo(const QString& target)
 {
     if (!m_onServer) {
+        // Another program's file is no ledger to back up: refused as opening it is.
+        bool ours = true;
+        try {
+            SqlDb probe(m_location, SqlDb::Mode::ReadOnly);
+            ours = probe.number("PRAGMA application_id") == kLedgerApplicationId;
+        } catch (const DbError&) {
+            // Not readable this way (a WAL ledger in a read-only folder): the copy says what fails.
+        }
+        if (!ours)
+            m_backend->verify(false);
         backupLedgerFile(m_location, target);
         return;
     }

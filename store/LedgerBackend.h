@@ -31,7 +31,8 @@ public:
     virtual bool isReadOnly() const = 0;
     virtual QString readOnlyMessage() const = 0;
     // Throws AppError saying why this is not a readable ledger of a format this program knows.
-    virtual void verify() = 0;
+    // `thorough`: every index checked against its table as well.
+    virtual void verify(bool thorough = false) = 0;
 
     // Runs `work` in one transaction: everything it writes is stored, or nothing when it throws.
     virtual void transact(Access access, const std::function<void(SqlPort&)>& work) = 0;

@@ -115,9 +115,10 @@ QString describeServerLocation(const QString& uri)
     QString server = url.host();
     QString database = url.path().mid(1);
     for (const QString& part : url.query(QUrl::FullyDecoded).split(QLatin1Char('&'), Qt::SkipEmptyParts)) {
-        if (server.isEmpty() && part.startsWith(QLatin1String("host=")))
+        // What the query says wins over the URI's parts, as libpq reads it.
+        if (part.startsWith(QLatin1String("host=")))
             server = part.mid(5);
-        if (database.isEmpty() && part.startsWith(QLatin1String("dbname=")))
+        if (part.startsWith(QLatin1String("dbname=")))
             database = part.mid(7);
     }
     if (server.isEmpty() || server.startsWith(QLatin1Char('/')))
@@ -150,6 +151,11 @@ void createServerLedger(const QString& uri)
 PgLedger::PgLedger(const QString& uri)
     : m_uri(uri), m_sessionKey(qint32(QRandomGenerator::system()->bounded(1, std::numeric_limits<qint32>::max())))
 {
+}
+
+QString PgLedger::readOnlyMessage() const
+{
+    return QStringLiteral("%1 的数据库用户只能读取，不能写入。现在只能查看，不能记账或修改。").arg(describe());
 }
 
 QString PgLedger::session() const
@@ -189,7 +195,10 @@ PgConnection& PgLedger::conn()
         auto made = std::make_unique<PgConnection>(m_uri);
         if (stateOf(*made) == ServerLedgerState::Empty)
             throw DbError(QStringLiteral("%1 中还没有账本。").arg(made->describe()));
-        upgradeIfOld(*made);
+        m_readOnly = made->number("SELECT CASE WHEN has_table_privilege('records', 'INSERT')"
+                                  " AND has_table_privilege('drafts', 'INSERT') THEN 0 ELSE 1 END") == 1;
+        if (!m_readOnly)
+            upgradeIfOld(*made);
         m_conn = std::move(made);
     }
     m_conn->reconnectIfLost();
@@ -238,7 +247,7 @@ int PgLedger::changeSocket()
     return conn().socket();
 }
 
-void PgLedger::verify()
+void PgLedger::verify(bool)
 {
     PgConnection checked(m_uri);
     if (stateOf(checked) == ServerLedgerState::Empty)

@@ -141,13 +141,60 @@ void namesOf(const QString& uri, QString& server, QString& database)
     database = url.path().mid(1);
     const QString query = url.query(QUrl::FullyDecoded);
     for (const QString& part : query.split(QLatin1Char('&'), Qt::SkipEmptyParts)) {
-        if (server.isEmpty() && part.startsWith(QLatin1String("host=")))
+        // What the query says wins over the URI's parts, as libpq reads it.
+        if (part.startsWith(QLatin1String("host=")))
             server = part.mid(5);
-        if (database.isEmpty() && part.startsWith(QLatin1String("dbname=")))
+        if (part.startsWith(QLatin1String("dbname=")))
             database = part.mid(7);
     }
     if (server.isEmpty())
         server = QStringLiteral("localhost");
+}
+
+// A sentence a user reads for what the server said, by its SQLSTATE class; empty when none fits.
+QString serverSentence(const QString& state)
+{
+    if (state == QLatin1String("42501"))
+        return QStringLiteral("数据库用户没有这项权限。");
+    if (state == QLatin1String("42P01"))
+        return QStringLiteral("数据库中缺少账本的数据表。");
+    if (state == QLatin1String("57014"))
+        return QStringLiteral("操作用时太长，已取消。");
+    if (state == QLatin1String("40001") || state == QLatin1String("40P01"))
+        return QStringLiteral("与另一台电脑同时进行的操作冲突，请再试一次。");
+    if (state.startsWith(QLatin1String("08")))
+        return QStringLiteral("与服务器的连接断开了。");
+    if (state.startsWith(QLatin1String("28")))
+        return QStringLiteral("服务器拒绝了登录（用户名或密码不对）。");
+    if (state.startsWith(QLatin1String("53")))
+        return QStringLiteral("服务器资源不足（磁盘已满或内存不足）。");
+    if (state.startsWith(QLatin1String("23")))
+        return QStringLiteral("内容不符合账本的规则。");
+    if (state.startsWith(QLatin1String("22")))
+        return QStringLiteral("内容超出了账本能保存的范围。");
+    return QString();
+}
+
+// Why a connection could not be made, in a sentence first, libpq's words as detail.
+QString connectionSentence(const QString& why)
+{
+    if (why.contains(QLatin1String("no password supplied")) || why.contains(QLatin1String("password authentication failed")))
+        return QStringLiteral("服务器要求密码，但没有得到正确的密码（请检查 ~/.pgpass）。");
+    if (why.contains(QLatin1String("timeout")))
+        return QStringLiteral("服务器没有及时回答。");
+    if (why.contains(QLatin1String("does not exist")))
+        return QStringLiteral("服务器上没有这个数据库或用户。");
+    if (why.contains(QLatin1String("Connection refused")) || why.contains(QLatin1String("No such file")) ||
+        why.contains(QLatin1String("could not translate host name")))
+        return QStringLiteral("找不到服务器，或它没有在运行。");
+    return QStringLiteral("服务器没有接受连接。");
+}
+
+QString withDetail(const QString& sentence, const QString& original)
+{
+    if (sentence.isEmpty() || original.isEmpty())
+        return sentence.isEmpty() ? original : sentence;
+    return QStringLiteral("%1（详情：%2）").arg(sentence, original);
 }
 
 QString serverMessage(pg_conn* conn)
@@ -165,8 +212,9 @@ PgConnection::PgConnection(const QString& uri) : m_uri(uri)
     namesOf(uri, m_server, m_database);
     m_conn.reset(connectTo(uri));
     if (!m_conn || PQstatus(m_conn.get()) != CONNECTION_OK) {
-        const QString why = m_conn ? serverMessage(m_conn.get()) : QStringLiteral("内存不足");
-        throw DbError(QStringLiteral("无法连接%1：%2").arg(describe(), why));
+        const QString why = m_conn ? serverMessage(m_conn.get()) : QString();
+        throw DbError(QStringLiteral("无法连接%1：%2")
+                          .arg(describe(), m_conn ? withDetail(connectionSentence(why), why) : QStringLiteral("内存不足。")));
     }
     m_server = QString::fromUtf8(PQhost(m_conn.get()));
     m_database = QString::fromUtf8(PQdb(m_conn.get()));
@@ -195,13 +243,19 @@ void PgConnection::reconnectIfLost()
     PQreset(m_conn.get());
     if (PQstatus(m_conn.get()) != CONNECTION_OK)
         throw DbError(QStringLiteral("与%1的连接已断开，无法重新连接：%2")
-                          .arg(describe(), serverMessage(m_conn.get())));
+                          .arg(describe(), withDetail(connectionSentence(serverMessage(m_conn.get())),
+                                                      serverMessage(m_conn.get()))),
+                      0, QStringLiteral("08006"));
     PgResult quiet(PQexec(m_conn.get(), kSessionSettings));
 }
 
 void PgConnection::fail(const QString& what, pg_result* result)
 {
-    QString why = result ? QString::fromUtf8(PQresultErrorMessage(result)).trimmed() : QString();
+    // The primary message only: the context of a failed COPY or the detail of a refused row would
+    // show a row's content.
+    const char* primary = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+    QString why = primary ? QString::fromUtf8(primary).trimmed()
+                          : result ? QString::fromUtf8(PQresultErrorMessage(result)).trimmed() : QString();
     const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
     QString sqlState = state ? QString::fromLatin1(state) : QString();
     if (why.isEmpty())
@@ -209,6 +263,7 @@ void PgConnection::fail(const QString& what, pg_result* result)
     const bool lost = PQstatus(m_conn.get()) != CONNECTION_OK;
     if (lost && sqlState.isEmpty())
         sqlState = QStringLiteral("08006");
+    why = withDetail(serverSentence(sqlState), why);
     if (result)
         PQclear(result);
     const QString where = lost ? QStringLiteral("与%1的连接已断开").arg(describe()) : describe();

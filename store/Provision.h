@@ -23,7 +23,12 @@ struct RestoreOutcome {
 // nothing; 4. the template is copied when the ledger is still missing.
 QString provisionLedger(const QStringList& arguments, RestoreOutcome* outcome = nullptr);
 
-// How the ledger looks before the login.
+// Whether a program that used the local ledger before this start ended without closing (killed, a
+// crash, the power gone). Found by provisionLedger(), which marks this program's use until it ends.
+bool uncleanExitFound();
+
+// How the ledger looks before the login: its pages checked quickly, and every index against its
+// table after an unclean exit (which reads the whole file, so only then).
 struct LedgerHealth {
     enum class State { Healthy, ReadOnly, Damaged };
     State state = State::Healthy;

@@ -70,6 +70,25 @@ void endLocalSession(const QString& session)
     registry().remove(session);
 }
 
+QString processMark()
+{
+    const qint64 pid = ::getpid();
+    return QStringLiteral("%1_%2_%3").arg(bootId()).arg(pid).arg(startTimeOf(pid));
+}
+
+bool processMarkAlive(const QString& mark)
+{
+    const QStringList parts = mark.split(QLatin1Char('_'));
+    if (parts.size() != 3 || parts[0].isEmpty() || parts[0] != bootId())
+        return false;
+    bool ok = false;
+    const qint64 pid = parts[1].toLongLong(&ok);
+    if (!ok || pid <= 0)
+        return false;
+    const QString started = startTimeOf(pid);
+    return !started.isEmpty() && started == parts[2];
+}
+
 bool localSessionAlive(const QString& session)
 {
     const QStringList parts = session.split(QLatin1Char(':'));

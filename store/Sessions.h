@@ -10,3 +10,8 @@ void endLocalSession(const QString& session);
 // Whether `session` (made by startLocalSession() here or in another process) still lives. A session
 // of another computer, or of this one before it was started again, has ended.
 bool localSessionAlive(const QString& session);
+
+// This process, as a name a file may carry; another process never has it, also after a restart.
+QString processMark();
+// Whether the process `mark` names still runs.
+bool processMarkAlive(const QString& mark);

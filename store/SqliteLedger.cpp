@@ -79,7 +79,7 @@ QString SqliteLedger::readOnlyMessage() const
         .arg(QDir::toNativeSeparators(m_path));
 }
 
-void SqliteLedger::verify()
+void SqliteLedger::verify(bool thorough)
 {
     const QString file = QDir::toNativeSeparators(m_path);
     const auto damaged = [&file](const QString& why) {
@@ -105,7 +105,7 @@ void SqliteLedger::verify()
                        tables)
                           .constData()) != 3)
             throw damaged(QStringLiteral("缺少数据表。"));
-        SqlStmt check = db.prepare("PRAGMA quick_check(1)");
+        SqlStmt check = db.prepare(thorough ? "PRAGMA integrity_check(1)" : "PRAGMA quick_check(1)");
         const QString verdict = check.step() ? check.text(0) : QString();
         if (verdict != QLatin1String("ok"))
             throw damaged(verdict.simplified().left(200));
@@ -133,7 +133,7 @@ void SqliteLedger::ensureCurrentFormat()
         SqlDb probe = m_readOnly ? openForReading() : SqlDb(m_path, SqlDb::Mode::ReadWrite);
         // Another program's file is refused before anything of ours (WAL, an upgrade) touches it.
         if (probe.number("PRAGMA application_id") != kLedgerApplicationId)
-            verify();
+            verify(false);
         version = probe.number("PRAGMA user_version");
     }
     if (version > 0 && version < kLedgerUserVersion) {

@@ -18,7 +18,7 @@ public:
     QString describe() const override;
     bool isReadOnly() const override { return m_readOnly; }
     QString readOnlyMessage() const override;
-    void verify() override;
+    void verify(bool thorough = false) override;
 
     void transact(Access access, const std::function<void(SqlPort&)>& work) override;
     RecordCache& recordCache() override;

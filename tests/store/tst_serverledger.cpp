@@ -394,6 +394,47 @@ private Q_SLOTS:
         QCOMPARE(server.findRecords(anna, RecordFilter()).last().note, QStringLiteral("new"));
     }
 
+    // A role that may only read logs in and looks; every write is refused with the reason.
+    void readOnlyRole_logsInForLooking()
+    {
+        Ledger server(m_uri);
+        server.addUser(anna, QStringLiteral("pw"));
+        server.insertRecords(anna, {rec("2024-05-01", RecordType::Expense, QStringLiteral("饭"), "1")});
+        PgConnection admin(m_uri);
+        admin.exec("DROP ROLE IF EXISTS reader_role");
+        admin.exec("CREATE ROLE reader_role LOGIN");
+        admin.exec("GRANT SELECT ON ALL TABLES IN SCHEMA public TO reader_role");
+        QString readerUri = m_uri;
+        readerUri.replace(QStringLiteral("postgresql://zendrel@"), QStringLiteral("postgresql://reader_role@"));
+        QVERIFY(readerUri != m_uri);
+        {
+            Ledger reader(readerUri);
+            QVERIFY(reader.logIn(anna, QStringLiteral("pw")));
+            QVERIFY(reader.isReadOnly());
+            QCOMPARE(reader.findRecords(anna, RecordFilter()).size(), 1);
+            const QString message = messageOf(
+                [&] { reader.insertRecords(anna, {rec("2024-05-02", RecordType::Expense, QStringLiteral("饭"), "2")}); });
+            QVERIFY2(message.contains(QStringLiteral("只能读取")), qPrintable(message));
+        }
+        admin.exec("REVOKE ALL ON ALL TABLES IN SCHEMA public FROM reader_role");
+        admin.exec("DROP ROLE reader_role");
+    }
+
+    // The server's own words come after a sentence a user reads; a refused row's content never shows.
+    void serverMessages_chineseFirst()
+    {
+        Ledger server(m_uri);
+        server.addUser(anna, QStringLiteral("pw"));
+        PgConnection admin(m_uri);
+        admin.exec("DROP ROLE IF EXISTS outsider_role");
+        admin.exec("CREATE ROLE outsider_role LOGIN");
+        QString outsiderUri = m_uri;
+        outsiderUri.replace(QStringLiteral("postgresql://zendrel@"), QStringLiteral("postgresql://outsider_role@"));
+        const QString message = messageOf([&] { Ledger(outsiderUri).userNames(); });
+        QVERIFY2(message.contains(QStringLiteral("数据库用户没有这项权限。（详情：permission denied")), qPrintable(message));
+        admin.exec("DROP ROLE outsider_role");
+    }
+
     void backupAndRestore_throughALedgerFile()
     {
         Ledger server(m_uri);
