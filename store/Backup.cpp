@@ -260,6 +260,8 @@ QString headerProblem(const QString& path)
         return QStringLiteral("文件 %1 不存在。").arg(file);
     if (!info.isFile())
         return QStringLiteral("%1 不是一个文件。").arg(file);
+    if (info.size() == 0)
+        return QStringLiteral("文件 %1 不是 Zendrel 的账本：它是空的（0 字节），根本不是数据库文件。").arg(file);
     QFile in(path);
     if (!in.open(QIODevice::ReadOnly))
         return QStringLiteral("无法读取文件 %1：%2。").arg(file, in.errorString());

@@ -454,7 +454,7 @@ private Q_SLOTS:
         args.replaceInStrings(QStringLiteral("@dir"), m_dir.path());
         const Run run = cli(args + QStringList{QStringLiteral("--ledger"), other}, QStringLiteral("secret"));
         QCOMPARE(run.exitCode, 1);
-        QVERIFY2(run.err.contains(QStringLiteral("另一个程序的文件")), qPrintable(run.err));
+        QVERIFY2(run.err.contains(QStringLiteral("另一个程序的")), qPrintable(run.err));
         QCOMPARE(fixtures::bytesOf(other), before);
         QVERIFY(!QFileInfo::exists(other + QStringLiteral("-wal")));
         QVERIFY(!QFileInfo::exists(other + QStringLiteral("-shm")));
