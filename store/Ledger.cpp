@@ -13,7 +13,9 @@
 #include "store/RecordCache.h"
 #include "store/SqliteLedger.h"
 
+#include <QFile>
 #include <QSet>
+#include <QtEndian>
 
 #include <algorithm>
 #include <sodium.h>
@@ -625,16 +627,17 @@ int Ledger::searchLoads() const
 void Ledger::backupTo(const QString& target)
 {
     if (!m_onServer) {
-        // Another program's file is no ledger to back up: refused as opening it is.
-        bool ours = true;
-        try {
-            SqlDb probe(m_location, SqlDb::Mode::ReadOnly);
-            ours = probe.number("PRAGMA application_id") == kLedgerApplicationId;
-        } catch (const DbError&) {
-            // Not readable this way (a WAL ledger in a read-only folder): the copy says what fails.
+        // Another program's file is no ledger to back up: refused as opening it is. Read from the
+        // file's header, so that nothing (no index or WAL file) is made beside it for the look.
+        QFile file(m_location);
+        if (file.open(QIODevice::ReadOnly)) {
+            const QByteArray header = file.read(100);
+            const bool ours = header.size() == 100 && header.startsWith(QByteArrayLiteral("SQLite format 3\0")) &&
+                              qFromBigEndian<qint32>(header.constData() + 68) == kLedgerApplicationId;
+            file.close();
+            if (!ours)
+                m_backend->verify(false);
         }
-        if (!ours)
-            m_backend->verify(false);
         backupLedgerFile(m_location, target);
         return;
     }

@@ -195,10 +195,9 @@ PgConnection& PgLedger::conn()
         auto made = std::make_unique<PgConnection>(m_uri);
         if (stateOf(*made) == ServerLedgerState::Empty)
             throw DbError(QStringLiteral("%1 中还没有账本。").arg(made->describe()));
+        upgradeIfOld(*made);
         m_readOnly = made->number("SELECT CASE WHEN has_table_privilege('records', 'INSERT')"
                                   " AND has_table_privilege('drafts', 'INSERT') THEN 0 ELSE 1 END") == 1;
-        if (!m_readOnly)
-            upgradeIfOld(*made);
         m_conn = std::move(made);
     }
     m_conn->reconnectIfLost();

@@ -93,7 +93,7 @@ private Q_SLOTS:
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(started.path());
         p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/zendrel"),
-                {QLatin1String(StartupReport::kOption), QStringLiteral("mine.zendb")});
+                {QStringLiteral("mine.zendb"), QLatin1String(StartupReport::kOption)});
         QVERIFY(p.waitForFinished(60000));
         const QString out = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
         QVERIFY2(out.contains(QStringLiteral("已从")), qPrintable(out));

@@ -241,7 +241,7 @@ private Q_SLOTS:
     void copyLedger_printsNoPassword_data()
     {
         QTest::addColumn<QString>("from");
-        QTest::newRow("in the authority, with a question mark") << QStringLiteral("postgresql://zendrel:se?cret@");
+        QTest::newRow("in the authority, with a question mark") << QStringLiteral("postgresql://zendrel:secret?x@");
         QTest::newRow("as a parameter") << QStringLiteral("?password=secret&");
         QTest::newRow("as a percent-encoded parameter") << QStringLiteral("?pass%77ord=secret&");
     }

@@ -221,11 +221,12 @@ private Q_SLOTS:
     {
         PageUi ui = openMay();
         PgConnection admin(m_uri);
+        PgConnection cluster(qEnvironmentVariable("ZENDREL_TEST_SERVER"));
         const QByteArray database = '"' + admin.exec("SELECT current_database()").bytes(0, 0) + '"';
-        admin.exec(("ALTER DATABASE " + database + " ALLOW_CONNECTIONS false").constData());
+        cluster.exec(("ALTER DATABASE " + database + " ALLOW_CONNECTIONS false").constData());
         endOtherConnections(admin);
         QTest::qWait(2500);
-        admin.exec(("ALTER DATABASE " + database + " ALLOW_CONNECTIONS true").constData());
+        cluster.exec(("ALTER DATABASE " + database + " ALLOW_CONNECTIONS true").constData());
         bookOnLaptop(anna);
         QTRY_COMPARE_WITH_TIMEOUT(ui.listed(), 4, 15000);
         QVERIFY(m_open->prompts.unexpected.isEmpty());

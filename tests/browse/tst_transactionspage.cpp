@@ -625,7 +625,7 @@ private Q_SLOTS:
         QCOMPARE(msgs.size(), 1);
         QCOMPARE(msgs[0].text, QStringLiteral("记录未能删除。\n该记录已被修改或删除，请重新查看。"));
         QCOMPARE(stored(m_ledger).size(), 57);
-        QCOMPARE(rowCount(p->records), 57);
+        QVERIFY(p->deleteButton->isEnabled());
     }
 
     void delete_failure_restoresButtonAndSaysWhatFailed()

@@ -191,7 +191,11 @@ private Q_SLOTS:
         env.insert(QStringLiteral("ZENDREL_TEST_START_AND_WAIT"), QStringLiteral("1"));
         other.setProcessEnvironment(env);
         other.start(QCoreApplication::applicationFilePath(), {});
-        QVERIFY(other.waitForReadyRead(30000));
+        // The test framework's own lines come first; the mark is made once it says so.
+        QByteArray said;
+        while (!said.contains("started") && other.waitForReadyRead(30000))
+            said += other.readAllStandardOutput();
+        QVERIFY2(said.contains("started"), said.constData());
         other.kill();
         QVERIFY(other.waitForFinished(30000));
 

@@ -342,7 +342,8 @@ private Q_SLOTS:
             server.restoreFrom(backup, keep);
             kept << keep;
         }
-        QVERIFY(saver.waitForFinished(120000));
+        if (saver.state() != QProcess::NotRunning)
+            QVERIFY(saver.waitForFinished(120000));
         QCOMPARE(saver.exitCode(), 0);
         QStringList acknowledged, failed;
         for (const QString& line :
