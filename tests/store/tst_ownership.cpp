@@ -371,6 +371,18 @@ private Q_SLOTS:
         QCOMPARE(count(m_ledger, "records"), QStringLiteral("0"));
     }
 
+    // A name a server could not carry in its notices is refused before any account is made.
+    void longUserName_refused()
+    {
+        Ledger ledger(m_ledger);
+        const QString longest(Ledger::kLongestUserName, QChar(0x6C49));
+        ledger.addUser(longest, QStringLiteral("pw"));
+        ledger.insertRecords(longest, {rec("2024-05-01", RecordType::Expense, QStringLiteral("饭"), "1")});
+        QVERIFY(messageOf([&] { ledger.addUser(QString(6100, QLatin1Char('x')), QStringLiteral("pw")); })
+                    .contains(QString::number(Ledger::kLongestUserName)));
+        QCOMPARE(ledger.userNames().size(), 2);
+    }
+
     // Two programs make the same account at once: one account; two log in at once: both in.
     void accountMadeTwiceAtOnce_oneAccount_loginsAtOnceBothIn()
     {
