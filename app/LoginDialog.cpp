@@ -1,6 +1,7 @@
 #include "app/LoginDialog.h"
 
 #include "app/LedgerLocation.h"
+#include "app/Startup.h"
 #include "core/SharedFolders.h"
 #include "core/Text.h"
 #include "store/Ledger.h"
@@ -325,6 +326,7 @@ LoginResult runLogin(Prompts& prompts)
     QStringList arguments = QApplication::arguments();
     if (!arguments.isEmpty())
         arguments.removeFirst();
+    arguments = withAbsoluteFiles(arguments, startFolder());
     LoginDialog dialog(prompts, arguments);
     if (!dialog.abandoned() && prompts.exec(&dialog) == QDialog::Accepted) {
         result.ledger = dialog.ledgerLocation();

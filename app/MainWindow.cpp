@@ -276,9 +276,15 @@ bool MainWindow::confirmLeave()
 
 bool MainWindow::restart(const QString& parameters, const QString& restoring, bool closesAnyway)
 {
-    // A server ledger is named again: the new instance may not find it in the settings.
-    QString all =
-        ledgerArguments(m_session && m_session->ledger().isOnServer() ? m_ledgerLocation : QString());
+    // A server ledger is named again: the new instance may not find it in the settings. An address
+    // with a password goes by the environment, which only this user can read, never by the
+    // command line, which everybody on the computer can.
+    QString server = m_session && m_session->ledger().isOnServer() ? m_ledgerLocation : QString();
+    if (!server.isEmpty() && withoutPassword(server) != server) {
+        qputenv("ZENDREL_LEDGER", server.toUtf8());
+        server.clear();
+    }
+    QString all = ledgerArguments(server);
     if (!parameters.isEmpty())
         all += (all.isEmpty() ? QString() : QStringLiteral(" ")) + parameters;
     const bool started = m_seams.startInstance ? m_seams.startInstance(all)

@@ -2,9 +2,11 @@
 
 #include "core/Paths.h"
 #include "core/Version.h"
+#include "store/Postgres.h"
 #include "store/Provision.h"
 
 #include <QDialog>
+#include <QDir>
 #include <QEvent>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -32,6 +34,39 @@ Zendrel 家庭记账本：记录家庭的支出和收入，按任意时间段查
 )";
 
 } // namespace
+
+namespace {
+QString& startFolderValue()
+{
+    static QString folder;
+    return folder;
+}
+} // namespace
+
+QStringList withAbsoluteFiles(const QStringList& arguments, const QString& folder)
+{
+    QStringList absolute;
+    absolute.reserve(arguments.size());
+    bool optionValue = false;
+    for (const QString& argument : arguments) {
+        const bool file = !optionValue && !argument.isEmpty() && !argument.startsWith(QLatin1Char('-')) &&
+                          !isServerLocation(argument) && QDir::isRelativePath(argument);
+        absolute << (file ? QDir::cleanPath(QDir(folder).absoluteFilePath(argument)) : argument);
+        // "--ledger URI": the value is an address, not a file.
+        optionValue = argument == QLatin1String("--ledger");
+    }
+    return absolute;
+}
+
+void setStartFolder(const QString& folder)
+{
+    startFolderValue() = folder;
+}
+
+QString startFolder()
+{
+    return startFolderValue().isEmpty() ? QDir::currentPath() : startFolderValue();
+}
 
 QString commandLineAnswer(const QStringList& arguments)
 {

@@ -15,6 +15,14 @@ constexpr const char* kAppId = "org.zendrel.Zendrel";
 // needs a display nor touches the ledger.
 QString commandLineAnswer(const QStringList& arguments);
 
+// The arguments (without the program's name) with every file named relative to `folder` (the
+// folder the program was started in) made absolute, so that they still name the same files after
+// the program has moved to its own folder. Options and server addresses stay as they are.
+QStringList withAbsoluteFiles(const QStringList& arguments, const QString& folder);
+// The folder the program was started in, kept by main() before it moves to its own.
+void setStartFolder(const QString& folder);
+QString startFolder();
+
 // Whether a graphical session can be opened with the platform Qt would choose; when not, `why`
 // says so in words a user reads.
 bool canOpenGraphicalSession(QString* why);

@@ -88,6 +88,8 @@ int main(int argc, char** argv)
     QGuiApplication::setDesktopFileName(QLatin1String(kAppId));
     QApplication::setWindowIcon(programIcon());
     setFontFallbacks();
+    // A file named relative to where the program was started keeps meaning that file.
+    setStartFolder(QDir::currentPath());
     QDir::setCurrent(programDir());
     std::unique_ptr<StartupReport> report;
     if (StartupReport::requested(QApplication::arguments())) {

@@ -418,12 +418,9 @@ void TransactionsPage::search()
         return;
     BusyGuard busy(m_search);
     m_highlight = PeriodKey();
-    // Emptied first: when the query fails, no list, total or label shows the old period.
-    PeriodSummary empty;
-    empty.from = m_from->date();
-    empty.to = m_to->date();
-    m_session.setPeriod(empty);
-    m_session.setPeriod(m_session.ledger().queryPeriod(m_session.user(), empty.from, empty.to));
+    // Asked first, shown after: when the query fails, what was shown stays as it was (the message says
+    // why) instead of totals of 0.00 that would look like a period without records.
+    m_session.setPeriod(m_session.ledger().queryPeriod(m_session.user(), m_from->date(), m_to->date()));
     busy.release();
     m_search->setFocus();
     Q_EMIT commandStatesChanged();

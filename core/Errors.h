@@ -39,6 +39,8 @@ public:
     // A row the ledger's keys and checks refuse: a name taken, a row of nobody, a value out of bounds.
     bool isConstraint() const { return (m_code & 0xff) == 19 || m_sqlState.startsWith(QLatin1String("23")); }
     // Another row holds that key already.
+    // The connection to the server went: what the statement did is not known from here.
+    bool isConnectionLost() const { return m_sqlState.startsWith(QLatin1String("08")); }
     bool isUniqueViolation() const
     {
         return m_code == 2067 || m_code == 1555 || m_sqlState == QLatin1String("23505");

@@ -165,9 +165,21 @@ class Source {
 public:
     explicit Source(const QString& path) : m_path(path)
     {
-        const QByteArray uri = QUrl::fromLocalFile(path).toEncoded();
-        const int rc =
-            sqlite3_open_v2(uri.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI, nullptr);
+        QByteArray uri = QUrl::fromLocalFile(path).toEncoded();
+        // A ledger that cannot be written is read as it lies: in a read-only folder nobody can
+        // change it, and SQLite could not make its index file there.
+        const QFileInfo file(path);
+        const bool folderWritable = QFileInfo(file.absolutePath()).isWritable();
+        int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI;
+        const QFileDevice::Permissions write =
+            QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+        const bool fixed = !folderWritable || (file.exists() && !(file.permissions() & write));
+        if (file.exists() && (!file.isWritable() || fixed)) {
+            flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
+            if (fixed)
+                uri += "?immutable=1";
+        }
+        const int rc = sqlite3_open_v2(uri.constData(), &m_db, flags, nullptr);
         if (rc != SQLITE_OK) {
             const QString reason =
                 m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(rc));
@@ -248,6 +260,8 @@ QString headerProblem(const QString& path)
         return QStringLiteral("文件 %1 不存在。").arg(file);
     if (!info.isFile())
         return QStringLiteral("%1 不是一个文件。").arg(file);
+    if (info.size() == 0)
+        return QStringLiteral("文件 %1 不是 Zendrel 的账本：它是空的（0 字节），根本不是数据库文件。").arg(file);
     QFile in(path);
     if (!in.open(QIODevice::ReadOnly))
         return QStringLiteral("无法读取文件 %1：%2。").arg(file, in.errorString());
@@ -824,6 +838,15 @@ void removeLeftovers(const QString& folder)
             removeWithSideFiles(path);
             lock->unlock();
         }
+    }
+    // A lock whose scratch file is gone already (killed between the two removals).
+    static const QRegularExpression lonelyLock(QRegularExpression::anchoredPattern(
+        QStringLiteral("\\..+") + QRegularExpression::escape(kScratchTag) + QStringLiteral("[A-Za-z0-9]{6}\\.lock")));
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!lonelyLock.match(name).hasMatch() || QFileInfo::exists(dir.filePath(name.chopped(5))))
+            continue;
+        if (auto lock = holdLock(dir.filePath(name.chopped(5)) + QStringLiteral(".lock")))
+            lock->unlock();
     }
     static const QRegularExpression candidate(QRegularExpression::anchoredPattern(
         QRegularExpression::escape(kCandidatePrefix) + QStringLiteral("[A-Za-z0-9]{6}")));

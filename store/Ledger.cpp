@@ -4,6 +4,8 @@
 #include "core/Text.h"
 #include "store/Backup.h"
 #include "store/LedgerBackend.h"
+#include "store/LedgerFormat.h"
+#include "store/Sqlite.h"
 #include "store/LedgerTables.h"
 #include "store/PeriodCollector.h"
 #include "store/PgLedger.h"
@@ -11,7 +13,9 @@
 #include "store/RecordCache.h"
 #include "store/SqliteLedger.h"
 
+#include <QFile>
 #include <QSet>
+#include <QtEndian>
 
 #include <algorithm>
 #include <sodium.h>
@@ -61,6 +65,11 @@ void checkStorable(const QVector<Record>& records)
 
 } // namespace
 
+QString draftsTakenMessage()
+{
+    return QStringLiteral("这些未保存的记录已由另一个窗口接管，这里没有保存任何内容。");
+}
+
 QString recordChangedMessage()
 {
     return QStringLiteral("该记录已被修改或删除，请重新查看。");
@@ -98,9 +107,9 @@ QString Ledger::readOnlyMessage() const
     return m_backend->readOnlyMessage();
 }
 
-void Ledger::verify() const
+void Ledger::verify(bool thorough) const
 {
-    m_backend->verify();
+    m_backend->verify(thorough);
 }
 
 void Ledger::requireWritable()
@@ -383,20 +392,96 @@ void Ledger::insertRecords(const QString& user, const QVector<Record>& records,
     if (records.isEmpty() && draftIds.isEmpty())
         return;
     checkStorable(records);
-    write([&](SqlPort& port) {
-        const qint64 person = requirePerson(port, user);
-        tables::insertRecords(port, person, records);
-        tables::removeDrafts(port, person, draftIds);
-    });
+    const QString me = m_backend->session();
+    try {
+        write([&](SqlPort& port) {
+            const qint64 person = requirePerson(port, user);
+            if (!draftIds.isEmpty()) {
+                // The drafts are the save's key: gone, they were stored by an earlier try whose answer
+                // never came back (or taken and stored by the window that took them over).
+                int present = 0;
+                for (const qint64 id : draftIds) {
+                    const auto owner = port.text("SELECT owner FROM drafts WHERE id = ?1 AND person = ?2", {id, person});
+                    if (!owner)
+                        continue;
+                    ++present;
+                    if (QString::fromUtf8(*owner) != me)
+                        throw AppError(draftsTakenMessage());
+                }
+                if (present == 0)
+                    return;
+            }
+            tables::insertRecords(port, person, records);
+            tables::removeDrafts(port, person, draftIds, me);
+        });
+    } catch (const DbError& e) {
+        // The connection went while the commit was on its way: whether it was stored is told by the
+        // drafts, read over a new connection.
+        if (draftIds.isEmpty() || !e.isConnectionLost())
+            throw;
+        bool stored = false;
+        try {
+            read([&](SqlPort& port) {
+                const auto person = findPerson(port, user);
+                if (!person)
+                    return;
+                stored = true;
+                for (const qint64 id : draftIds) {
+                    if (port.integer("SELECT id FROM drafts WHERE id = ?1 AND person = ?2", {id, *person}))
+                        stored = false;
+                }
+            });
+        } catch (const AppError&) {
+            throw e;
+        }
+        if (!stored)
+            throw;
+    }
 }
 
 QVector<Record> Ledger::drafts(const QString& user)
 {
-    QVector<Record> rows;
+    const QString me = m_backend->session();
+    QVector<tables::Draft> mine;
+    QVector<tables::Draft> left; // of sessions that have ended: taken over below
+    std::optional<qint64> person;
     read([&](SqlPort& port) {
-        if (const auto id = findPerson(port, user))
-            rows = tables::drafts(port, *id);
+        person = findPerson(port, user);
+        if (!person)
+            return;
+        QHash<QString, bool> alive;
+        for (const tables::Draft& d : tables::drafts(port, *person)) {
+            if (d.owner == me) {
+                mine.append(d);
+                continue;
+            }
+            if (!d.owner.isEmpty()) {
+                auto known = alive.constFind(d.owner);
+                if (known == alive.constEnd())
+                    known = alive.insert(d.owner, m_backend->sessionAlive(port, d.owner));
+                if (known.value())
+                    continue; // another window's, open now
+            }
+            left.append(d);
+        }
     });
+    if (!left.isEmpty() && !m_backend->isReadOnly()) {
+        // Not a change of the books: no backup is owed for it.
+        m_backend->transact(LedgerBackend::Access::Write, [&](SqlPort& port) {
+            for (const tables::Draft& d : std::as_const(left)) {
+                if (tables::claimDraft(port, d.record.id, d.owner, me))
+                    mine.append(d);
+            }
+        });
+    } else {
+        mine.append(left);
+    }
+    std::sort(mine.begin(), mine.end(),
+              [](const tables::Draft& a, const tables::Draft& b) { return a.record.id < b.record.id; });
+    QVector<Record> rows;
+    rows.reserve(mine.size());
+    for (const tables::Draft& d : std::as_const(mine))
+        rows.append(d.record);
     return rows;
 }
 
@@ -409,7 +494,9 @@ QVector<qint64> Ledger::addDrafts(const QString& user, const QVector<Record>& re
 {
     checkStorable(records);
     QVector<qint64> ids;
-    write([&](SqlPort& port) { ids = tables::addDrafts(port, requirePerson(port, user), records); });
+    write([&](SqlPort& port) {
+        ids = tables::addDrafts(port, requirePerson(port, user), records, m_backend->session());
+    });
     return ids;
 }
 
@@ -419,7 +506,7 @@ void Ledger::removeDrafts(const QString& user, const QVector<qint64>& draftIds)
         return;
     write([&](SqlPort& port) {
         if (const auto id = findPerson(port, user))
-            tables::removeDrafts(port, *id, draftIds);
+            tables::removeDrafts(port, *id, draftIds, m_backend->session());
     });
 }
 
@@ -540,6 +627,17 @@ int Ledger::searchLoads() const
 void Ledger::backupTo(const QString& target)
 {
     if (!m_onServer) {
+        // Another program's file is no ledger to back up: refused as opening it is. Read from the
+        // file's header, so that nothing (no index or WAL file) is made beside it for the look.
+        QFile file(m_location);
+        if (file.open(QIODevice::ReadOnly)) {
+            const QByteArray header = file.read(100);
+            const bool ours = header.size() == 100 && header.startsWith(QByteArrayLiteral("SQLite format 3\0")) &&
+                              qFromBigEndian<qint32>(header.constData() + 68) == kLedgerApplicationId;
+            file.close();
+            if (!ours)
+                m_backend->verify(false);
+        }
         backupLedgerFile(m_location, target);
         return;
     }
@@ -555,9 +653,7 @@ void Ledger::restoreFrom(const QString& source, const QString& keepAs)
         return;
     }
     const LedgerContent incoming = readLedgerFile(source);
-    if (!keepAs.isEmpty())
-        backupTo(keepAs);
-    m_backend->replaceContent(incoming);
+    m_backend->replaceContent(incoming, keepAs);
 }
 
 std::pair<qint64, qint64> Ledger::counts()

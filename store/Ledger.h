@@ -47,8 +47,9 @@ public:
     // The reason a write is refused on a read-only ledger, in words a user reads.
     QString readOnlyMessage() const;
     // Checks that this is a readable ledger of this program: our id and a known format, our tables,
-    // intact pages. Throws AppError saying what is wrong.
-    void verify() const;
+    // intact pages; `thorough` also checks every index against its table (it reads the whole file:
+    // after an unclean exit). Throws AppError saying what is wrong.
+    void verify(bool thorough = false) const;
 
     // Accounts. Passwords are kept only as salted slow hashes; names compare exactly and are unique:
     // adding a name that is taken is refused. Once this object has met an account (added it, logged

@@ -15,6 +15,8 @@ class RecordCache;
 
 // The record `id` is no longer there as it was listed: someone deleted or edited it meanwhile.
 QString recordChangedMessage();
+// Drafts being saved belong to another window now (it took them over from a session that ended).
+QString draftsTakenMessage();
 
 class LedgerBackend {
 public:
@@ -29,7 +31,8 @@ public:
     virtual bool isReadOnly() const = 0;
     virtual QString readOnlyMessage() const = 0;
     // Throws AppError saying why this is not a readable ledger of a format this program knows.
-    virtual void verify() = 0;
+    // `thorough`: every index checked against its table as well.
+    virtual void verify(bool thorough = false) = 0;
 
     // Runs `work` in one transaction: everything it writes is stored, or nothing when it throws.
     virtual void transact(Access access, const std::function<void(SqlPort&)>& work) = 0;
@@ -41,8 +44,15 @@ public:
 
     // Everything the ledger holds, read in one consistent view.
     virtual LedgerContent content();
-    // Replaces everything the ledger holds by `content`, in one transaction.
-    virtual void replaceContent(const LedgerContent& content) = 0;
+    // Replaces everything the ledger holds by `content`, in one transaction. With `keepAs`, what it
+    // replaces is first written there as a ledger file, read once no writer can commit any more.
+    virtual void replaceContent(const LedgerContent& content, const QString& keepAs = QString()) = 0;
+
+    // The session this object is (a window's): the owner of the drafts it keeps.
+    virtual QString session() const = 0;
+    // Whether the session `owner` names still runs, asked inside the caller's transaction. A session
+    // that ended (its window closed, its program killed) leaves its drafts to whoever comes next.
+    virtual bool sessionAlive(SqlPort& port, const QString& owner) = 0;
 
     // Keys of the people whose records another program changed since the last call (servers only).
     virtual QVector<qint64> takeChangesByOthers() { return {}; }

@@ -41,13 +41,22 @@ void prepareTarget(const QString& to, bool replace)
         if (!problem.isEmpty())
             throw AppError(problem + QStringLiteral("\n没有复制，这个文件保持不变。"));
     }
+    if (replace)
+        return;
+    // Anything a person keeps there counts, not only records: accounts, lists, drafts, the bin.
     Ledger target(to);
-    const qint64 records = target.counts().second;
-    if (records > 0 && !replace)
-        throw AppError(
-            QStringLiteral("%1 中已有 %2 条记录，没有复制。要用复制的内容替换它们，请加上 --replace。")
-                .arg(target.describe())
-                .arg(records));
+    qint64 people = 0, records = 0, other = 0;
+    target.backend().transact(LedgerBackend::Access::Read, [&](SqlPort& port) {
+        people = port.number("SELECT count(*) FROM people");
+        records = port.number("SELECT count(*) FROM records");
+        other = port.number("SELECT (SELECT count(*) FROM categories) + (SELECT count(*) FROM drafts)"
+                            " + (SELECT count(*) FROM bin) + (SELECT count(*) FROM settings)");
+    });
+    if (people + records + other > 0)
+        throw AppError(QStringLiteral("%1 中已有 %2 个账户、%3 条记录，没有复制。要用复制的内容替换它们，请加上 --replace。")
+                           .arg(target.describe())
+                           .arg(people)
+                           .arg(records));
 }
 
 } // namespace

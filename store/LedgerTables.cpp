@@ -508,33 +508,42 @@ int purgeBin(SqlPort& port, qint64 person, const QDateTime& before)
 
 // ---- Drafts
 
-QVector<Record> drafts(SqlPort& port, qint64 person)
+QVector<Draft> drafts(SqlPort& port, qint64 person)
 {
-    QVector<Record> rows;
-    port.query("SELECT id, date, type, category, amount, note FROM drafts WHERE person = ?1 ORDER BY id", {person},
-               [&](const SqlRow& row) {
-                   rows.append({row.integer(0), dateOf(row.view(1)), typeOf(row.view(2)), row.text(3),
-                                Money::fromCents(row.integer(4)), row.text(5)});
+    QVector<Draft> rows;
+    port.query("SELECT id, date, type, category, amount, note, owner FROM drafts WHERE person = ?1 ORDER BY id",
+               {person}, [&](const SqlRow& row) {
+                   rows.append({{row.integer(0), dateOf(row.view(1)), typeOf(row.view(2)), row.text(3),
+                                 Money::fromCents(row.integer(4)), row.text(5)},
+                                row.text(6)});
                });
     return rows;
 }
 
-QVector<qint64> addDrafts(SqlPort& port, qint64 person, const QVector<Record>& records)
+QVector<qint64> addDrafts(SqlPort& port, qint64 person, const QVector<Record>& records, const QString& owner)
 {
     QVector<qint64> ids;
     ids.reserve(records.size());
     for (const Record& r : records)
-        ids << port.integer("INSERT INTO drafts (person, date, type, category, amount, note)"
-                            " VALUES (?1, ?2, ?3, ?4, ?5, ?6) RETURNING id",
-                            {person, dateValue(r.date), typeValue(r.type), r.category, r.amount.cents(), r.note})
+        ids << port.integer("INSERT INTO drafts (person, date, type, category, amount, note, owner)"
+                            " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7) RETURNING id",
+                            {person, dateValue(r.date), typeValue(r.type), r.category, r.amount.cents(), r.note,
+                             owner})
                    .value_or(0);
     return ids;
 }
 
-void removeDrafts(SqlPort& port, qint64 person, const QVector<qint64>& ids)
+bool claimDraft(SqlPort& port, qint64 id, const QString& from, const QString& to)
 {
+    return port.run("UPDATE drafts SET owner = ?3 WHERE id = ?1 AND owner = ?2", {id, from, to}) > 0;
+}
+
+int removeDrafts(SqlPort& port, qint64 person, const QVector<qint64>& ids, const QString& owner)
+{
+    int removed = 0;
     for (const qint64 id : ids)
-        port.run("DELETE FROM drafts WHERE id = ?1 AND person = ?2", {id, person});
+        removed += int(port.run("DELETE FROM drafts WHERE id = ?1 AND person = ?2 AND owner = ?3", {id, person, owner}));
+    return removed;
 }
 
 // ---- Reading

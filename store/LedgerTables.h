@@ -71,10 +71,17 @@ void undoReplacement(SqlPort& port, qint64 person, qint64 binId);
 void emptyBin(SqlPort& port, qint64 person);
 int purgeBin(SqlPort& port, qint64 person, const QDateTime& before);
 
-// Drafts.
-QVector<Record> drafts(SqlPort& port, qint64 person);
-QVector<qint64> addDrafts(SqlPort& port, qint64 person, const QVector<Record>& records);
-void removeDrafts(SqlPort& port, qint64 person, const QVector<qint64>& ids);
+// Drafts. `owner` names the session (window) that keeps a draft; empty when none does.
+struct Draft {
+    Record record;
+    QString owner;
+};
+QVector<Draft> drafts(SqlPort& port, qint64 person);
+QVector<qint64> addDrafts(SqlPort& port, qint64 person, const QVector<Record>& records, const QString& owner);
+// Hands a draft from the session `from` to `to`; false when it is gone or no longer from's.
+bool claimDraft(SqlPort& port, qint64 id, const QString& from, const QString& to);
+// Removes those of the drafts that `owner` keeps; how many.
+int removeDrafts(SqlPort& port, qint64 person, const QVector<qint64>& ids, const QString& owner);
 
 // Reading.
 void readPeriod(SqlPort& port, qint64 person, const QDate& from, const QDate& to, PeriodCollector& collector);

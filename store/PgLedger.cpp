@@ -9,11 +9,21 @@
 #include "store/RecordCache.h"
 #include "store/ServerSchema.h"
 
+#include <QRandomGenerator>
 #include <QUrl>
+
+#include <limits>
 
 namespace {
 
 const char kChannel[] = "zendrel_records";
+// The class of the advisory locks that sessions hold (the second key is the session's).
+constexpr qint64 kSessionLocks = 1514491461;
+// Every transaction holds this lock shared from its first statement on; a restore holds it alone.
+// Taken before any table, it makes a restore wait for the work under way and the work after it
+// wait for the restore, without a deadlock between the restore's table locks and theirs.
+const char kShareLedger[] = "SELECT pg_advisory_xact_lock_shared(1514491462)";
+const char kTakeLedger[] = "SELECT pg_advisory_xact_lock(1514491462)";
 // Ledgers of this format and later can be upgraded on the server; older ones never lay there.
 constexpr int kOldestServerFormat = 2;
 
@@ -82,6 +92,7 @@ public:
     qint64 read(qint64 person, QHash<qint64, QString>& categories, const Row& row) override
     {
         PgTransaction tx(m_conn, "ISOLATION LEVEL REPEATABLE READ READ ONLY");
+        m_conn.exec(kShareLedger);
         // What was heard before the view was taken is in it; what comes after moves the version.
         const qint64 version = m_ledger.changesHeard();
         PgPort port(m_conn);
@@ -104,9 +115,10 @@ QString describeServerLocation(const QString& uri)
     QString server = url.host();
     QString database = url.path().mid(1);
     for (const QString& part : url.query(QUrl::FullyDecoded).split(QLatin1Char('&'), Qt::SkipEmptyParts)) {
-        if (server.isEmpty() && part.startsWith(QLatin1String("host=")))
+        // What the query says wins over the URI's parts, as libpq reads it.
+        if (part.startsWith(QLatin1String("host=")))
             server = part.mid(5);
-        if (database.isEmpty() && part.startsWith(QLatin1String("dbname=")))
+        if (part.startsWith(QLatin1String("dbname=")))
             database = part.mid(7);
     }
     if (server.isEmpty() || server.startsWith(QLatin1Char('/')))
@@ -136,7 +148,39 @@ void createServerLedger(const QString& uri)
     tx.commit();
 }
 
-PgLedger::PgLedger(const QString& uri) : m_uri(uri) {}
+PgLedger::PgLedger(const QString& uri)
+    : m_uri(uri), m_sessionKey(qint32(QRandomGenerator::system()->bounded(1, std::numeric_limits<qint32>::max())))
+{
+}
+
+QString PgLedger::readOnlyMessage() const
+{
+    return QStringLiteral("%1 的数据库用户只能读取，不能写入。现在只能查看，不能记账或修改。").arg(describe());
+}
+
+QString PgLedger::session() const
+{
+    return QStringLiteral("server:%1").arg(m_sessionKey);
+}
+
+bool PgLedger::sessionAlive(SqlPort& port, const QString& owner)
+{
+    if (owner == session())
+        return true;
+    if (!owner.startsWith(QLatin1String("server:")))
+        return false; // a session of a file this ledger was copied from
+    bool ok = false;
+    const qint32 key = owner.mid(7).toInt(&ok);
+    if (!ok)
+        return false;
+    // The lock is free only when no connection of that session is left.
+    const bool free = port.number("SELECT CASE WHEN pg_try_advisory_lock(?1::integer, ?2::integer) THEN 1 ELSE 0 END",
+                                  {kSessionLocks, qint64(key)}) == 1;
+    if (free)
+        port.number("SELECT CASE WHEN pg_advisory_unlock(?1::integer, ?2::integer) THEN 1 ELSE 0 END",
+                    {kSessionLocks, qint64(key)});
+    return !free;
+}
 
 PgLedger::~PgLedger() = default;
 
@@ -152,15 +196,23 @@ PgConnection& PgLedger::conn()
         if (stateOf(*made) == ServerLedgerState::Empty)
             throw DbError(QStringLiteral("%1 中还没有账本。").arg(made->describe()));
         upgradeIfOld(*made);
+        m_readOnly = made->number("SELECT CASE WHEN has_table_privilege('records', 'INSERT')"
+                                  " AND has_table_privilege('drafts', 'INSERT') THEN 0 ELSE 1 END") == 1;
         m_conn = std::move(made);
     }
     m_conn->reconnectIfLost();
     if (m_conn->backendPid() != m_listeningPid) {
         m_conn->exec("LISTEN zendrel_records");
         m_listeningPid = m_conn->backendPid();
+        m_sessionLocked = false;
         ++m_connectionsWatched;
         // What happened while no connection listened is unknown: anything may have changed.
         ++m_changesHeard;
+    }
+    if (!m_sessionLocked) {
+        // A connection of this session that was cut may hold it a moment longer: tried again later.
+        m_sessionLocked = m_conn->number("SELECT CASE WHEN pg_try_advisory_lock($1::integer, $2::integer) THEN 1 ELSE 0 END",
+                                         {QByteArray::number(kSessionLocks), QByteArray::number(m_sessionKey)}) == 1;
     }
     return *m_conn;
 }
@@ -194,7 +246,7 @@ int PgLedger::changeSocket()
     return conn().socket();
 }
 
-void PgLedger::verify()
+void PgLedger::verify(bool)
 {
     PgConnection checked(m_uri);
     if (stateOf(checked) == ServerLedgerState::Empty)
@@ -205,6 +257,7 @@ void PgLedger::transact(Access access, const std::function<void(SqlPort&)>& work
 {
     PgConnection& c = conn();
     PgTransaction tx(c, access == Access::Read ? "ISOLATION LEVEL REPEATABLE READ READ ONLY" : nullptr);
+    c.exec(kShareLedger);
     PgPort port(c);
     work(port);
     tx.commit();
@@ -223,13 +276,17 @@ int PgLedger::searchLoads() const
     return m_recordCache ? m_recordCache->loads() : 0;
 }
 
-void PgLedger::replaceContent(const LedgerContent& content)
+void PgLedger::replaceContent(const LedgerContent& content, const QString& keepAs)
 {
     PgConnection& c = conn();
     PgTransaction tx(c);
-    // Nobody reads a half-replaced ledger, nobody writes into it meanwhile.
+    c.exec(kTakeLedger);
+    // Nobody reads a half-replaced ledger, nobody writes into it meanwhile: every writer's first
+    // change waits for this lock, and the copy kept below holds every save committed before it.
     c.exec((QByteArray("LOCK TABLE ") + kServerTables + " IN ACCESS EXCLUSIVE MODE").constData());
     PgPort port(c);
+    if (!keepAs.isEmpty())
+        writeLedgerFile(keepAs, readContent(port));
     clearContent(port);
     writeContent(port, content);
     tx.commit();

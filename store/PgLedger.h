@@ -30,14 +30,17 @@ public:
     ~PgLedger() override;
 
     QString describe() const override;
-    bool isReadOnly() const override { return false; }
-    QString readOnlyMessage() const override { return QString(); }
-    void verify() override;
+    // Known once connected: a role that may read the tables but not write them looks only.
+    bool isReadOnly() const override { return m_readOnly; }
+    QString readOnlyMessage() const override;
+    void verify(bool thorough = false) override;
 
     void transact(Access access, const std::function<void(SqlPort&)>& work) override;
     RecordCache& recordCache() override;
     int searchLoads() const override;
-    void replaceContent(const LedgerContent& content) override;
+    void replaceContent(const LedgerContent& content, const QString& keepAs = QString()) override;
+    QString session() const override;
+    bool sessionAlive(SqlPort& port, const QString& owner) override;
 
     QVector<qint64> takeChangesByOthers() override;
     int changeSocket() override;
@@ -51,6 +54,10 @@ private:
     PgConnection& conn();
 
     QString m_uri;
+    // The session's key: its connection holds the advisory lock of that key as long as it lives.
+    qint32 m_sessionKey = 0;
+    bool m_sessionLocked = false;
+    bool m_readOnly = false;
     std::unique_ptr<PgConnection> m_conn;
     int m_listeningPid = 0; // the server process that LISTEN ran on
     int m_connectionsWatched = 0;

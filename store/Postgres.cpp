@@ -13,17 +13,23 @@ bool isServerLocation(const QString& location)
 
 QString withoutPassword(const QString& uri)
 {
-    // user:password@host -> user@host; a password=... parameter goes too.
-    static const QRegularExpression inAuthority(QStringLiteral("^(postgres(?:ql)?://[^:/@?]*):[^@/?]*@"),
-                                                QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression asParameter(QStringLiteral("([?&])password=[^&]*&?"),
+    // user:password@host -> user@host. As libpq reads it, the credentials end at the first '@'
+    // before any '/': a '?' or a ':' may stand in the password.
+    static const QRegularExpression inAuthority(QStringLiteral("^(postgres(?:ql)?://[^:/@]*):[^@/]*@"),
                                                 QRegularExpression::CaseInsensitiveOption);
     QString shown = uri;
     shown.replace(inAuthority, QStringLiteral("\\1@"));
-    shown.replace(asParameter, QStringLiteral("\\1"));
-    if (shown.endsWith(QLatin1Char('?')) || shown.endsWith(QLatin1Char('&')))
-        shown.chop(1);
-    return shown;
+    // A password=... parameter goes too, also when its name is percent-encoded (libpq decodes it).
+    const qsizetype query = shown.indexOf(QLatin1Char('?'), shown.indexOf(QLatin1String("://")) + 3);
+    if (query < 0)
+        return shown;
+    QStringList kept;
+    for (const QString& part : shown.mid(query + 1).split(QLatin1Char('&'))) {
+        const QString key = QUrl::fromPercentEncoding(part.section(QLatin1Char('='), 0, 0).toUtf8());
+        if (key.trimmed().compare(QLatin1String("password"), Qt::CaseInsensitive) != 0 && !part.isEmpty())
+            kept << part;
+    }
+    return shown.left(query) + (kept.isEmpty() ? QString() : QLatin1Char('?') + kept.join(QLatin1Char('&')));
 }
 
 // ---- PgResult
@@ -118,8 +124,12 @@ pg_conn* connectTo(const QString& uri)
 {
     const QByteArray dsn = uri.toUtf8();
     // Later keywords win: what the URI says comes last.
-    const char* keys[] = {"application_name", "client_encoding", "connect_timeout", "dbname", nullptr};
-    const char* values[] = {"zendrel", "UTF8", "10", dsn.constData(), nullptr};
+    // Keepalives and a bound on unacknowledged data find a connection whose other end is gone (a
+    // cut network, a server switched off) in about a minute instead of the system's hours.
+    const char* keys[] = {"application_name", "client_encoding", "connect_timeout", "keepalives",
+                          "keepalives_idle", "keepalives_interval", "keepalives_count", "tcp_user_timeout",
+                          "dbname", nullptr};
+    const char* values[] = {"zendrel", "UTF8", "10", "1", "30", "10", "3", "60000", dsn.constData(), nullptr};
     return PQconnectdbParams(keys, values, 1);
 }
 
@@ -131,13 +141,60 @@ void namesOf(const QString& uri, QString& server, QString& database)
     database = url.path().mid(1);
     const QString query = url.query(QUrl::FullyDecoded);
     for (const QString& part : query.split(QLatin1Char('&'), Qt::SkipEmptyParts)) {
-        if (server.isEmpty() && part.startsWith(QLatin1String("host=")))
+        // What the query says wins over the URI's parts, as libpq reads it.
+        if (part.startsWith(QLatin1String("host=")))
             server = part.mid(5);
-        if (database.isEmpty() && part.startsWith(QLatin1String("dbname=")))
+        if (part.startsWith(QLatin1String("dbname=")))
             database = part.mid(7);
     }
     if (server.isEmpty())
         server = QStringLiteral("localhost");
+}
+
+// A sentence a user reads for what the server said, by its SQLSTATE class; empty when none fits.
+QString serverSentence(const QString& state)
+{
+    if (state == QLatin1String("42501"))
+        return QStringLiteral("数据库用户没有这项权限。");
+    if (state == QLatin1String("42P01"))
+        return QStringLiteral("数据库中缺少账本的数据表。");
+    if (state == QLatin1String("57014"))
+        return QStringLiteral("操作用时太长，已取消。");
+    if (state == QLatin1String("40001") || state == QLatin1String("40P01"))
+        return QStringLiteral("与另一台电脑同时进行的操作冲突，请再试一次。");
+    if (state.startsWith(QLatin1String("08")))
+        return QStringLiteral("与服务器的连接断开了。");
+    if (state.startsWith(QLatin1String("28")))
+        return QStringLiteral("服务器拒绝了登录（用户名或密码不对）。");
+    if (state.startsWith(QLatin1String("53")))
+        return QStringLiteral("服务器资源不足（磁盘已满或内存不足）。");
+    if (state.startsWith(QLatin1String("23")))
+        return QStringLiteral("内容不符合账本的规则。");
+    if (state.startsWith(QLatin1String("22")))
+        return QStringLiteral("内容超出了账本能保存的范围。");
+    return QString();
+}
+
+// Why a connection could not be made, in a sentence first, libpq's words as detail.
+QString connectionSentence(const QString& why)
+{
+    if (why.contains(QLatin1String("no password supplied")) || why.contains(QLatin1String("password authentication failed")))
+        return QStringLiteral("服务器要求密码，但没有得到正确的密码（请检查 ~/.pgpass）。");
+    if (why.contains(QLatin1String("timeout")))
+        return QStringLiteral("服务器没有及时回答。");
+    if (why.contains(QLatin1String("does not exist")))
+        return QStringLiteral("服务器上没有这个数据库或用户。");
+    if (why.contains(QLatin1String("Connection refused")) || why.contains(QLatin1String("No such file")) ||
+        why.contains(QLatin1String("could not translate host name")))
+        return QStringLiteral("找不到服务器，或它没有在运行。");
+    return QStringLiteral("服务器没有接受连接。");
+}
+
+QString withDetail(const QString& sentence, const QString& original)
+{
+    if (sentence.isEmpty() || original.isEmpty())
+        return sentence.isEmpty() ? original : sentence;
+    return QStringLiteral("%1（详情：%2）").arg(sentence, original);
 }
 
 QString serverMessage(pg_conn* conn)
@@ -155,8 +212,9 @@ PgConnection::PgConnection(const QString& uri) : m_uri(uri)
     namesOf(uri, m_server, m_database);
     m_conn.reset(connectTo(uri));
     if (!m_conn || PQstatus(m_conn.get()) != CONNECTION_OK) {
-        const QString why = m_conn ? serverMessage(m_conn.get()) : QStringLiteral("内存不足");
-        throw DbError(QStringLiteral("无法连接%1：%2").arg(describe(), why));
+        const QString why = m_conn ? serverMessage(m_conn.get()) : QString();
+        throw DbError(QStringLiteral("无法连接%1：%2")
+                          .arg(describe(), m_conn ? withDetail(connectionSentence(why), why) : QStringLiteral("内存不足。")));
     }
     m_server = QString::fromUtf8(PQhost(m_conn.get()));
     m_database = QString::fromUtf8(PQdb(m_conn.get()));
@@ -185,18 +243,27 @@ void PgConnection::reconnectIfLost()
     PQreset(m_conn.get());
     if (PQstatus(m_conn.get()) != CONNECTION_OK)
         throw DbError(QStringLiteral("与%1的连接已断开，无法重新连接：%2")
-                          .arg(describe(), serverMessage(m_conn.get())));
+                          .arg(describe(), withDetail(connectionSentence(serverMessage(m_conn.get())),
+                                                      serverMessage(m_conn.get()))),
+                      0, QStringLiteral("08006"));
     PgResult quiet(PQexec(m_conn.get(), kSessionSettings));
 }
 
 void PgConnection::fail(const QString& what, pg_result* result)
 {
-    QString why = result ? QString::fromUtf8(PQresultErrorMessage(result)).trimmed() : QString();
+    // The primary message only: the context of a failed COPY or the detail of a refused row would
+    // show a row's content.
+    const char* primary = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+    QString why = primary ? QString::fromUtf8(primary).trimmed()
+                          : result ? QString::fromUtf8(PQresultErrorMessage(result)).trimmed() : QString();
     const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
-    const QString sqlState = state ? QString::fromLatin1(state) : QString();
+    QString sqlState = state ? QString::fromLatin1(state) : QString();
     if (why.isEmpty())
         why = serverMessage(m_conn.get());
     const bool lost = PQstatus(m_conn.get()) != CONNECTION_OK;
+    if (lost && sqlState.isEmpty())
+        sqlState = QStringLiteral("08006");
+    why = withDetail(serverSentence(sqlState), why);
     if (result)
         PQclear(result);
     const QString where = lost ? QStringLiteral("与%1的连接已断开").arg(describe()) : describe();

@@ -7,6 +7,7 @@
 #include "store/Ledger.h"
 #include "store/LedgerFormat.h"
 #include "store/LegacyContent.h"
+#include "store/Sessions.h"
 #include "store/Sqlite.h"
 
 #include <QDateTime>
@@ -14,6 +15,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -87,12 +92,66 @@ bool hasLedgerExtension(const QString& fileName)
     return hasExtension(fileName, QStringLiteral(".zendb"));
 }
 
+namespace {
+
+bool& uncleanExit()
+{
+    static bool found = false;
+    return found;
+}
+
+// The mark of this program's use; removed when it ends normally.
+std::string& runningMark()
+{
+    static std::string path;
+    return path;
+}
+
+void removeRunningMark()
+{
+    if (!runningMark().empty())
+        ::unlink(runningMark().c_str());
+}
+
+// One empty file per running program in <data>/Zendrel/running, named after its process. One whose
+// process is gone was left by a program that did not end normally.
+void markRunning(const QString& ledgerFolder)
+{
+    const QDir running(QDir(ledgerFolder).filePath(QStringLiteral("running")));
+    if (!running.exists() && !QDir().mkpath(running.path()))
+        return;
+    for (const QString& name : running.entryList(QDir::Files | QDir::Hidden)) {
+        if (processMarkAlive(name))
+            continue;
+        uncleanExit() = true;
+        QFile::remove(running.filePath(name));
+    }
+    if (!runningMark().empty())
+        return;
+    const QString mine = running.filePath(processMark());
+    QFile file(mine);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    file.close();
+    runningMark() = QFile::encodeName(mine).toStdString();
+    std::atexit(removeRunningMark);
+}
+
+} // namespace
+
+bool uncleanExitFound()
+{
+    return uncleanExit();
+}
+
 QString provisionLedger(const QStringList& arguments, RestoreOutcome* outcome)
 {
     RestoreOutcome result;
     const QString path = ledgerPath();
     removeLeftovers(QFileInfo(path).absolutePath());
-    makeWritable(path);
+    removeLeftovers(autoBackupFolder());
+    markRunning(QFileInfo(path).absolutePath());
+    // A ledger made read-only (by its owner, on purpose) stays so: it is opened for looking only.
     const QString pending = pendingRestore();
     setPendingRestore(QString());
     if (!arguments.isEmpty() && hasLedgerExtension(arguments.first()))
@@ -101,9 +160,10 @@ QString provisionLedger(const QStringList& arguments, RestoreOutcome* outcome)
         result = restoreFrom(pending, path);
     if (outcome)
         *outcome = result;
-    if (!QFileInfo::exists(path))
+    if (!QFileInfo::exists(path)) {
         copyReplacing(ledgerTemplatePath(), path);
-    makeWritable(path);
+        makeWritable(path);
+    }
     return path;
 }
 
@@ -112,7 +172,7 @@ LedgerHealth inspectLedger(const QString& path)
     LedgerHealth health;
     Ledger ledger(path);
     try {
-        ledger.verify();
+        ledger.verify(uncleanExitFound());
     } catch (const AppError& e) {
         health.state = LedgerHealth::State::Damaged;
         health.reason = e.message();

@@ -17,13 +17,18 @@ struct RestoreOutcome {
 
 // Makes sure the ledger file is in place and returns its path; first clears away what an interrupted
 // restore or backup left:
-// 1. the path; 2. its read-only attribute cleared; 3. a first argument named "*.zendb" that is a
+// 1. the path; 2. a read-only file is left read-only (opened for looking only); 3. a first argument named "*.zendb" that is a
 // ledger of this program puts its content in place (the old content kept beside it); anything else
 // so named (no file, a folder, a device, not a ledger) is refused with the reason and changes
 // nothing; 4. the template is copied when the ledger is still missing.
 QString provisionLedger(const QStringList& arguments, RestoreOutcome* outcome = nullptr);
 
-// How the ledger looks before the login.
+// Whether a program that used the local ledger before this start ended without closing (killed, a
+// crash, the power gone). Found by provisionLedger(), which marks this program's use until it ends.
+bool uncleanExitFound();
+
+// How the ledger looks before the login: its pages checked quickly, and every index against its
+// table after an unclean exit (which reads the whole file, so only then).
 struct LedgerHealth {
     enum class State { Healthy, ReadOnly, Damaged };
     State state = State::Healthy;

@@ -17,12 +17,41 @@ bool isBusy(int code)
     return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
 }
 
-// The engine's reason, or for a ledger kept busy by another window the plain message for it.
+// The engine's reason: a sentence a user reads first, the engine's own words after it as detail;
+// for a ledger kept busy by another window the plain message for it.
 QString reasonFor(sqlite3* db, int code, const char* text)
 {
-    return isBusy(code) ? busyLedgerMessage() : QString::fromUtf8(text ? text : sqlite3_errmsg(db));
+    if (isBusy(code))
+        return busyLedgerMessage();
+    return engineReason(code, QString::fromUtf8(text ? text : sqlite3_errmsg(db)));
 }
 } // namespace
+
+QString engineReason(int code, const QString& original)
+{
+    QString sentence;
+    switch (code & 0xff) {
+    case SQLITE_CORRUPT: sentence = QStringLiteral("账本文件已损坏。"); break;
+    case SQLITE_NOTADB: sentence = QStringLiteral("这个文件不是数据库，也不是账本。"); break;
+    case SQLITE_FULL: sentence = QStringLiteral("磁盘已满，或账本达到了它能有的大小。"); break;
+    case SQLITE_READONLY: sentence = QStringLiteral("账本只能读取，不能写入。"); break;
+    case SQLITE_IOERR: sentence = QStringLiteral("读写磁盘时出错。"); break;
+    case SQLITE_CANTOPEN: sentence = QStringLiteral("无法打开文件（文件或文件夹不存在，或没有权限）。"); break;
+    case SQLITE_PERM:
+    case SQLITE_AUTH: sentence = QStringLiteral("没有权限。"); break;
+    case SQLITE_NOMEM: sentence = QStringLiteral("内存不足。"); break;
+    case SQLITE_TOOBIG: sentence = QStringLiteral("内容太大。"); break;
+    case SQLITE_CONSTRAINT: sentence = QStringLiteral("内容不符合账本的规则。"); break;
+    case SQLITE_ERROR:
+        if (original.contains(QLatin1String("no such table")) || original.contains(QLatin1String("no such column")))
+            sentence = QStringLiteral("账本中缺少数据表，它不是这个版本的 Zendrel 能用的账本。");
+        break;
+    default: break;
+    }
+    if (sentence.isEmpty() || original.isEmpty())
+        return sentence.isEmpty() ? original : sentence;
+    return QStringLiteral("%1（详情：%2）").arg(sentence, original);
+}
 
 QString busyLedgerMessage()
 {
@@ -53,7 +82,7 @@ SqlDb::SqlDb(const QString& path, Mode mode) : m_path(path)
     const int rc = sqlite3_open_v2(uri.constData(), &db, flags, nullptr);
     m_db.reset(db);
     if (rc != SQLITE_OK) {
-        const QString reason = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
+        const QString reason = db ? engineReason(rc, QString::fromUtf8(sqlite3_errmsg(db))) : QStringLiteral("内存不足。");
         throw DbError(QStringLiteral("无法打开账本文件 %1：%2").arg(fileLabel(path), reason), rc);
     }
     sqlite3_extended_result_codes(db, 1);
@@ -81,7 +110,8 @@ bool SqlDb::hasMoved() const
 void SqlDb::fail(const QString& what) const
 {
     throw DbError(QStringLiteral("%1失败（%2）：%3")
-                      .arg(what, fileLabel(m_path), QString::fromUtf8(sqlite3_errmsg(handle()))),
+                      .arg(what, fileLabel(m_path),
+                           engineReason(sqlite3_extended_errcode(handle()), QString::fromUtf8(sqlite3_errmsg(handle())))),
                   sqlite3_extended_errcode(handle()));
 }
 

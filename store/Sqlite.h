@@ -16,6 +16,9 @@ constexpr int kBusyTimeoutMs = 20000;
 
 // The message for a ledger another window keeps busy past the wait, in words a user reads.
 QString busyLedgerMessage();
+// The engine's words behind a sentence a user reads: "账本文件已损坏。（详情：database disk image is
+// malformed）". `code` is SQLite's result code.
+QString engineReason(int code, const QString& original);
 
 class SqlStmt {
 public:

@@ -6,6 +6,7 @@
 #include "store/LedgerTables.h"
 #include "store/Provision.h"
 #include "store/RecordCache.h"
+#include "store/Sessions.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -19,7 +20,19 @@ bool writable(const QString& path)
     const QFileInfo file(path);
     if (!file.exists())
         return true; // opening reports a missing ledger with the file's name
-    return file.isWritable() && QFileInfo(file.absolutePath()).isWritable();
+    // A file without any write permission was made read-only on purpose: looked at only, also by
+    // the superuser, who could write it anyway.
+    const QFileDevice::Permissions write = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    return file.isWritable() && (file.permissions() & write) && QFileInfo(file.absolutePath()).isWritable();
+}
+
+// Whether nobody can change the file: it lies in a read-only folder, or has no write permission at
+// all. It is then read as it lies, and no index or WAL file is made beside it.
+bool fixedAsItLies(const QString& path)
+{
+    const QFileInfo file(path);
+    const QFileDevice::Permissions write = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    return !QFileInfo(file.absolutePath()).isWritable() || (file.exists() && !(file.permissions() & write));
 }
 
 // Runs `work` in a read transaction: one view of the ledger, while others may write.
@@ -40,9 +53,20 @@ template <typename Work> void reading(SqlDb& db, Work work)
 
 } // namespace
 
-SqliteLedger::SqliteLedger(const QString& path) : m_path(path), m_readPath(path), m_readOnly(!writable(path)) {}
+SqliteLedger::SqliteLedger(const QString& path)
+    : m_session(startLocalSession()), m_path(path), m_readPath(path), m_readOnly(!writable(path))
+{
+}
 
-SqliteLedger::~SqliteLedger() = default;
+SqliteLedger::~SqliteLedger()
+{
+    endLocalSession(m_session);
+}
+
+bool SqliteLedger::sessionAlive(SqlPort&, const QString& owner)
+{
+    return owner == m_session || localSessionAlive(owner);
+}
 
 QString SqliteLedger::describe() const
 {
@@ -56,15 +80,17 @@ QString SqliteLedger::readOnlyMessage() const
         .arg(QDir::toNativeSeparators(m_path));
 }
 
-void SqliteLedger::verify()
+void SqliteLedger::verify(bool thorough)
 {
     const QString file = QDir::toNativeSeparators(m_path);
     const auto damaged = [&file](const QString& why) {
         return AppError(QStringLiteral("账本文件 %1 已损坏，或者不是 Zendrel 的账本：%2").arg(file, why));
     };
+    if (QFileInfo(m_path).isFile() && QFileInfo(m_path).size() == 0)
+        throw damaged(QStringLiteral("文件是空的（0 字节）。"));
     try {
         // Only read: a damaged file is kept exactly as it is.
-        SqlDb db = SqlDb(m_path, m_readOnly && !QFileInfo(QFileInfo(m_path).absolutePath()).isWritable()
+        SqlDb db = SqlDb(m_path, m_readOnly && fixedAsItLies(m_path)
                                      ? SqlDb::Mode::Immutable
                                      : SqlDb::Mode::ReadOnly);
         if (db.number("PRAGMA application_id") != kLedgerApplicationId)
@@ -80,7 +106,7 @@ void SqliteLedger::verify()
                        tables)
                           .constData()) != 3)
             throw damaged(QStringLiteral("缺少数据表。"));
-        SqlStmt check = db.prepare("PRAGMA quick_check(1)");
+        SqlStmt check = db.prepare(thorough ? "PRAGMA integrity_check(1)" : "PRAGMA quick_check(1)");
         const QString verdict = check.step() ? check.text(0) : QString();
         if (verdict != QLatin1String("ok"))
             throw damaged(verdict.simplified().left(200));
@@ -93,7 +119,7 @@ SqlDb SqliteLedger::openForReading() const
 {
     // On a read-only folder a WAL ledger cannot get its index file, and nobody can change the ledger
     // there anyway: it is read as it lies.
-    if (m_readPath == m_path && m_readOnly && !QFileInfo(QFileInfo(m_path).absolutePath()).isWritable())
+    if (m_readPath == m_path && m_readOnly && fixedAsItLies(m_path))
         return SqlDb(m_readPath, SqlDb::Mode::Immutable);
     return SqlDb(m_readPath, SqlDb::Mode::ReadOnly);
 }
@@ -106,6 +132,9 @@ void SqliteLedger::ensureCurrentFormat()
     {
         // Read-write where it can be: a WAL left by a killed program is played back first.
         SqlDb probe = m_readOnly ? openForReading() : SqlDb(m_path, SqlDb::Mode::ReadWrite);
+        // Another program's file is refused before anything of ours (WAL, an upgrade) touches it.
+        if (probe.number("PRAGMA application_id") != kLedgerApplicationId)
+            verify(false);
         version = probe.number("PRAGMA user_version");
     }
     if (version > 0 && version < kLedgerUserVersion) {
@@ -221,12 +250,12 @@ int SqliteLedger::searchLoads() const
     return m_recordCache ? m_recordCache->loads() : 0;
 }
 
-void SqliteLedger::replaceContent(const LedgerContent& content)
+void SqliteLedger::replaceContent(const LedgerContent& content, const QString& keepAs)
 {
     QTemporaryDir dir;
     if (!dir.isValid())
         throw FileError(QStringLiteral("无法写入账本：不能创建临时文件夹（%1）。").arg(dir.errorString()));
     const QString incoming = dir.filePath(QStringLiteral("incoming.zendb"));
     writeLedgerFile(incoming, content);
-    restoreLedgerFile(incoming, m_path, QString());
+    restoreLedgerFile(incoming, m_path, keepAs);
 }

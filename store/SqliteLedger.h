@@ -19,12 +19,14 @@ public:
     QString describe() const override;
     bool isReadOnly() const override { return m_readOnly; }
     QString readOnlyMessage() const override;
-    void verify() override;
+    void verify(bool thorough = false) override;
 
     void transact(Access access, const std::function<void(SqlPort&)>& work) override;
     RecordCache& recordCache() override;
     int searchLoads() const override;
-    void replaceContent(const LedgerContent& content) override;
+    void replaceContent(const LedgerContent& content, const QString& keepAs = QString()) override;
+    QString session() const override { return m_session; }
+    bool sessionAlive(SqlPort& port, const QString& owner) override;
 
 private:
     SqlDb open();
@@ -34,6 +36,7 @@ private:
     // Brings a file of an older format to the current one, once per object.
     void ensureCurrentFormat();
 
+    QString m_session;
     QString m_path;
     QString m_readPath; // where reads go: the file, or the upgraded copy of a read-only old one
     bool m_readOnly = false;

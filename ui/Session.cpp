@@ -2,6 +2,7 @@
 
 #include "core/Dates.h"
 #include "store/Ledger.h"
+#include "store/LedgerBackend.h"
 
 #include <QSocketNotifier>
 #include <QTimer>
@@ -19,7 +20,13 @@ Session::Session(std::unique_ptr<Ledger> ledger, const QString& user, Prompts& p
         return;
     watchChanges();
     auto* poll = new QTimer(this);
-    connect(poll, &QTimer::timeout, this, &Session::takeChangesByOthers);
+    connect(poll, &QTimer::timeout, this, [this] {
+        // The watch was lost with the connection: made again by itself, and what others changed
+        // meanwhile is caught up with (the connection being new says something may have been missed).
+        if (!m_changes)
+            watch(true);
+        takeChangesByOthers();
+    });
     poll->start(kChangesPollMs);
     // A search or a change of our own went through: the connection works (again).
     connect(this, &Session::periodChanged, this, &Session::watchChanges);
@@ -99,6 +106,9 @@ void Session::deleteRecord(const Record& record)
     if (binned > 0)
         m_undo.append({binned, record, false});
     Q_EMIT recordsChanged();
+    // Deleted or edited elsewhere meanwhile: refused as an edit would be, the lists read anew.
+    if (binned == 0)
+        throw AppError(recordChangedMessage());
 }
 
 void Session::replaceRecord(const Record& old, const Record& edited)

@@ -78,6 +78,34 @@ private Q_SLOTS:
         QCOMPARE(fixtures::listing(home.path()), QStringList());
     }
 
+    // "zendrel mine.zendb" started in the folder of mine.zendb restores from that file, although the
+    // program moves to its own folder before the login reads its arguments.
+    void relativeBackupArgument_isTheFileWhereTheProgramStarted()
+    {
+        QTemporaryDir home;
+        QTemporaryDir started;
+        const QString backup = fixtures::freshLedger(started.path(), QStringLiteral("mine.zendb"));
+        Ledger(backup).addUser(QStringLiteral("from-the-backup"), QStringLiteral("pw"));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home.path());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(started.path());
+        p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/zendrel"),
+                {QStringLiteral("mine.zendb"), QLatin1String(StartupReport::kOption)});
+        QVERIFY(p.waitForFinished(60000));
+        const QString out = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+        QVERIFY2(out.contains(QStringLiteral("已从")), qPrintable(out));
+        const QString ledger = home.path() + QStringLiteral("/Zendrel/db.zendb");
+        QCOMPARE(Ledger(ledger).userNames(), QStringList{QStringLiteral("from-the-backup")});
+        QCOMPARE(withAbsoluteFiles({QStringLiteral("a.zendb"), QStringLiteral("--ledger"),
+                                    QStringLiteral("postgresql://x@y/z"), QStringLiteral("/abs/b.zendb")},
+                                   QStringLiteral("/start")),
+                 (QStringList{QStringLiteral("/start/a.zendb"), QStringLiteral("--ledger"),
+                              QStringLiteral("postgresql://x@y/z"), QStringLiteral("/abs/b.zendb")}));
+    }
+
     void aboutBox_namesVersionLicenceAndTheLedgerFile()
     {
         const QString file = fixtures::freshLedger(m_dir.path(), QStringLiteral("家庭 账本.zendb"));

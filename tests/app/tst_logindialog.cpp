@@ -118,6 +118,12 @@ private Q_SLOTS:
         QTest::newRow("password as parameter")
             << QStringLiteral("postgresql://anna@desk/home?password=x&sslmode=require")
             << QStringLiteral("postgresql://anna@desk/home?sslmode=require") << true;
+        QTest::newRow("password holding a question mark")
+            << QStringLiteral("postgresql://anna:ge?heim@desk/home")
+            << QStringLiteral("postgresql://anna@desk/home") << true;
+        QTest::newRow("password as a percent-encoded parameter")
+            << QStringLiteral("postgresql://anna@desk/home?sslmode=require&pass%77ord=x")
+            << QStringLiteral("postgresql://anna@desk/home?sslmode=require") << true;
         QTest::newRow("a file path") << QStringLiteral("/home/anna/db.zendb") << QStringLiteral("!") << false;
         QTest::newRow("another scheme")
             << QStringLiteral("mysql://anna@desk/home") << QStringLiteral("!") << false;

@@ -6,6 +6,7 @@
 #include "core/Money.h"
 #include "store/Ledger.h"
 #include "store/PgLedger.h"
+#include "store/Postgres.h"
 #include "store/Provision.h"
 #include "tests/store/LedgerUnderTest.h"
 #include "tests/support/Fixtures.h"
@@ -213,6 +214,54 @@ private Q_SLOTS:
         QVERIFY2(m->restarts.first().startsWith(QStringLiteral("--ledger \"") + uri),
                  qPrintable(m->restarts.first()));
         QVERIFY(m->prompts.unexpected.isEmpty());
+    }
+
+    // A password written into the address: the next window gets it by the environment, which only
+    // this user reads, never on its command line, which every user of the computer can read.
+    void switchUser_passwordNeverOnTheCommandLine()
+    {
+        const QString uri = storetest::freshLedger(m_dir.path(), QStringLiteral("switch.zendb"));
+        QString typed = uri;
+        typed.replace(QStringLiteral("postgresql://zendrel@"), QStringLiteral("postgresql://zendrel:secret@"));
+        QVERIFY(typed != uri);
+        qunsetenv("ZENDREL_LEDGER");
+        auto m = fixtures::openMain(typed, QStringLiteral("anna"));
+        m->window->show();
+        m->prompts.questionAnswers << true;
+        m->window->findChild<QAction*>(QStringLiteral("mnuMenu_SwitchUser"))->trigger();
+        QCOMPARE(m->restarts.size(), 1);
+        QVERIFY2(!m->restarts.first().contains(QStringLiteral("secret")), qPrintable(m->restarts.first()));
+        QCOMPARE(qEnvironmentVariable("ZENDREL_LEDGER"), typed);
+        QStringList none;
+        QCOMPARE(chooseLedger(&none).uri, typed);
+        qunsetenv("ZENDREL_LEDGER");
+    }
+
+    // --copy-ledger names both ledgers in its answer, never with a password.
+    void copyLedger_printsNoPassword_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::newRow("in the authority, with a question mark") << QStringLiteral("postgresql://zendrel:secret?x@");
+        QTest::newRow("as a parameter") << QStringLiteral("?password=secret&");
+        QTest::newRow("as a percent-encoded parameter") << QStringLiteral("?pass%77ord=secret&");
+    }
+    void copyLedger_printsNoPassword()
+    {
+        QFETCH(QString, from);
+        const QString uri = storetest::freshLedger(m_dir.path(), QStringLiteral("masked.zendb"));
+        QString typed = uri;
+        if (from.startsWith(QLatin1Char('?')))
+            typed.replace(QStringLiteral("?"), from);
+        else
+            typed.replace(QStringLiteral("postgresql://zendrel@"), from);
+        QVERIFY(typed.contains(QStringLiteral("secret")));
+        QVERIFY2(!withoutPassword(typed).contains(QStringLiteral("secret")), qPrintable(withoutPassword(typed)));
+        const QString file = fixtures::freshLedger(m_dir.path(), QStringLiteral("masked-copy.zendb"));
+        QFile::remove(file);
+        const Run run = program({QStringLiteral("--copy-ledger"), typed, file});
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(!(run.out + run.err).contains(QStringLiteral("secret")), qPrintable(run.out + run.err));
+        QVERIFY2(run.out.contains(withoutPassword(typed)), qPrintable(run.out));
     }
 
     void copyLedger_bothWays_sameContent()

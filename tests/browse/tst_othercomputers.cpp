@@ -215,6 +215,23 @@ private Q_SLOTS:
         QVERIFY(m_open->prompts.unexpected.isEmpty());
     }
 
+    // The server refuses connections for a few seconds (an outage): the watch is made again by
+    // itself once the server is back, and what was booked meanwhile shows without a search.
+    void outage_watchComesBackByItself()
+    {
+        PageUi ui = openMay();
+        PgConnection admin(m_uri);
+        PgConnection cluster(qEnvironmentVariable("ZENDREL_TEST_SERVER"));
+        const QByteArray database = '"' + admin.exec("SELECT current_database()").bytes(0, 0) + '"';
+        cluster.exec(("ALTER DATABASE " + database + " ALLOW_CONNECTIONS false").constData());
+        endOtherConnections(admin);
+        QTest::qWait(2500);
+        cluster.exec(("ALTER DATABASE " + database + " ALLOW_CONNECTIONS true").constData());
+        bookOnLaptop(anna);
+        QTRY_COMPARE_WITH_TIMEOUT(ui.listed(), 4, 15000);
+        QVERIFY(m_open->prompts.unexpected.isEmpty());
+    }
+
     // The laptop books while this computer's connection is gone: no notification can reach it then,
     // so the page learns of it when the connection is made again.
     void bookedWhileDisconnected_shownOnceConnectedAgain()

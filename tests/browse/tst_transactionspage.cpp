@@ -329,22 +329,29 @@ private Q_SLOTS:
         QCOMPARE(model->cellText(99999, 2), QStringLiteral("999.99"));
     }
 
-    void search_failure_leavesNothingStaleAndRestoresTheButton()
+    // A search that fails keeps what was shown (no totals of 0.00 that look like an empty period)
+    // and says why.
+    void search_failure_keepsWhatWasShownAndRestoresTheButton()
     {
         openAndSearch();
         click(p->days, 3);
+        QList<int> rows;
+        for (ReportView* v : {p->days, p->months, p->records, p->incomeRanking, p->expenseRanking})
+            rows << rowCount(v);
+        const QString totals = p->recordsTotal->text();
+        QVERIFY(!m->window->session()->period().income.isZero());
         QFile::remove(m_ledger);
         QTest::mouseClick(p->search, Qt::LeftButton);
         const QStringList msgs = m->prompts.messages();
         QCOMPARE(msgs.size(), 1);
         QVERIFY2(msgs[0].contains(QStringLiteral("db.zendb")), qPrintable(msgs[0]));
         QVERIFY(p->search->isEnabled());
+        QList<int> after;
         for (ReportView* v : {p->days, p->months, p->records, p->incomeRanking, p->expenseRanking})
-            QCOMPARE(rowCount(v), 0);
-        QVERIFY(m->window->session()->period().income.isZero());
-        QCOMPARE(p->recordsTotal->text(),
-                 QStringLiteral("收入合计：0.00    支出合计：0.00    结余合计：0.00"));
-        QVERIFY(!p->moreButton->isEnabled());
+            after << rowCount(v);
+        QCOMPARE(after, rows);
+        QVERIFY(!m->window->session()->period().income.isZero());
+        QCOMPARE(p->recordsTotal->text(), totals);
     }
 
     void totalsRow_tintsAndScrollsToItsFirstRecord_data()
@@ -604,6 +611,21 @@ private Q_SLOTS:
         QCOMPARE(msgs[0].text, QStringLiteral("记录未能修改。\n该记录已被修改或删除，请重新查看。"));
         QCOMPARE(stored(m_ledger).size(), 57);
         QVERIFY(p->editButton->isEnabled());
+    }
+
+    // Another window deleted or edited the record meanwhile: the delete says so, as an edit does.
+    void delete_ofVanishedRecord_failsClearly()
+    {
+        openAndSearch();
+        click(p->records, 9);
+        Ledger(m_ledger).deleteRecord(anna, 9);
+        m->prompts.questionAnswers << true;
+        QTest::mouseClick(p->deleteButton, Qt::LeftButton);
+        const auto msgs = m->prompts.callsOf(ScriptedPrompts::Kind::Message);
+        QCOMPARE(msgs.size(), 1);
+        QCOMPARE(msgs[0].text, QStringLiteral("记录未能删除。\n该记录已被修改或删除，请重新查看。"));
+        QCOMPARE(stored(m_ledger).size(), 57);
+        QVERIFY(p->deleteButton->isEnabled());
     }
 
     void delete_failure_restoresButtonAndSaysWhatFailed()

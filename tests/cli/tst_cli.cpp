@@ -428,6 +428,46 @@ private Q_SLOTS:
         QFile::remove(own);
     }
 
+    // Another program's SQLite file named as the ledger is refused as it lies: not switched to WAL,
+    // nothing left beside it. A file of no bytes is called empty.
+    void otherProgramsFile_refusedUntouched_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("report") << QStringList{"report", "--user", "anna", "--from", "2024-01-01", "--to",
+                                               "2024-01-31", "--output", "@dir/other.csv"};
+        QTest::newRow("import") << QStringList{"import", "--user", "anna", "@fixture"};
+        QTest::newRow("backup") << QStringList{"backup", "@dir/other-backup"};
+        QTest::newRow("check") << QStringList{"check"};
+    }
+    void otherProgramsFile_refusedUntouched()
+    {
+        QFETCH(QStringList, args);
+        const QString other = m_dir.filePath(QStringLiteral("other-program.db"));
+        QFile::remove(other);
+        {
+            SqlDb db(other, SqlDb::Mode::Create);
+            db.exec("CREATE TABLE notes (id INTEGER PRIMARY KEY, text TEXT)");
+            db.exec("INSERT INTO notes (text) VALUES ('mine')");
+        }
+        const QByteArray before = fixtures::bytesOf(other);
+        args.replaceInStrings(QStringLiteral("@fixture"), importtest::fixture(QStringLiteral("bank-semicolon.csv")));
+        args.replaceInStrings(QStringLiteral("@dir"), m_dir.path());
+        const Run run = cli(args + QStringList{QStringLiteral("--ledger"), other}, QStringLiteral("secret"));
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains(QStringLiteral("另一个程序的")), qPrintable(run.err));
+        QCOMPARE(fixtures::bytesOf(other), before);
+        QVERIFY(!QFileInfo::exists(other + QStringLiteral("-wal")));
+        QVERIFY(!QFileInfo::exists(other + QStringLiteral("-shm")));
+        QVERIFY(!QFileInfo::exists(m_dir.filePath(QStringLiteral("other-backup.zendb"))));
+
+        fixtures::writeBytes(other, QByteArray());
+        const Run empty = cli(QStringList{QStringLiteral("check"), QStringLiteral("--ledger"), other});
+        QCOMPARE(empty.exitCode, 1);
+        QVERIFY2(empty.err.contains(QStringLiteral("空的")) && !empty.err.contains(QStringLiteral("另一个程序")),
+                 qPrintable(empty.err));
+        QFile::remove(other);
+    }
+
     void failures_exitCodeAndOneLine_data()
     {
         QTest::addColumn<QStringList>("args");

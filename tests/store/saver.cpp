@@ -4,6 +4,12 @@
 //        zendrel_test_saver --hold-lock FILE   (takes the lock and waits to be killed)
 //        zendrel_test_saver --drafts LEDGER    (keeps typing batches of drafts and saving them until
 //                                               killed, the way an entry page does)
+//        zendrel_test_saver --churn WORK LEDGER FOLDER (does WORK again and again until killed, printing
+//                                               the number of each one acknowledged: edit, delete,
+//                                               account, backup or restore; backups and kept copies go
+//                                               into FOLDER)
+//        zendrel_test_saver --keep-drafts LEDGER (a window with three rows typed, left open until
+//                                               killed)
 #include "store/Ledger.h"
 
 #include <QCoreApplication>
@@ -42,6 +48,52 @@ int main(int argc, char** argv)
             std::printf("%d\n", batch);
             std::fflush(stdout);
         }
+    }
+    if (argc == 5 && QByteArray(argv[1]) == "--churn") {
+        const QByteArray work = argv[2];
+        Ledger ledger(QString::fromLocal8Bit(argv[3]));
+        const QString folder = QString::fromLocal8Bit(argv[4]);
+        const QString anna = QStringLiteral("anna");
+        const auto record = [](int i) {
+            return Record{0, QDate(2024, 5, 1), RecordType::Expense, QStringLiteral("饭"), Money::fromCents(100 + i),
+                          QStringLiteral("n%1").arg(i)};
+        };
+        for (int i = 0;; ++i) {
+            if (work == "edit") {
+                const QVector<Record> now = ledger.findRecords(anna, RecordFilter());
+                ledger.replaceRecord(anna, now.first().id, record(i));
+            } else if (work == "delete") {
+                ledger.insertRecords(anna, {record(i)});
+                ledger.deleteRecord(anna, ledger.findRecords(anna, RecordFilter()).first().id);
+            } else if (work == "account") {
+                const QString name = QStringLiteral("tmp%1").arg(i);
+                ledger.addUser(name, QStringLiteral("pw"));
+                ledger.insertRecords(name, {record(i)});
+                ledger.setPreference(name, QStringLiteral("theme"), QStringLiteral("dark"));
+                ledger.deleteUser(name);
+            } else if (work == "backup") {
+                ledger.backupTo(QStringLiteral("%1/b%2.zendb").arg(folder).arg(i));
+            } else if (work == "restore") {
+                ledger.restoreFrom(QStringLiteral("%1/source.zendb").arg(folder),
+                                   QStringLiteral("%1/kept%2.zendb").arg(folder).arg(i));
+            } else {
+                return 2;
+            }
+            std::printf("%d\n", i);
+            std::fflush(stdout);
+        }
+    }
+    if (argc == 3 && QByteArray(argv[1]) == "--keep-drafts") {
+        Ledger ledger(QString::fromLocal8Bit(argv[2]));
+        QVector<Record> rows;
+        for (int k = 0; k < 3; ++k)
+            rows << Record{0, QDate(2024, 5, 1), RecordType::Expense, QStringLiteral("饭"),
+                           Money::fromCents(100 + k), QStringLiteral("kept-%1").arg(k)};
+        ledger.addDrafts(QStringLiteral("anna"), rows);
+        std::printf("ready\n");
+        std::fflush(stdout);
+        QThread::sleep(600);
+        return 0;
     }
     if (argc != 3)
         return 2;

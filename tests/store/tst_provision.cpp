@@ -6,7 +6,13 @@
 #include "tests/support/TestEnv.h"
 #include "tests/support/TestFiles.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QProcess>
+#include <QThread>
+
+#include <cstdio>
+#include <cstdlib>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -22,7 +28,18 @@ class TestProvision : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() { testenv::init(); }
+    void initTestCase()
+    {
+        // Started by uncleanExit_indexDamageFoundAtStart as the program that gets killed.
+        if (qEnvironmentVariableIsSet("ZENDREL_TEST_START_AND_WAIT")) {
+            provisionLedger({});
+            std::printf("started\n");
+            std::fflush(stdout);
+            QThread::sleep(600);
+            std::exit(0);
+        }
+        testenv::init();
+    }
     void init() { QFile::remove(ledgerPath()); }
 
     void ledgerLivesInZendrelFolder()
@@ -43,14 +60,30 @@ private Q_SLOTS:
                  QFileDevice::Permissions());
     }
 
-    void existing_isKept_andReadOnlyCleared()
+    // A ledger its owner made read-only stays read-only: looked at, never written.
+    void existing_isKept_andReadOnlyKept()
     {
         const QString path = provisionLedger({});
         addUser(path, QStringLiteral("kept"));
         QFile::setPermissions(path, QFileDevice::ReadOwner);
+        const QByteArray before = fixtures::bytesOf(path);
         QCOMPARE(provisionLedger({}), path);
-        QVERIFY(QFileInfo(path).isWritable());
-        QCOMPARE(Ledger(path).userNames(), QStringList{QStringLiteral("kept")});
+        QCOMPARE(QFileInfo(path).permissions() & (QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther),
+                 QFileDevice::Permissions());
+        QCOMPARE(inspectLedger(path).state, LedgerHealth::State::ReadOnly);
+        Ledger ledger(path);
+        QCOMPARE(ledger.userNames(), QStringList{QStringLiteral("kept")});
+        QVERIFY_THROWS_EXCEPTION(AppError, ledger.addUser(QStringLiteral("new"), QStringLiteral("pw")));
+        // Backed up as it lies.
+        const QString copy = QFileInfo(path).absolutePath() + QStringLiteral("/../readonly-copy.zendb");
+        QFile::remove(copy);
+        ledger.backupTo(copy);
+        QCOMPARE(Ledger(copy).userNames(), QStringList{QStringLiteral("kept")});
+        QFile::remove(copy);
+        QCOMPARE(fixtures::bytesOf(path), before);
+        QVERIFY(!QFileInfo::exists(path + QStringLiteral("-wal")));
+        QVERIFY(!QFileInfo::exists(path + QStringLiteral("-shm")));
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
 
     void argument_data()
@@ -126,6 +159,54 @@ private Q_SLOTS:
         ledger.deleteUser(QStringLiteral("anna"));
         QCOMPARE(ledger.preference(QStringLiteral("anna"), QStringLiteral("k")), QString());
         QCOMPARE(ledger.preference(QStringLiteral("bob"), QStringLiteral("k")), QStringLiteral("3"));
+    }
+
+    // A start after a program using the ledger was killed checks every index against its table; a
+    // start after normal ends only looks quickly, whatever the ledger's size.
+    void uncleanExit_indexDamageFoundAtStart()
+    {
+        const QString path = provisionLedger({});
+        {
+            Ledger ledger(path);
+            ledger.addUser(QStringLiteral("anna"), QStringLiteral("pw"));
+            ledger.insertRecords(QStringLiteral("anna"),
+                                 {Record{0, QDate(2024, 5, 1), RecordType::Expense, QStringLiteral("饭"),
+                                         Money::fromCents(100), QString()},
+                                  Record{0, QDate(2024, 5, 2), RecordType::Expense, QStringLiteral("车"),
+                                         Money::fromCents(200), QString()}});
+        }
+        {
+            // The index of records by category now claims to hold their amounts: its entries no
+            // longer match the table, which only a full check sees.
+            SqlDb db(path);
+            db.exec("PRAGMA writable_schema=ON");
+            db.exec("UPDATE sqlite_schema SET sql = 'CREATE INDEX records_category ON records (amount)'"
+                    " WHERE name = 'records_category'");
+        }
+        QVERIFY(!uncleanExitFound());
+        QCOMPARE(inspectLedger(path).state, LedgerHealth::State::Healthy);
+
+        QProcess other;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ZENDREL_TEST_START_AND_WAIT"), QStringLiteral("1"));
+        other.setProcessEnvironment(env);
+        other.start(QCoreApplication::applicationFilePath(), {});
+        // The test framework's own lines come first; the mark is made once it says so.
+        QByteArray said;
+        while (!said.contains("started") && other.waitForReadyRead(30000))
+            said += other.readAllStandardOutput();
+        QVERIFY2(said.contains("started"), said.constData());
+        other.kill();
+        QVERIFY(other.waitForFinished(30000));
+
+        QCOMPARE(provisionLedger({}), path);
+        QVERIFY(uncleanExitFound());
+        const LedgerHealth health = inspectLedger(path);
+        QCOMPARE(health.state, LedgerHealth::State::Damaged);
+        QVERIFY2(health.reason.contains(QStringLiteral("records_category")), qPrintable(health.reason));
+        // The killed program's mark went with the start that found it; this one's stays while it runs.
+        QCOMPARE(QDir(QFileInfo(path).absolutePath() + QStringLiteral("/running")).entryList(QDir::Files).size(), 1);
+        QFile::remove(path);
     }
 };
 

@@ -175,6 +175,11 @@ private Q_SLOTS:
         QTest::newRow("type with blanks around")
             << current << loosened("UPDATE records SET type = ' 收入 ' WHERE type = '收入'") << notFit
             << QString();
+        // Every later save would fail with a full key space.
+        QTest::newRow("record id at the end of the key space")
+            << current << loosened("UPDATE records SET id = 9223372036854775807 WHERE id = 7") << notFit << QString();
+        QTest::newRow("amount far beyond any household's")
+            << current << loosened("UPDATE records SET amount = 1e300 WHERE id = 7") << notFit << QString();
         QTest::newRow("amount in floating point")
             << current << loosened("UPDATE records SET amount = 1.25 WHERE id = 7") << notFit << QString();
         QTest::newRow("category of the other type")

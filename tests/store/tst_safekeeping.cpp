@@ -1,6 +1,7 @@
 // Nothing typed or deleted is lost: drafts of pending rows, the recycle bin behind deletes and
 // edits, and the automatic backups with their rotation.
 #include "store/AutoBackup.h"
+#include "store/Backup.h"
 #include "store/Ledger.h"
 #include "tests/store/LedgerUnderTest.h"
 #include "tests/store/StoreTesting.h"
@@ -138,6 +139,91 @@ private Q_SLOTS:
             QVERIFY(typing <= 1);
             // The next round starts from a clean ledger again.
             m_file = storetest::freshLedger(m_dir.path());
+        }
+    }
+
+    // A program killed at any moment of an edit, a delete, an account's deletion, a backup or a
+    // restore: every acknowledged one is there whole, the one under way is whole or absent, nothing
+    // is half-written, and the next start leaves no scratch file behind.
+    void killedAtAnyMoment_nothingPartial_data()
+    {
+        QTest::addColumn<QString>("work");
+        for (const char* work : {"edit", "delete", "account", "backup", "restore"})
+            QTest::newRow(work) << QString::fromLatin1(work);
+    }
+    void killedAtAnyMoment_nothingPartial()
+    {
+        QFETCH(QString, work);
+        for (int round = 0; round < 3; ++round) {
+            m_file = storetest::freshLedger(m_dir.path());
+            QTemporaryDir folder;
+            {
+                Ledger ledger(m_file);
+                ledger.addUser(QStringLiteral("anna"), QStringLiteral("pw"));
+                ledger.insertRecords(QStringLiteral("anna"),
+                                     {rec("2024-05-01", RecordType::Expense, QStringLiteral("饭"), "1", "first")});
+                if (work == QLatin1String("restore")) {
+                    ledger.insertRecords(QStringLiteral("anna"),
+                                         {rec("2024-05-02", RecordType::Expense, QStringLiteral("饭"), "2", "second")});
+                    ledger.backupTo(folder.filePath(QStringLiteral("source.zendb")));
+                }
+            }
+            QProcess churn;
+            churn.start(QCoreApplication::applicationDirPath() + QStringLiteral("/zendrel_test_saver"),
+                        {QStringLiteral("--churn"), work, m_file, folder.path()});
+            QVERIFY(churn.waitForStarted());
+            QVERIFY2(churn.waitForReadyRead(30000), qPrintable(QString::fromUtf8(churn.readAllStandardError())));
+            QTest::qWait(10 + int(QRandomGenerator::global()->bounded(300)));
+            churn.kill();
+            QVERIFY(churn.waitForFinished(30000));
+            const QStringList done =
+                QString::fromUtf8(churn.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            QVERIFY(!done.isEmpty());
+            const int acknowledged = done.size();
+
+            // The next start clears what a killed copy left.
+            if (!storetest::onServer())
+                removeLeftovers(QFileInfo(m_file).absolutePath());
+            removeLeftovers(folder.path());
+            Ledger ledger(m_file);
+            if (!storetest::onServer())
+                QCOMPARE(storetest::column(m_file, "PRAGMA integrity_check"), QStringList{QStringLiteral("ok")});
+            const int records = storetest::column(m_file, "SELECT count(*) FROM records").value(0).toInt();
+            const int binned = storetest::column(m_file, "SELECT count(*) FROM bin").value(0).toInt();
+            const QStringList people = storetest::column(m_file, "SELECT name FROM people ORDER BY id");
+            if (work == QLatin1String("edit")) {
+                QCOMPARE(records, 1);
+                QVERIFY2(binned == acknowledged || binned == acknowledged + 1,
+                         qPrintable(QStringLiteral("%1 in the bin, %2 acknowledged").arg(binned).arg(acknowledged)));
+            } else if (work == QLatin1String("delete")) {
+                QVERIFY(records == 1 || records == 2);
+                QVERIFY(binned == acknowledged || binned == acknowledged + 1);
+                // Every record inserted is either listed or in the bin, once.
+                QVERIFY(records + binned == 1 + acknowledged || records + binned == 2 + acknowledged);
+            } else if (work == QLatin1String("account")) {
+                QCOMPARE(people.first(), QStringLiteral("anna"));
+                QVERIFY(people.size() <= 2);
+                // Whatever is left of the account under way is the account's own, and nobody's else.
+                QCOMPARE(storetest::column(m_file, "SELECT count(*) FROM records WHERE person NOT IN (SELECT id FROM people)"),
+                         QStringList{QStringLiteral("0")});
+                if (people.size() == 1)
+                    QCOMPARE(records, 1);
+                QVERIFY(!people.contains(QStringLiteral("tmp%1").arg(acknowledged - 1)));
+            } else if (work == QLatin1String("backup")) {
+                for (int i = 0; i < acknowledged; ++i)
+                    QCOMPARE(ledgerProblem(folder.filePath(QStringLiteral("b%1.zendb").arg(i))), QString());
+            } else if (work == QLatin1String("restore")) {
+                QCOMPARE(records, 2);
+                for (int i = 0; i < acknowledged; ++i)
+                    QCOMPARE(Ledger(folder.filePath(QStringLiteral("kept%1.zendb").arg(i))).counts().second, qint64(2));
+            }
+            // Only whole files are left in the chosen folder: no scratch copy, journal or lock.
+            for (const QString& name : fixtures::listing(folder.path()))
+                QVERIFY2(!name.startsWith(QLatin1Char('.')) && !name.endsWith(QLatin1String(".lock")) &&
+                             !name.endsWith(QLatin1String("-journal")) && !name.endsWith(QLatin1String("-wal")),
+                         qPrintable(name));
+            for (const QString& name : fixtures::listing(folder.path()))
+                QCOMPARE(ledgerProblem(folder.filePath(name)), QString());
         }
     }
 

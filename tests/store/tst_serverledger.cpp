@@ -14,7 +14,11 @@
 #include "tests/support/TestEnv.h"
 #include "tests/support/TestFiles.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSet>
 #include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QTest>
@@ -316,6 +320,120 @@ private Q_SLOTS:
         desk.insertRecords(anna, rows, drafts);
         QCOMPARE(storetest::column(m_uri, "SELECT count(*) FROM records"), QStringList{QStringLiteral("2")});
         QCOMPARE(storetest::column(m_uri, "SELECT count(*) FROM drafts"), QStringList{QStringLiteral("0")});
+    }
+
+    // Another computer saves all the time while this one restores again and again: every save it
+    // was told had succeeded is in the restored ledger or in a copy a restore kept.
+    void saveRacingRestore_isNeverLost()
+    {
+        Ledger server(m_uri);
+        server.addUser(anna, QStringLiteral("pw"));
+        const QString backup = m_dir.filePath(QStringLiteral("race-backup.zendb"));
+        server.backupTo(backup);
+        QProcess saver;
+        saver.start(QCoreApplication::applicationDirPath() + QStringLiteral("/zendrel_test_saver"),
+                    {m_uri, QStringLiteral("300")});
+        QVERIFY(saver.waitForStarted());
+        QStringList kept;
+        for (int i = 0; i < 6; ++i) {
+            QTest::qWait(150);
+            const QString keep = m_dir.filePath(QStringLiteral("race-kept-%1.zendb").arg(i));
+            QFile::remove(keep);
+            server.restoreFrom(backup, keep);
+            kept << keep;
+        }
+        if (saver.state() != QProcess::NotRunning)
+            QVERIFY(saver.waitForFinished(120000));
+        QCOMPARE(saver.exitCode(), 0);
+        QStringList acknowledged, failed;
+        for (const QString& line :
+             QString::fromUtf8(saver.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            (line.startsWith(QLatin1String("failed")) ? failed : acknowledged) << line;
+        QVERIFY2(failed.isEmpty(), qPrintable(failed.join(QLatin1Char('\n'))));
+        QCOMPARE(acknowledged.size(), 300);
+        QSet<QString> found;
+        int inKept = 0;
+        for (const QString& file : std::as_const(kept)) {
+            for (const Record& r : Ledger(file).findRecords(anna, RecordFilter())) {
+                found << r.note;
+                ++inKept;
+            }
+        }
+        for (const Record& r : Ledger(m_uri).findRecords(anna, RecordFilter()))
+            found << r.note;
+        QVERIFY2(inKept > 0, "no save landed between two restores: the race did not happen");
+        QStringList lost;
+        for (const QString& note : std::as_const(acknowledged))
+            if (!found.contains(note))
+                lost << note;
+        QVERIFY2(lost.isEmpty(), qPrintable(lost.join(QLatin1Char(' '))));
+    }
+
+    // A restore brings back older records, never older ids: a stale edit of a record that is gone
+    // finds no new record under its id.
+    void restore_keepsIdsMovingForward()
+    {
+        Ledger server(m_uri);
+        server.addUser(anna, QStringLiteral("pw"));
+        server.insertRecords(anna, {rec("2024-05-01", RecordType::Expense, QStringLiteral("饭"), "1", "old")});
+        const QString backup = m_dir.filePath(QStringLiteral("ids-backup.zendb"));
+        server.backupTo(backup);
+        server.insertRecords(anna, {rec("2024-05-02", RecordType::Expense, QStringLiteral("饭"), "2", "gone"),
+                                    rec("2024-05-03", RecordType::Expense, QStringLiteral("饭"), "3", "gone")});
+        Ledger window(m_uri);
+        const QVector<Record> listed = window.findRecords(anna, RecordFilter());
+        const qint64 stale = listed.last().id;
+        server.restoreFrom(backup, QString());
+        server.insertRecords(anna, {rec("2024-05-04", RecordType::Expense, QStringLiteral("饭"), "4", "new")});
+        const QVector<Record> now = server.findRecords(anna, RecordFilter());
+        QCOMPARE(now.size(), 2);
+        QVERIFY2(now.last().id > stale, qPrintable(QStringLiteral("%1 after %2").arg(now.last().id).arg(stale)));
+        QCOMPARE(messageOf([&] {
+                     window.replaceRecord(anna, stale, rec("2024-05-05", RecordType::Expense, QStringLiteral("饭"), "5"));
+                 }),
+                 QStringLiteral("该记录已被修改或删除，请重新查看。"));
+        QCOMPARE(server.findRecords(anna, RecordFilter()).last().note, QStringLiteral("new"));
+    }
+
+    // A role that may only read logs in and looks; every write is refused with the reason.
+    void readOnlyRole_logsInForLooking()
+    {
+        Ledger server(m_uri);
+        server.addUser(anna, QStringLiteral("pw"));
+        server.insertRecords(anna, {rec("2024-05-01", RecordType::Expense, QStringLiteral("饭"), "1")});
+        PgConnection admin(m_uri);
+        admin.exec("DROP ROLE IF EXISTS reader_role");
+        admin.exec("CREATE ROLE reader_role LOGIN");
+        admin.exec("GRANT SELECT ON ALL TABLES IN SCHEMA public TO reader_role");
+        QString readerUri = m_uri;
+        readerUri.replace(QStringLiteral("postgresql://zendrel@"), QStringLiteral("postgresql://reader_role@"));
+        QVERIFY(readerUri != m_uri);
+        {
+            Ledger reader(readerUri);
+            QVERIFY(reader.logIn(anna, QStringLiteral("pw")));
+            QVERIFY(reader.isReadOnly());
+            QCOMPARE(reader.findRecords(anna, RecordFilter()).size(), 1);
+            const QString message = messageOf(
+                [&] { reader.insertRecords(anna, {rec("2024-05-02", RecordType::Expense, QStringLiteral("饭"), "2")}); });
+            QVERIFY2(message.contains(QStringLiteral("只能读取")), qPrintable(message));
+        }
+        admin.exec("REVOKE ALL ON ALL TABLES IN SCHEMA public FROM reader_role");
+        admin.exec("DROP ROLE reader_role");
+    }
+
+    // The server's own words come after a sentence a user reads; a refused row's content never shows.
+    void serverMessages_chineseFirst()
+    {
+        Ledger server(m_uri);
+        server.addUser(anna, QStringLiteral("pw"));
+        PgConnection admin(m_uri);
+        admin.exec("DROP ROLE IF EXISTS outsider_role");
+        admin.exec("CREATE ROLE outsider_role LOGIN");
+        QString outsiderUri = m_uri;
+        outsiderUri.replace(QStringLiteral("postgresql://zendrel@"), QStringLiteral("postgresql://outsider_role@"));
+        const QString message = messageOf([&] { Ledger(outsiderUri).userNames(); });
+        QVERIFY2(message.contains(QStringLiteral("数据库用户没有这项权限。（详情：permission denied")), qPrintable(message));
+        admin.exec("DROP ROLE outsider_role");
     }
 
     void backupAndRestore_throughALedgerFile()
