@@ -1,6 +1,7 @@
 #include "app/LoginDialog.h"
 
 #include "app/LedgerLocation.h"
+#include "app/RestoreQuestion.h"
 #include "core/SharedFolders.h"
 #include "core/Text.h"
 #include "store/Ledger.h"
@@ -78,14 +79,21 @@ LoginDialog::LoginDialog(Prompts& prompts, const QStringList& arguments, QWidget
 
     QStringList rest = arguments;
     m_location = chooseLedger(&rest).uri;
+    // A backup named on the command line (an opened .zendb file) replaces the ledger only when the
+    // user agrees; the menu's restore asked before it started this instance.
+    const bool asked = rest.removeAll(QLatin1String(kRestoreAskedOption)) > 0;
     if (m_location.isEmpty()) {
+        if (!asked && !rest.isEmpty() && hasLedgerExtension(rest.first()) &&
+            !confirmRestoreAtStart(m_prompts, this, ledgerPath(), rest.first()))
+            rest.removeFirst();
         RestoreOutcome restore;
+        const bool hadLedger = QFileInfo::exists(ledgerPath());
         m_location = provisionLedger(rest, &restore);
-        if (restore.state != RestoreOutcome::State::None)
-            m_prompts.message(this,
-                              restore.state == RestoreOutcome::State::Restored ? Prompts::Icon::Information
-                                                                               : Prompts::Icon::Warning,
-                              QStringLiteral("恢复"), restore.text);
+        if (restore.state == RestoreOutcome::State::Restored && hadLedger)
+            m_prompts.message(this, Prompts::Icon::Information, QStringLiteral("恢复"),
+                              restore.text + QStringLiteral("\n\n要找回原来的账本，请用菜单中的“从自动备份恢复…”。"));
+        else if (restore.state != RestoreOutcome::State::None)
+            m_prompts.message(this, Prompts::Icon::Warning, QStringLiteral("恢复"), restore.text);
         if (!settleLedger()) {
             m_abandoned = true;
             return;

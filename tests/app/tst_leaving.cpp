@@ -151,8 +151,12 @@ private Q_SLOTS:
             menuItem(w, "mnuMenu_DeleteUser")->trigger();
         } else if (way == QLatin1String("restore")) {
             m->prompts.fileAnswers << backup;
+            if (answer != 2)
+                m->prompts.questionAnswers << true;
             menuItem(w, "mnuMenu_Restore")->trigger();
         } else {
+            if (answer != 2)
+                m->prompts.questionAnswers << true;
             m->prompts.dialogHandlers << [](QDialog* d) {
                 auto* list = child<ReportView>(d, QStringLiteral("lvwBackups"));
                 list->selectRow(0);
@@ -280,6 +284,7 @@ private Q_SLOTS:
         m->prompts.choiceAnswers << 0;
         if (restoring) {
             m->prompts.fileAnswers << backup;
+            m->prompts.questionAnswers << true;
             menuItem(w, "mnuMenu_Restore")->trigger();
         } else {
             m->prompts.questionAnswers << true;
@@ -345,13 +350,15 @@ private Q_SLOTS:
             QTest::mouseClick(child<QPushButton>(d, QStringLiteral("btnRestore")), Qt::LeftButton);
             return d->result();
         };
+        next->prompts.questionAnswers << true;
         menuItem(*next->window, "mnuMenu_RestoreAuto")->trigger();
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows[0].mid(1),
                  (QStringList{QStringLiteral("每日"),
                               QStringLiteral("%1 KB").arg((QFileInfo(taken[0].path).size() + 1023) / 1024),
                               QStringLiteral("1"), QStringLiteral("2")}));
-        QCOMPARE(next->restarts, QStringList{QLatin1Char('"') + taken[0].path + QLatin1Char('"')});
+        QCOMPARE(next->restarts,
+                 QStringList{QLatin1Char('"') + taken[0].path + QStringLiteral("\" --restore-asked")});
     }
 
     void noBackupsYet_saysSo()

@@ -4,6 +4,7 @@
 #include "app/LedgerLocation.h"
 #include "app/LoginDialog.h"
 #include "core/Money.h"
+#include "store/AutoBackup.h"
 #include "store/Ledger.h"
 #include "store/PgLedger.h"
 #include "store/Provision.h"
@@ -93,6 +94,7 @@ private Q_SLOTS:
     void init()
     {
         QFile::remove(ledgerPath());
+        QDir(autoBackupFolder()).removeRecursively();
         rememberLedger(QString());
         delete m_prompts;
         m_prompts = new ScriptedPrompts;
@@ -201,13 +203,19 @@ private Q_SLOTS:
         m->prompts.questionAnswers << true;
         m->window->findChild<QAction*>(QStringLiteral("mnuMenu_Restore"))->trigger();
         QCOMPARE(amountsOf(other, QStringLiteral("anna")), QStringList{QStringLiteral("2024-05-01 1.25")});
-        // What the server held is kept beside the chosen file, and the program says where.
-        const QStringList kept =
-            QDir(m_dir.path()).entryList({QStringLiteral("family-before-restore-*.zendb")});
+        // The question named what goes and what comes.
+        const auto asked = m->prompts.callsOf(ScriptedPrompts::Kind::Question);
+        QCOMPARE(asked.size(), 1);
+        QVERIFY2(asked[0].text.contains(QStringLiteral("anna：2 条记录")), qPrintable(asked[0].text));
+        QVERIFY2(asked[0].text.contains(QStringLiteral("anna：1 条记录")), qPrintable(asked[0].text));
+        // What the server held is kept among the automatic backups, and the program says where.
+        const QVector<AutoBackup> kept = autoBackups();
         QCOMPARE(kept.size(), 1);
-        Ledger keptLedger(m_dir.filePath(kept.first()));
+        QCOMPARE(kept[0].kind, QStringLiteral("restore"));
+        Ledger keptLedger(kept[0].path);
         QCOMPARE(amountsOf(keptLedger, QStringLiteral("anna")).size(), 2);
-        QVERIFY(m->prompts.messages().last().contains(kept.first()));
+        QVERIFY(m->prompts.messages().last().contains(QDir::toNativeSeparators(kept[0].path)));
+        QVERIFY(m->prompts.messages().last().contains(QStringLiteral("从自动备份恢复…")));
         // The new window comes back to the same server ledger.
         QCOMPARE(m->restarts.size(), 1);
         QVERIFY2(m->restarts.first().startsWith(QStringLiteral("--ledger \"") + uri),
