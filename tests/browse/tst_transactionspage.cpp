@@ -757,7 +757,7 @@ private Q_SLOTS:
             QTest::mouseClick(p->deleteButton, Qt::LeftButton);
         }
         QCOMPARE(p->moreMenu->findChild<QAction*>(QStringLiteral("btnTransMore_Bin"))->text(),
-                 QStringLiteral("回收站…"));
+                 QStringLiteral("回收站(&B)…"));
         Rows listed;
         m->prompts.questionAnswers << false << true;
         m->prompts.dialogHandlers << [&](QDialog* d) {
