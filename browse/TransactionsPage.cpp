@@ -681,8 +681,13 @@ void TransactionsPage::showOthersBar(bool shown)
 {
     // The lists make room for the bar rather than hide under it.
     const QRect lists = shown ? kListsArea.adjusted(0, kOthersBarHeight, 0, 0) : kListsArea;
-    m_recordsAnchoring->place(m_recordsSplit, lists);
-    m_rankingsAnchoring->place(m_rankingsSplit, lists);
+    if (m_recordsAnchoring) {
+        m_recordsAnchoring->place(m_recordsSplit, lists);
+        m_rankingsAnchoring->place(m_rankingsSplit, lists);
+    } else {
+        m_recordsSplit->setGeometry(lists);
+        m_rankingsSplit->setGeometry(lists);
+    }
     m_othersBar->setVisible(shown);
 }
 
