@@ -2,6 +2,7 @@
 
 #include "app/LedgerLocation.h"
 #include "app/LoginDialog.h"
+#include "app/ServerPassword.h"
 #include "booking/EntryPage.h"
 #include "browse/TransactionsPage.h"
 #include "core/Process.h"
@@ -329,9 +330,12 @@ bool MainWindow::confirmLeave()
 
 bool MainWindow::restart(const QString& parameters, const QString& restoring, bool closesAnyway)
 {
-    // A server ledger is named again: the new instance may not find it in the settings.
-    QString all =
-        ledgerArguments(m_session && m_session->ledger().isOnServer() ? m_ledgerLocation : QString());
+    // A server ledger is named again: the new instance may not find it in the settings. A password
+    // the keyring keeps is left for the new instance to read there, not put on its command line.
+    QString location = m_session && m_session->ledger().isOnServer() ? m_ledgerLocation : QString();
+    if (!location.isEmpty() && withRememberedPassword(withoutPassword(location)) == location)
+        location = withoutPassword(location);
+    QString all = ledgerArguments(location);
     if (!parameters.isEmpty())
         all += (all.isEmpty() ? QString() : QStringLiteral(" ")) + parameters;
     const bool started = m_seams.startInstance ? m_seams.startInstance(all)

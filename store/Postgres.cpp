@@ -1,4 +1,5 @@
 #include "store/Postgres.h"
+#include "store/PgMessages.h"
 
 #include <QRegularExpression>
 #include <QUrl>
@@ -156,7 +157,7 @@ PgConnection::PgConnection(const QString& uri) : m_uri(uri)
     m_conn.reset(connectTo(uri));
     if (!m_conn || PQstatus(m_conn.get()) != CONNECTION_OK) {
         const QString why = m_conn ? serverMessage(m_conn.get()) : QStringLiteral("内存不足");
-        throw DbError(QStringLiteral("无法连接%1：%2").arg(describe(), why));
+        throw DbError(QStringLiteral("无法连接%1：%2").arg(describe(), connectionFailureText(why)));
     }
     m_server = QString::fromUtf8(PQhost(m_conn.get()));
     m_database = QString::fromUtf8(PQdb(m_conn.get()));
