@@ -4,6 +4,8 @@
 #include "frame/FrameLayout.h"
 
 #include <QEvent>
+#include <QGuiApplication>
+#include <QStyleHints>
 #include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
@@ -369,8 +371,14 @@ void WindowFrame::titlePressed(const QMouseEvent& event)
 {
     if (event.button() != Qt::LeftButton || event.position().y() >= frame::kDragRows || !m_window)
         return;
-    // A double click maximises a window that can grow, or brings a maximised one back.
-    if (event.type() == QEvent::MouseButtonDblClick) {
+    // A double click maximises a window that can grow, or brings a maximised one back. The system's
+    // move takes the first click's release, so a second press soon after counts as well.
+    const bool second = event.type() == QEvent::MouseButtonDblClick ||
+                        (m_lastTitlePress != 0 && event.timestamp() >= m_lastTitlePress &&
+                         event.timestamp() - m_lastTitlePress <=
+                             ulong(QGuiApplication::styleHints()->mouseDoubleClickInterval()));
+    m_lastTitlePress = second ? 0 : event.timestamp();
+    if (second) {
         if (m_window->isMaximized())
             m_window->showNormal();
         else if (m_window->minimumSize() != m_window->maximumSize())

@@ -69,6 +69,7 @@ private:
     QSize m_laidOut; // the window size the frame was last drawn for
     bool m_dragging = false;
     QPoint m_dragOffset; // from the window's corner to the pointer
+    ulong m_lastTitlePress = 0; // when the title bar was last pressed, for a double click
 };
 
 // Sizes the image to its panel and gives it a picture of the same size to paint into.
