@@ -26,6 +26,7 @@ LedgerLocationDialog::LedgerLocationDialog(Prompts& prompts, const QString& loca
     setFont(windowFont());
 
     auto* layout = new QVBoxLayout(this);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     m_file = new QRadioButton(QStringLiteral("本机文件(&F)：只在这台电脑上记账"), this);
     m_file->setObjectName(QStringLiteral("rdoLocalFile"));
     m_server = new QRadioButton(QStringLiteral("家庭服务器(&S)：全家在几台电脑上共用一个账本"), this);

@@ -373,11 +373,20 @@ void WindowFrame::titlePressed(const QMouseEvent& event)
         return;
     // A double click maximises a window that can grow, or brings a maximised one back. The system's
     // move takes the first click's release, so a second press soon after counts as well.
-    const bool second = event.type() == QEvent::MouseButtonDblClick ||
-                        (m_lastTitlePress != 0 && event.timestamp() >= m_lastTitlePress &&
-                         event.timestamp() - m_lastTitlePress <=
-                             ulong(QGuiApplication::styleHints()->mouseDoubleClickInterval()));
-    m_lastTitlePress = second ? 0 : event.timestamp();
+    // Qt may also report the second press as a double click: one of the two toggles.
+    bool second = false;
+    if (event.type() == QEvent::MouseButtonDblClick) {
+        second = !m_pressToggled;
+        m_pressToggled = false;
+    } else {
+        second = m_lastTitlePress != 0 && event.timestamp() >= m_lastTitlePress &&
+                 event.timestamp() - m_lastTitlePress <=
+                     ulong(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+        m_lastTitlePress = second ? 0 : event.timestamp();
+        m_pressToggled = second;
+    }
+    if (event.type() == QEvent::MouseButtonDblClick && !second)
+        return;
     if (second) {
         if (m_window->isMaximized())
             m_window->showNormal();

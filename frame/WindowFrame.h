@@ -70,6 +70,7 @@ private:
     bool m_dragging = false;
     QPoint m_dragOffset; // from the window's corner to the pointer
     ulong m_lastTitlePress = 0; // when the title bar was last pressed, for a double click
+    bool m_pressToggled = false; // the last press was a second one and maximised or restored
 };
 
 // Sizes the image to its panel and gives it a picture of the same size to paint into.
