@@ -225,7 +225,7 @@ void WindowFrame::relayout()
     m_minimize->move(m_close->x() - frame::kButtonSize - 1, m_minimize->y());
     showCaption();
     for (QWidget* shown : {static_cast<QWidget*>(m_icon), static_cast<QWidget*>(m_title),
-                           static_cast<QWidget*>(m_minimize), static_cast<QWidget*>(m_close)})
+                           static_cast<QWidget*>(m_close), static_cast<QWidget*>(m_minimize)})
         shown->raise();
 
     window->setMask(QRegion(0, 0, w, h));
@@ -317,8 +317,6 @@ bool WindowFrame::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_window) {
         if (event->type() == QEvent::Resize)
             relayout();
-        else if (event->type() == QEvent::WindowTitleChange)
-            showCaption();
         return QObject::eventFilter(watched, event);
     }
     if (watched == m_left || watched == m_right || watched == m_bottom) {

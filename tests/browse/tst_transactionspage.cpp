@@ -791,13 +791,18 @@ private Q_SLOTS:
         QVERIFY(Ledger(m_ledger).bin(anna).isEmpty());
     }
 
-    void moreButton_opensTheMenuAtThePointer()
+    void moreButton_opensTheMenuAtTheButton()
     {
         openAndSearch();
+        // Wherever the pointer is, the menu opens under its button (or above it at the screen's end).
         QCursor::setPos(m->window->mapToGlobal(QPoint(300, 300)));
         QTest::mouseClick(p->moreButton, Qt::LeftButton);
         QVERIFY(p->moreMenu->isVisible());
-        QCOMPARE(p->moreMenu->pos(), QCursor::pos());
+        const QRect button(p->moreButton->mapToGlobal(QPoint(0, 0)), p->moreButton->size());
+        const QRect menu = p->moreMenu->geometry();
+        QVERIFY(menu.left() <= button.right() && menu.right() >= button.left());
+        QVERIFY(menu.top() == button.bottom() + 1 || menu.bottom() <= button.top() || menu.intersects(button));
+        QVERIFY(!menu.contains(QCursor::pos()) || button.contains(QCursor::pos()));
         p->moreMenu->close();
     }
 };
