@@ -2,6 +2,9 @@
 
 #include "app/LedgerLocation.h"
 #include "app/Startup.h"
+#include "app/LedgerLocationDialog.h"
+#include "app/ServerPassword.h"
+#include "app/RestoreQuestion.h"
 #include "core/SharedFolders.h"
 #include "core/Text.h"
 #include "store/Ledger.h"
@@ -79,14 +82,23 @@ LoginDialog::LoginDialog(Prompts& prompts, const QStringList& arguments, QWidget
 
     QStringList rest = arguments;
     m_location = chooseLedger(&rest).uri;
+    if (!m_location.isEmpty())
+        m_location = withRememberedPassword(m_location);
+    // A backup named on the command line (an opened .zendb file) replaces the ledger only when the
+    // user agrees; the menu's restore asked before it started this instance.
+    const bool asked = rest.removeAll(QLatin1String(kRestoreAskedOption)) > 0;
     if (m_location.isEmpty()) {
+        if (!asked && !rest.isEmpty() && hasLedgerExtension(rest.first()) &&
+            !confirmRestoreAtStart(m_prompts, this, ledgerPath(), rest.first()))
+            rest.removeFirst();
         RestoreOutcome restore;
+        const bool hadLedger = QFileInfo::exists(ledgerPath());
         m_location = provisionLedger(rest, &restore);
-        if (restore.state != RestoreOutcome::State::None)
-            m_prompts.message(this,
-                              restore.state == RestoreOutcome::State::Restored ? Prompts::Icon::Information
-                                                                               : Prompts::Icon::Warning,
-                              QStringLiteral("恢复"), restore.text);
+        if (restore.state == RestoreOutcome::State::Restored && hadLedger)
+            m_prompts.message(this, Prompts::Icon::Information, QStringLiteral("恢复"),
+                              restore.text + QStringLiteral("\n\n要找回原来的账本，请用菜单中的“从自动备份恢复…”。"));
+        else if (restore.state != RestoreOutcome::State::None)
+            m_prompts.message(this, Prompts::Icon::Warning, QStringLiteral("恢复"), restore.text);
         if (!settleLedger()) {
             m_abandoned = true;
             return;
@@ -168,29 +180,16 @@ bool LoginDialog::settleServerLedger()
 
 void LoginDialog::chooseLocation()
 {
-    const QString shown = isServerLocation(m_location) ? withoutPassword(m_location) : QString();
-    const auto typed = m_prompts.input(
-        this, QStringLiteral("账本位置"),
-        QStringLiteral("使用本机的账本文件，请留空。\n使用服务器上的账本，请输入它的地址，例如\n"
-                       "postgresql://anna@家里的电脑/zendrel"),
-        shown);
-    if (!typed)
+    LedgerLocationDialog dialog(m_prompts, isServerLocation(m_location) ? withoutPassword(m_location) : QString(),
+                                this);
+    if (m_prompts.exec(&dialog) != QDialog::Accepted)
         return;
-    bool hadPassword = false;
-    QString accepted;
-    try {
-        accepted = acceptedLedgerLocation(*typed, &hadPassword);
-    } catch (const AppError& e) {
-        m_prompts.message(this, Prompts::Icon::Warning, QStringLiteral("账本位置"), e.message());
-        return;
-    }
-    if (hadPassword)
-        m_prompts.message(
-            this, Prompts::Icon::Information, QStringLiteral("账本位置"),
-            QStringLiteral("地址中的密码只用于这一次，不会被保存。以后请把密码写在 ~/.pgpass "
-                           "文件中（每行：服务器:端口:数据库:用户:密码），连接时会从那里读取。"));
-    rememberLedger(accepted);
-    m_location = hadPassword ? trimBlanks(*typed) : accepted;
+    // Only the address is remembered; a password typed serves this session, a remembered one the
+    // next sessions too.
+    rememberLedger(dialog.uri());
+    m_location = !dialog.onServer()                              ? QString()
+                 : dialog.connectionUri() != dialog.uri() ? dialog.connectionUri()
+                                                                 : withRememberedPassword(dialog.uri());
     openLedger();
 }
 

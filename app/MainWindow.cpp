@@ -2,6 +2,7 @@
 
 #include "app/LedgerLocation.h"
 #include "app/LoginDialog.h"
+#include "app/ServerPassword.h"
 #include "booking/EntryPage.h"
 #include "browse/TransactionsPage.h"
 #include "core/Process.h"
@@ -27,6 +28,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QMenu>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -53,8 +55,9 @@ QLabel* makeImage(const QString& name, QFrame* panel)
     return image;
 }
 
-// The menu button's two pictures, 38 x 13: raised and pressed, drawn at the screen's pixel ratio.
-QPixmap menuPicture(bool up, qreal ratio)
+// The menu button's pictures, 38 x 13: raised and pressed, drawn at the screen's pixel ratio; the
+// raised one with a dotted line round it while the button has the keyboard focus.
+QPixmap menuPicture(bool up, qreal ratio, bool focused = false)
 {
     QPixmap pm(QSize(qCeil(38 * ratio), qCeil(13 * ratio)));
     pm.setDevicePixelRatio(ratio);
@@ -77,6 +80,12 @@ QPixmap menuPicture(bool up, qreal ratio)
     arrow.lineTo(31 + shift, 8.5 + shift);
     arrow.closeSubpath();
     p.fillPath(arrow, QColor(40, 48, 64));
+    if (focused) {
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(QColor(40, 48, 64), 0, Qt::DotLine));
+        p.drawRoundedRect(QRectF(1.5, 1.5, 35, 10), 1, 1);
+    }
     return pm;
 }
 
@@ -89,7 +98,9 @@ MainWindow::MainWindow(MainWindowSeams seams, QWidget* parent)
     setObjectName(QStringLiteral("frmMain"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     setFont(windowFont());
-    setFixedSize(700, 525);
+    // The size of old is the smallest; the window grows from there.
+    setMinimumSize(700, 525);
+    resize(700, 525);
     QApplication::setApplicationName(QStringLiteral("Zendrel"));
     setWindowTitle(QStringLiteral("Zendrel"));
     setWindowIcon(QApplication::windowIcon());
@@ -97,6 +108,7 @@ MainWindow::MainWindow(MainWindowSeams seams, QWidget* parent)
     buildPageBar();
     buildMenu();
     buildHouseholdMenu();
+    buildKeyboard();
 
     const LoginResult login = m_seams.login ? m_seams.login() : runLogin(m_prompts);
     if (login.userName.isEmpty() || (!isServerLocation(login.ledger) && !QFileInfo(login.ledger).isFile()))
@@ -150,9 +162,11 @@ void MainWindow::buildPageBar()
     m_menuButton->setGeometry(644, 12, 38, 13);
     m_menuButton->setCursor(Qt::PointingHandCursor);
     m_menuButton->setToolTip(QStringLiteral("菜单"));
+    m_menuButton->setFocusPolicy(Qt::StrongFocus);
     m_menuButton->installEventFilter(this);
     m_menuUp = menuPicture(true, devicePixelRatioF());
     m_menuDown = menuPicture(false, devicePixelRatioF());
+    m_menuFocused = menuPicture(true, devicePixelRatioF(), true);
 }
 
 void MainWindow::buildMenu()
@@ -166,25 +180,31 @@ void MainWindow::buildMenu()
         return action;
     };
     QAction* switchUser =
-        add(QStringLiteral("mnuMenu_SwitchUser"), QStringLiteral("切换用户"), &MainWindow::switchUser);
+        add(QStringLiteral("mnuMenu_SwitchUser"), QStringLiteral("切换用户(&U)"), &MainWindow::switchUser);
     QFont bold = m_menu->font();
     bold.setBold(true);
     switchUser->setFont(bold);
     m_menu->setDefaultAction(switchUser);
     m_menu->addSeparator();
-    add(QStringLiteral("mnuMenu_SetPwd"), QStringLiteral("修改密码"), &MainWindow::changePassword);
+    add(QStringLiteral("mnuMenu_SetPwd"), QStringLiteral("修改密码(&P)"), &MainWindow::changePassword);
     add(QStringLiteral("mnuMenu_DeleteUser"), QString(), &MainWindow::deleteUser);
     m_menu->addSeparator();
-    add(QStringLiteral("mnuMenu_Backup"), QStringLiteral("备份数据"), &MainWindow::backupLedger);
-    add(QStringLiteral("mnuMenu_Restore"), QStringLiteral("从备份中恢复数据"), &MainWindow::restoreLedger);
-    add(QStringLiteral("mnuMenu_RestoreAuto"), QStringLiteral("从自动备份恢复…"),
+    add(QStringLiteral("mnuMenu_Backup"), QStringLiteral("备份数据(&B)"), &MainWindow::backupLedger);
+    add(QStringLiteral("mnuMenu_Restore"), QStringLiteral("从备份中恢复数据(&R)"), &MainWindow::restoreLedger);
+    add(QStringLiteral("mnuMenu_RestoreAuto"), QStringLiteral("从自动备份恢复(&T)…"),
         &MainWindow::restoreAutoBackup);
     m_menu->addSeparator();
-    add(QStringLiteral("mnuMenu_Import"), QStringLiteral("导入…"), &MainWindow::importBill);
+    add(QStringLiteral("mnuMenu_Import"), QStringLiteral("导入(&I)…"), &MainWindow::importBill);
+    // Also here: the transactions page offers it only when a period shows records.
+    add(QStringLiteral("mnuMenu_Bin"), QStringLiteral("回收站(&N)…"), &MainWindow::showRecycleBin);
     m_menu->addSeparator();
-    QAction* exit = m_menu->addAction(QStringLiteral("退出"));
+    QAction* exit = m_menu->addAction(QStringLiteral("退出(&X)"));
     exit->setObjectName(QStringLiteral("mnuMenu_Exit"));
+    exit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    exit->setShortcutVisibleInContextMenu(true);
     connect(exit, &QAction::triggered, this, &QWidget::close);
+    // The shortcut works with the menu closed: the action is the window's too.
+    addAction(exit);
 }
 
 void MainWindow::startSession(const LoginResult& login)
@@ -194,14 +214,11 @@ void MainWindow::startSession(const LoginResult& login)
     const QString& user = m_session->user();
     setWindowTitle(QStringLiteral("%1 - 用户名称：%2").arg(QStringLiteral("Zendrel"), user));
     m_menu->findChild<QAction*>(QStringLiteral("mnuMenu_DeleteUser"))
-        ->setText(QStringLiteral("删除 %1").arg(user));
+        ->setText(QStringLiteral("删除 %1(&D)").arg(QString(user).replace(QLatin1Char('&'), QStringLiteral("&&"))));
 
     m_expensePage = new EntryPage(*m_session, RecordType::Expense, m_center);
     m_incomePage = new EntryPage(*m_session, RecordType::Income, m_center);
     m_transactionsPage = new TransactionsPage(*m_session, m_center);
-    for (QWidget* page : {static_cast<QWidget*>(m_expensePage), static_cast<QWidget*>(m_incomePage),
-                          static_cast<QWidget*>(m_transactionsPage)})
-        page->setGeometry(0, 38, 696, 445);
     connect(m_expensePage, &EntryPage::commandStatesChanged, this, &MainWindow::updateCommandStates);
     connect(m_incomePage, &EntryPage::commandStatesChanged, this, &MainWindow::updateCommandStates);
     connect(m_transactionsPage, &TransactionsPage::commandStatesChanged, this,
@@ -223,12 +240,13 @@ void MainWindow::startSession(const LoginResult& login)
     updateCommandStates();
     showMenuPicture(true);
     m_frame = std::make_unique<WindowFrame>(m_left, m_top, m_right, m_bottom, m_center);
+    m_center->installEventFilter(this);
+    layoutCenter();
     makeButtonsFlat(this);
     // Typing starts on the expense page's first input.
     m_expensePage->focusFirstInput();
 
-    if (const QScreen* screen = QApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    restorePlacement();
 }
 
 void MainWindow::updateCommandStates()
@@ -251,7 +269,7 @@ void MainWindow::showChosenPage()
 
 void MainWindow::showMenuPicture(bool up)
 {
-    m_menuButton->setPixmap(up ? m_menuUp : m_menuDown);
+    m_menuButton->setPixmap(!up ? m_menuDown : m_menuButton->hasFocus() ? m_menuFocused : m_menuUp);
 }
 
 bool MainWindow::confirmLeave()
@@ -259,16 +277,52 @@ bool MainWindow::confirmLeave()
     if (!m_session)
         return true;
     const int pending = m_expensePage->pendingCount() + m_incomePage->pendingCount();
-    if (pending == 0)
+    // A record typed and not added yet counts as unsaved too.
+    QVector<EntryPage*> typed;
+    for (EntryPage* page : {m_expensePage, m_incomePage}) {
+        if (page->hasTypedInput())
+            typed << page;
+    }
+    if (pending == 0 && typed.isEmpty())
         return true;
-    const int answer = m_prompts.choose(this, Prompts::Icon::Question, QStringLiteral("确认"),
-                                        QStringLiteral("有 %1 条记录尚未保存。是否保存？").arg(pending),
+    QStringList where;
+    for (const EntryPage* page : typed)
+        where << (page == m_expensePage ? QStringLiteral("支出记帐") : QStringLiteral("收入记帐"));
+    const QString typedText =
+        QStringLiteral("%1页上填写的记录还没有添加").arg(where.join(QStringLiteral("和")));
+    const QString text = typed.isEmpty() ? QStringLiteral("有 %1 条记录尚未保存。是否保存？").arg(pending)
+                         : pending == 0 ? typedText + QStringLiteral("。是否添加并保存？")
+                                        : QStringLiteral("有 %1 条记录尚未保存，%2。是否保存？").arg(pending).arg(typedText);
+    const int answer = m_prompts.choose(this, Prompts::Icon::Question, QStringLiteral("确认"), text,
                                         {QStringLiteral("是"), QStringLiteral("否"), QStringLiteral("取消")});
-    if (answer == 0)
+    if (answer == 0) {
+        // What is typed is added first; what cannot be added keeps the window open with the reason.
+        for (EntryPage* page : typed) {
+            if (!page->typedInputAddable()) {
+                (page == m_expensePage ? m_expenseChoice : m_incomeChoice)->setChecked(true);
+                showChosenPage();
+                const QString why = page->typedInputHint();
+                m_prompts.message(this, Prompts::Icon::Warning, QStringLiteral("确认"),
+                                  QStringLiteral("填写的记录无法添加：%1。请改正或清空后再试。")
+                                      .arg(why.isEmpty() ? QStringLiteral("请填写项目和金额") : why));
+                page->focusFirstInput();
+                return false;
+            }
+        }
+        try {
+            for (EntryPage* page : typed)
+                page->addRecord();
+        } catch (...) {
+            reportCurrentException();
+            return false;
+        }
         return m_expensePage->savePendingNow() && m_incomePage->savePendingNow();
+    }
     if (answer == 1) {
         m_expensePage->discardPending();
         m_incomePage->discardPending();
+        for (EntryPage* page : typed)
+            page->clearTypedInput();
         return true;
     }
     return false;
@@ -276,10 +330,13 @@ bool MainWindow::confirmLeave()
 
 bool MainWindow::restart(const QString& parameters, const QString& restoring, bool closesAnyway)
 {
-    // A server ledger is named again: the new instance may not find it in the settings. An address
-    // with a password goes by the environment, which only this user can read, never by the
-    // command line, which everybody on the computer can.
+    // A server ledger is named again: the new instance may not find it in the settings. A password
+    // the keyring keeps is left for the new instance to read there; any other goes by the
+    // environment, which only this user can read, never by the command line, which everybody on
+    // the computer can.
     QString server = m_session && m_session->ledger().isOnServer() ? m_ledgerLocation : QString();
+    if (!server.isEmpty() && withRememberedPassword(withoutPassword(server)) == server)
+        server = withoutPassword(server);
     if (!server.isEmpty() && withoutPassword(server) != server) {
         qputenv("ZENDREL_LEDGER", server.toUtf8());
         server.clear();
@@ -314,6 +371,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
         return;
     }
     m_leaving = true;
+    savePlacement();
     backUpAtEnd();
     QWidget::closeEvent(event);
 }
@@ -345,11 +403,22 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
         if (event->type() == QEvent::MouseButtonRelease) {
             if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
                 showMenuPicture(true);
-                m_menu->popup(QCursor::pos());
+                openMainMenu();
             }
             return true;
         }
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Down) {
+                openMainMenu();
+                return true;
+            }
+        }
+        if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
+            showMenuPicture(true);
     }
+    if (watched == m_center && event->type() == QEvent::Resize)
+        layoutCenter();
     return QWidget::eventFilter(watched, event);
 }
 

@@ -58,6 +58,12 @@ public:
     // The household overview, and the user's choice to take part in it.
     void showHouseholdOverview();
     void setTakesPartInOverview(bool takesPart);
+    void showRecycleBin();
+    void showAbout();
+    // Opens the main menu under its button (F10, the Menu key, the button itself).
+    void openMainMenu();
+    // Ctrl+S: saves the pending list of the entry page shown.
+    void savePendingShown();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -69,6 +75,13 @@ private:
     void buildPageBar();
     void buildMenu();
     void buildHouseholdMenu();
+    // The keyboard paths: F10 and the Menu key, Ctrl+S, Ctrl+Q, the menu button as a tab stop,
+    // and the 关于 item.
+    void buildKeyboard();
+    // Places the page bar and the pages in the centre panel at its size.
+    void layoutCenter();
+    void restorePlacement();
+    void savePlacement();
     void startSession(const LoginResult& login);
     void showChosenPage();
     void showMenuPicture(bool up);
@@ -107,4 +120,5 @@ private:
     QString m_ledgerLocation; // as the login gave it (a URI may carry a password typed there)
     QPixmap m_menuUp;
     QPixmap m_menuDown;
+    QPixmap m_menuFocused;
 };

@@ -14,10 +14,10 @@ void MainWindow::buildHouseholdMenu()
 {
     // Above the separator before 退出.
     QAction* exit = m_menu->findChild<QAction*>(QStringLiteral("mnuMenu_Exit"));
-    auto* overview = new QAction(QStringLiteral("家庭总览…"), m_menu);
+    auto* overview = new QAction(QStringLiteral("家庭总览(&H)…"), m_menu);
     overview->setObjectName(QStringLiteral("mnuMenu_Household"));
     connect(overview, &QAction::triggered, this, guardedSlot([this] { showHouseholdOverview(); }));
-    auto* takePart = new QAction(QStringLiteral("参加家庭总览"), m_menu);
+    auto* takePart = new QAction(QStringLiteral("参加家庭总览(&J)"), m_menu);
     takePart->setObjectName(QStringLiteral("mnuMenu_JoinHousehold"));
     takePart->setCheckable(true);
     connect(takePart, &QAction::triggered, this,

@@ -1,6 +1,8 @@
 // Backup and restore commands of the main window's menu.
 #include "app/AutoBackupDialog.h"
 #include "app/MainWindow.h"
+#include "app/RestoreQuestion.h"
+#include "store/AutoBackup.h"
 #include "store/Backup.h"
 #include "store/Ledger.h"
 #include "store/Provision.h"
@@ -8,7 +10,6 @@
 #include "ui/Prompts.h"
 #include "ui/Session.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 
@@ -87,37 +88,28 @@ void MainWindow::restoreFrom(const QString& backup)
 {
     if (!confirmLeave())
         return;
+    if (!confirmRestore(m_prompts, this, m_session->ledger(), backup))
+        return;
     if (m_session->ledger().isOnServer()) {
         restoreOnServer(backup);
         return;
     }
-    // The new instance puts the file in place before its login; this one closes.
-    restart(quotedArgument(backup), backup);
+    // The new instance puts the file in place before its login (asked here already); this one closes.
+    restart(quotedArgument(backup) + QLatin1Char(' ') + QLatin1String(kRestoreAskedOption), backup);
 }
 
 void MainWindow::restoreOnServer(const QString& backup)
 {
     // Other computers keep working on the server ledger: its content is replaced here, in one
-    // transaction, and what it held is kept as a file beside the chosen one first.
-    const QFileInfo chosen(backup);
-    const QString kept = chosen.absoluteDir().filePath(
-        QStringLiteral("%1-before-restore-%2.zendb")
-            .arg(chosen.completeBaseName(),
-                 QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"))));
-    Ledger& ledger = m_session->ledger();
-    if (!m_prompts.question(
-            this, QStringLiteral("确认"),
-            QStringLiteral("%1 的全部内容（全家所有用户的账户和记录）将被 %2 的内容替换。\r\n"
-                           "替换前的内容会先另存为 %3。\r\n\r\n要继续吗？")
-                .arg(ledger.describe(), QDir::toNativeSeparators(backup), QDir::toNativeSeparators(kept))))
-        return;
+    // transaction, and what it held is kept first among the automatic backups, where
+    // 从自动备份恢复… finds it.
+    const QString kept = autoBackupPath(QStringLiteral("restore"));
     {
         BusyGuard busy;
-        ledger.restoreFrom(backup, kept);
+        m_session->ledger().restoreFrom(backup, kept);
     }
-    m_prompts.message(
-        this, Prompts::Icon::Information, QStringLiteral("恢复"),
-        QStringLiteral("恢复成功。原来的内容已另存为：\n%1").arg(QDir::toNativeSeparators(kept)));
+    m_prompts.message(this, Prompts::Icon::Information, QStringLiteral("恢复"),
+                      QStringLiteral("恢复成功。") + keptLedgerNote(kept));
     // Accounts may differ now: the login starts again.
     restart(QString());
 }

@@ -290,7 +290,12 @@ void CategoryEditor::keyPressEvent(QKeyEvent* event)
         indentCurrent();
     else if (control && event->key() == Qt::Key_Left)
         outdentCurrent();
-    else {
+    else if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        // Escape cancels, but edits are dropped only when the user says so.
+        if (!m_save->isEnabled() ||
+            m_prompts.question(this, QStringLiteral("确认"), QStringLiteral("放弃对项目列表的修改吗？")))
+            reject();
+    } else {
         QDialog::keyPressEvent(event);
         return;
     }

@@ -57,6 +57,8 @@ QString helpText(RecordType type)
 
 } // namespace
 
+EntryPage::~EntryPage() = default;
+
 EntryPage::EntryPage(Session& session, RecordType type, QWidget* parent)
     : QWidget(parent), m_session(session), m_type(type)
 {
@@ -113,9 +115,9 @@ void EntryPage::buildLayout()
     auto button = [&](const char* rest, const QString& text, int x, int y, bool tabStop) {
         return addButton(this, name("btn", rest), text, QRect(x, y, 74, 23), tabStop);
     };
-    m_help = button("Help", QStringLiteral("帮助"), 610, 9, false);
-    m_editCategories = button("EditCates", QStringLiteral("编辑"), 610, 39, false);
-    m_calculator = button("Calc", QStringLiteral("计算器"), 610, 69, false);
+    m_help = button("Help", QStringLiteral("帮助"), 610, 9, true);
+    m_editCategories = button("EditCates", QStringLiteral("编辑"), 610, 39, true);
+    m_calculator = button("Calc", QStringLiteral("计算器"), 610, 69, true);
     m_add = button("Add", QStringLiteral("添加(&A)"), 610, 100, true);
 
     m_pending = new TableModel<Record>({{QString(), 0},
@@ -138,14 +140,47 @@ void EntryPage::buildLayout()
     m_draftsNote->setTextFormat(Qt::PlainText);
     m_draftsNote->setGeometry(165, 415, 280, 16);
 
-    m_delete = button("Delete", QStringLiteral("删除(&D)"), 450, 410, false);
-    m_edit = button("Edit", QStringLiteral("编辑(&E)"), 530, 410, false);
-    m_save = button("Save", QStringLiteral("保存(&S)"), 610, 410, false);
+    m_delete = button("Delete", QStringLiteral("删除(&D)"), 450, 410, true);
+    m_edit = button("Edit", QStringLiteral("编辑(&E)"), 530, 410, true);
+    m_save = button("Save", QStringLiteral("保存(&S)"), 610, 410, true);
 
+    // In the gap between the inputs and the list, small and dark red.
+    m_hint = new QLabel(this);
+    m_hint->setObjectName(name("lbl", "AddHint"));
+    m_hint->setTextFormat(Qt::PlainText);
+    QFont small = font();
+    small.setPixelSize(11);
+    m_hint->setFont(small);
+    QPalette red = m_hint->palette();
+    red.setColor(QPalette::WindowText, QColor(160, 0, 0));
+    m_hint->setPalette(red);
+    m_hint->setGeometry(293, 122, 311, 13);
+
+    // Typing order first, then the buttons beside the inputs, the list and the buttons under it.
     setTabOrder(m_date, m_category);
     setTabOrder(m_category, m_amount);
     setTabOrder(m_amount, m_note);
     setTabOrder(m_note, m_add);
+    setTabOrder(m_add, m_help);
+    setTabOrder(m_help, m_editCategories);
+    setTabOrder(m_editCategories, m_calculator);
+    setTabOrder(m_calculator, m_delete);
+    setTabOrder(m_delete, m_edit);
+    setTabOrder(m_edit, m_save);
+
+    // Designed for 696 x 445; the inputs and the list take the room the window gives.
+    m_anchoring = std::make_unique<Anchoring>(this, QSize(696, 445));
+    for (QWidget* input : {static_cast<QWidget*>(m_date), static_cast<QWidget*>(m_category),
+                           static_cast<QWidget*>(m_amount), static_cast<QWidget*>(m_note),
+                           static_cast<QWidget*>(m_hint)})
+        m_anchoring->hold(input, Qt::LeftEdge | Qt::RightEdge | Qt::TopEdge);
+    for (QWidget* side : {m_help, m_editCategories, m_calculator, m_add})
+        m_anchoring->hold(side, Qt::RightEdge | Qt::TopEdge);
+    m_anchoring->hold(m_list, Qt::LeftEdge | Qt::RightEdge | Qt::TopEdge | Qt::BottomEdge);
+    m_anchoring->hold(m_total, Qt::LeftEdge | Qt::BottomEdge);
+    m_anchoring->hold(m_draftsNote, Qt::LeftEdge | Qt::RightEdge | Qt::BottomEdge);
+    for (QWidget* under : {m_delete, m_edit, m_save})
+        m_anchoring->hold(under, Qt::RightEdge | Qt::BottomEdge);
 
     updateTotal();
     applyAddRule();
@@ -272,6 +307,33 @@ void EntryPage::storeCategories(const QString& text, const QString& loaded)
 void EntryPage::applyAddRule()
 {
     m_add->setEnabled(addRuleHolds(m_category->currentText(), m_amount->text()));
+    m_hint->setText(typedInputHint());
+}
+
+bool EntryPage::hasTypedInput() const
+{
+    return !trimBlanks(m_category->currentText()).isEmpty() || !trimBlanks(m_amount->text()).isEmpty() ||
+           !trimBlanks(m_note->text()).isEmpty();
+}
+
+bool EntryPage::typedInputAddable() const
+{
+    return addRuleHolds(m_category->currentText(), m_amount->text());
+}
+
+QString EntryPage::typedInputHint() const
+{
+    // Nothing is said before anything is typed.
+    if (trimBlanks(m_category->currentText()).isEmpty() && trimBlanks(m_amount->text()).isEmpty())
+        return QString();
+    return addRuleHint(m_category->currentText(), m_amount->text());
+}
+
+void EntryPage::clearTypedInput()
+{
+    m_category->setEditText(QString());
+    m_amount->clear();
+    m_note->clear();
 }
 
 void EntryPage::addCategoryIfNew(const QString& category)

@@ -6,7 +6,9 @@
 #include "ui/ReportModel.h"
 
 #include <QWidget>
+#include <memory>
 
+class Anchoring;
 class QComboBox;
 class QDateEdit;
 class QLabel;
@@ -19,6 +21,7 @@ class EntryPage : public QWidget {
     Q_OBJECT
 public:
     EntryPage(Session& session, RecordType type, QWidget* parent);
+    ~EntryPage() override;
 
     RecordType type() const { return m_type; }
     int pendingCount() const { return int(m_pending->rows().size()); }
@@ -36,6 +39,14 @@ public:
     // shown, when that fails and the rows stay), or drops them and their drafts.
     bool savePendingNow();
     void discardPending();
+    // Something is typed in the category, amount or note and not added yet.
+    bool hasTypedInput() const;
+    // Whether what is typed can be added as it is.
+    bool typedInputAddable() const;
+    // Why it cannot (the hint under the fields); empty when it can or nothing is typed.
+    QString typedInputHint() const;
+    // Empties the inputs (the date stays).
+    void clearTypedInput();
 
     void setDate(const QDate& date);
     // Fills the category box from the user's stored list; the typed text stays.
@@ -96,6 +107,9 @@ private:
     ReportView* m_list = nullptr;
     QLabel* m_total = nullptr;
     QLabel* m_draftsNote = nullptr;
+    // Why 添加 is off, under the inputs, once something is typed.
+    QLabel* m_hint = nullptr;
+    std::unique_ptr<Anchoring> m_anchoring;
     // The stored list the category box was filled from.
     QString m_listedCategories;
 };

@@ -5,6 +5,7 @@
 #include "core/Errors.h"
 #include "core/Text.h"
 #include "ui/FormKit.h"
+#include "ui/Prompts.h"
 
 #include <QDateEdit>
 #include <QKeyEvent>
@@ -127,11 +128,20 @@ void RecordDialog::showEvent(QShowEvent* event)
         fillInputs();
 }
 
+bool RecordDialog::changed() const
+{
+    return m_date->date() != m_record.date || m_category->text() != m_record.category ||
+           m_amount->text() != m_record.amount.toString() || m_note->text() != m_record.note;
+}
+
 void RecordDialog::keyPressEvent(QKeyEvent* event)
 {
-    // Escape closes nothing either; the dialog is left with Cancel or the close box.
+    // Escape cancels; changes made are dropped only when the user says so.
     if (event->key() == Qt::Key_Escape) {
         event->accept();
+        if (!changed() || (m_prompts && m_prompts->question(this, QStringLiteral("确认"),
+                                                            QStringLiteral("放弃对这条记录的修改吗？"))))
+            reject();
         return;
     }
     QDialog::keyPressEvent(event);

@@ -5,6 +5,7 @@
 
 #include <QDialog>
 
+class Prompts;
 class QDateEdit;
 class QLineEdit;
 class QPushButton;
@@ -16,6 +17,11 @@ public:
     static constexpr int kMaxTyped = 100;
 
     explicit RecordDialog(QWidget* parent = nullptr);
+    // Escape with changes made asks through these before they are dropped; without them Escape
+    // closes only a dialog with nothing changed.
+    void setPrompts(Prompts* prompts) { m_prompts = prompts; }
+    // Something differs from the record set.
+    bool changed() const;
 
     // Set before showing; throws ConversionError for a record without a valid date.
     void setRecord(const Record& record);
@@ -38,4 +44,5 @@ private:
     QLineEdit* m_amount = nullptr;
     QLineEdit* m_note = nullptr;
     QPushButton* m_save = nullptr;
+    Prompts* m_prompts = nullptr;
 };

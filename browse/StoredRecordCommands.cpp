@@ -12,6 +12,7 @@ bool editStoredRecord(Session& session, QWidget* parent, const Record& record, Q
         return false;
     RecordDialog dialog(parent);
     // The record keeps its type; a bad date stops the command before the dialog opens.
+    dialog.setPrompts(&session.prompts());
     dialog.setRecord(record);
     if (session.prompts().exec(&dialog) != QDialog::Accepted)
         return false;

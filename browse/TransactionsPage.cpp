@@ -105,6 +105,7 @@ TransactionsPage::TransactionsPage(Session& session, QWidget* parent) : QWidget(
     connectCommands();
     addChartsAndSearch();
     addOthersBar();
+    anchorToEdges();
     connect(this, &TransactionsPage::commandStatesChanged, this, &TransactionsPage::updateCommandStates);
     // The lists always show the session's period, whoever set it.
     connect(&m_session, &Session::periodChanged, this, [this] {
@@ -122,7 +123,7 @@ void TransactionsPage::buildLayout()
     QFont bold = font();
     bold.setBold(true);
     auto button = [](QWidget* parent, const QString& name, const QString& text, int x, int y) {
-        return addButton(parent, name, text, QRect(x, y, 74, 23), false);
+        return addButton(parent, name, text, QRect(x, y, 74, 23), true);
     };
     auto picker = [this](const QString& name, int x) {
         auto* d = new QDateEdit(this);
@@ -219,13 +220,13 @@ void TransactionsPage::buildLayout()
     m_more = button(m_recordsPage, QStringLiteral("btnTransMore"), QStringLiteral("更多(&M)..."), 610, 370);
     m_moreMenu = new QMenu(this);
     m_moreMenu->setObjectName(QStringLiteral("mnuTransMenu"));
-    action(m_moreMenu, QStringLiteral("btnTransMore_ToXls"), QStringLiteral("导出为Excel文件(*.xlsx)"));
-    action(m_moreMenu, QStringLiteral("btnTransMore_ToHtml"), QStringLiteral("导出为网页文件(*.html)"));
-    action(m_moreMenu, QStringLiteral("btnTransMore_ToCsv"), QStringLiteral("导出为CSV文件(*.csv)"));
+    action(m_moreMenu, QStringLiteral("btnTransMore_ToXls"), QStringLiteral("导出为Excel文件(*.xlsx)(&X)"));
+    action(m_moreMenu, QStringLiteral("btnTransMore_ToHtml"), QStringLiteral("导出为网页文件(*.html)(&H)"));
+    action(m_moreMenu, QStringLiteral("btnTransMore_ToCsv"), QStringLiteral("导出为CSV文件(*.csv)(&C)"));
     m_moreMenu->addSeparator();
-    action(m_moreMenu, QStringLiteral("btnTransMore_Print"), QStringLiteral("打印"));
+    action(m_moreMenu, QStringLiteral("btnTransMore_Print"), QStringLiteral("打印(&P)"));
     m_moreMenu->addSeparator();
-    action(m_moreMenu, QStringLiteral("btnTransMore_Bin"), QStringLiteral("回收站…"));
+    action(m_moreMenu, QStringLiteral("btnTransMore_Bin"), QStringLiteral("回收站(&B)…"));
 
     // Category ranking: income above, expense below, an 8-pixel splitter between.
     m_rankingsPage = new QFrame(this);
@@ -258,9 +259,9 @@ void TransactionsPage::buildLayout()
         b->setFixedWidth(64);
     m_exportMenu = new QMenu(this);
     m_exportMenu->setObjectName(QStringLiteral("mnuCatesExport"));
-    action(m_exportMenu, QStringLiteral("mnuCatesExport_ToXls"), QStringLiteral("导出为Excel文件(*.xlsx)"));
-    action(m_exportMenu, QStringLiteral("mnuCatesExport_ToHtml"), QStringLiteral("导出为网页文件(*.html)"));
-    action(m_exportMenu, QStringLiteral("mnuCatesExport_ToCsv"), QStringLiteral("导出为CSV文件(*.csv)"));
+    action(m_exportMenu, QStringLiteral("mnuCatesExport_ToXls"), QStringLiteral("导出为Excel文件(*.xlsx)(&X)"));
+    action(m_exportMenu, QStringLiteral("mnuCatesExport_ToHtml"), QStringLiteral("导出为网页文件(*.html)(&H)"));
+    action(m_exportMenu, QStringLiteral("mnuCatesExport_ToCsv"), QStringLiteral("导出为CSV文件(*.csv)(&C)"));
 
     for (ReportView* v : {m_days, m_months, m_records, m_incomeRanking, m_expenseRanking})
         v->setSelectionShownWithoutFocus(false);
@@ -293,7 +294,7 @@ void TransactionsPage::connectCommands()
     });
     connect(m_edit, &QPushButton::clicked, this, guardedSlot([this] { editRecord(); }));
     connect(m_delete, &QPushButton::clicked, this, guardedSlot([this] { deleteRecord(); }));
-    connect(m_more, &QPushButton::clicked, this, [this] { openMenu(m_moreMenu); });
+    connect(m_more, &QPushButton::clicked, this, [this] { openMenu(m_moreMenu, m_more); });
 
     for (ReportView* list : {m_incomeRanking, m_expenseRanking}) {
         connect(list, &ReportView::focusEntered, this, [this, list] { setActiveRanking(list); });
@@ -304,7 +305,7 @@ void TransactionsPage::connectCommands()
                 }));
     }
     connect(m_details, &QPushButton::clicked, this, guardedSlot([this] { showCategoryDetails(); }));
-    connect(m_rankingsExport, &QPushButton::clicked, this, [this] { openMenu(m_exportMenu); });
+    connect(m_rankingsExport, &QPushButton::clicked, this, [this] { openMenu(m_exportMenu, m_rankingsExport); });
     connect(m_rankingsPrint, &QPushButton::clicked, this, guardedSlot([this] {
                 {
                     QScopedValueRollback<bool> open(m_commandOpen, true);
@@ -457,9 +458,13 @@ void TransactionsPage::recordSelectionChanged()
         Q_EMIT commandStatesChanged();
 }
 
-void TransactionsPage::openMenu(QMenu* menu)
+void TransactionsPage::openMenu(QMenu* menu, QWidget* button)
 {
-    menu->popup(QCursor::pos());
+    // Under its button, whether the mouse or the keyboard pressed it; above it when the screen
+    // ends below (Qt keeps the menu on the screen).
+    menu->popup(button->mapToGlobal(QPoint(0, button->height())));
+    if (QAction* first = menu->actions().value(0))
+        menu->setActiveAction(first);
 }
 
 void TransactionsPage::editRecord()
@@ -474,6 +479,7 @@ void TransactionsPage::editRecord()
     const Record old = m_recordModel->table().record(selected);
     RecordDialog dialog(window());
     // The record keeps its type; a bad date stops the command before the dialog opens.
+    dialog.setPrompts(&m_session.prompts());
     dialog.setRecord(old);
     if (m_session.prompts().exec(&dialog) != QDialog::Accepted)
         return;
@@ -589,17 +595,17 @@ void TransactionsPage::showRecycleBin()
 void TransactionsPage::addChartsAndSearch()
 {
     m_rankingsCharts = addButton(m_rankingsPage, QStringLiteral("btnCatesCharts"),
-                                 QStringLiteral("图表(&C)..."), QRect(552, 370, 64, 23), false);
+                                 QStringLiteral("图表(&C)..."), QRect(552, 370, 64, 23), true);
     connect(m_rankingsCharts, &QPushButton::clicked, this, guardedSlot([this] {
                 showCharts();
                 m_rankingsCharts->setFocus();
             }));
 
     m_moreMenu->addSeparator();
-    QAction* charts = m_moreMenu->addAction(QStringLiteral("图表…"));
+    QAction* charts = m_moreMenu->addAction(QStringLiteral("图表(&G)…"));
     charts->setObjectName(QStringLiteral("btnTransMore_Charts"));
     connect(charts, &QAction::triggered, this, guardedSlot([this] { showCharts(); }));
-    QAction* find = m_moreMenu->addAction(QStringLiteral("查找…"));
+    QAction* find = m_moreMenu->addAction(QStringLiteral("查找(&F)…"));
     find->setObjectName(QStringLiteral("btnTransMore_Find"));
     find->setShortcut(QKeySequence::Find);
     // The menu only shows the key; the page's own shortcut runs it whenever the page is shown.
@@ -641,17 +647,44 @@ void TransactionsPage::addOthersBar()
     m_othersRefresh = addButton(m_othersBar, QStringLiteral("btnOthersRefresh"), QStringLiteral("刷新"),
                                 QRect(kListsArea.width() - 78, 2, 74, 22));
     connect(m_othersRefresh, &QPushButton::clicked, this, guardedSlot([this] { refreshForOthers(); }));
+    m_othersBarAnchoring = std::make_unique<Anchoring>(m_othersBar, m_othersBar->size());
+    m_othersBarAnchoring->hold(m_othersRefresh, Qt::RightEdge | Qt::TopEdge);
     showOthersBar(false);
     connect(&m_session, &Session::recordsChangedByOthers, this,
             guardedSlot([this] { recordsChangedByOthers(); }));
+}
+
+void TransactionsPage::anchorToEdges()
+{
+    // Designed for 696 x 445; the lists take the room the window gives, the buttons under them
+    // keep to the right edge.
+    m_pageAnchoring = std::make_unique<Anchoring>(this, QSize(696, 445));
+    for (QWidget* page : {m_recordsPage, m_rankingsPage})
+        m_pageAnchoring->hold(page, Qt::LeftEdge | Qt::RightEdge | Qt::TopEdge | Qt::BottomEdge);
+    m_pageAnchoring->hold(m_othersBar, Qt::LeftEdge | Qt::RightEdge | Qt::TopEdge);
+    m_recordsAnchoring = std::make_unique<Anchoring>(m_recordsPage, m_recordsPage->size());
+    m_recordsAnchoring->hold(m_recordsSplit, Qt::LeftEdge | Qt::RightEdge | Qt::TopEdge | Qt::BottomEdge);
+    m_recordsAnchoring->hold(m_recordsTotal, Qt::LeftEdge | Qt::BottomEdge);
+    for (QWidget* button : {m_delete, m_edit, m_more})
+        m_recordsAnchoring->hold(button, Qt::RightEdge | Qt::BottomEdge);
+    m_rankingsAnchoring = std::make_unique<Anchoring>(m_rankingsPage, m_rankingsPage->size());
+    m_rankingsAnchoring->hold(m_rankingsSplit, Qt::LeftEdge | Qt::RightEdge | Qt::TopEdge | Qt::BottomEdge);
+    m_rankingsAnchoring->hold(m_rankingsTotal, Qt::LeftEdge | Qt::BottomEdge);
+    for (QWidget* button : {m_details, m_rankingsExport, m_rankingsCharts, m_rankingsPrint})
+        m_rankingsAnchoring->hold(button, Qt::RightEdge | Qt::BottomEdge);
 }
 
 void TransactionsPage::showOthersBar(bool shown)
 {
     // The lists make room for the bar rather than hide under it.
     const QRect lists = shown ? kListsArea.adjusted(0, kOthersBarHeight, 0, 0) : kListsArea;
-    m_recordsSplit->setGeometry(lists);
-    m_rankingsSplit->setGeometry(lists);
+    if (m_recordsAnchoring) {
+        m_recordsAnchoring->place(m_recordsSplit, lists);
+        m_rankingsAnchoring->place(m_rankingsSplit, lists);
+    } else {
+        m_recordsSplit->setGeometry(lists);
+        m_rankingsSplit->setGeometry(lists);
+    }
     m_othersBar->setVisible(shown);
 }
 

@@ -5,10 +5,12 @@
 // row is chosen or a command is open, a bar offers to refresh instead.
 #include "browse/PeriodKey.h"
 #include "core/Records.h"
+#include "ui/FormKit.h"
 #include "ui/ReportModel.h"
 
 #include <QPalette>
 #include <QWidget>
+#include <memory>
 
 class QAction;
 class QDateEdit;
@@ -68,7 +70,8 @@ private:
     // The ranking list the detail command works on: `list` when it has a selected row, else none.
     void setActiveRanking(ReportView* list);
     void markActiveRanking();
-    void openMenu(QMenu* menu);
+    void openMenu(QMenu* menu, QWidget* button);
+    void anchorToEdges();
     QWidget* commandsParent();
     // The chart button beside Print, the chart and find items of the More menu, and Ctrl+F.
     void addChartsAndSearch();
@@ -124,4 +127,8 @@ private:
     QSplitter* m_rankingsSplit = nullptr;
     QFrame* m_othersBar = nullptr;
     QPushButton* m_othersRefresh = nullptr;
+    std::unique_ptr<Anchoring> m_pageAnchoring;
+    std::unique_ptr<Anchoring> m_recordsAnchoring;
+    std::unique_ptr<Anchoring> m_rankingsAnchoring;
+    std::unique_ptr<Anchoring> m_othersBarAnchoring;
 };

@@ -4,6 +4,8 @@
 #include "frame/FrameLayout.h"
 
 #include <QEvent>
+#include <QGuiApplication>
+#include <QStyleHints>
 #include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
@@ -112,38 +114,24 @@ void fitImageToParent(QLabel* image)
 }
 
 WindowFrame::WindowFrame(QLabel* left, QLabel* top, QLabel* right, QLabel* bottom, QWidget* center)
-    : m_startSystemMove([](QWindow* window) { return window->startSystemMove(); })
+    : m_startSystemMove([](QWindow* window) { return window->startSystemMove(); }),
+      m_startSystemResize([](QWindow* window, Qt::Edges edges) { return window->startSystemResize(edges); })
 {
     if (!left || !top || !right || !bottom || !center)
         return;
     QWidget* window = center->parentWidget();
-    QWidget* pnlLeft = left->parentWidget();
-    QWidget* pnlTop = top->parentWidget();
-    QWidget* pnlRight = right->parentWidget();
-    QWidget* pnlBottom = bottom->parentWidget();
-    if (!window || !pnlLeft || !pnlTop || !pnlRight || !pnlBottom)
+    if (!window || !left->parentWidget() || !top->parentWidget() || !right->parentWidget() ||
+        !bottom->parentWidget())
         return;
     const bool bordered = !window->isWindow() || !(window->windowFlags() & Qt::FramelessWindowHint);
-    const int w = window->width();
-    const int h = window->height();
-    if (bordered || !frame::fits(w, h))
+    if (bordered || !frame::fits(window->width(), window->height()))
         return;
-    const qreal ratio = window->devicePixelRatioF();
-    const int scale = artScale(ratio);
-    const QImage form = frameBitmap(QStringLiteral("RES_FORM"), scale);
-    const QImage icon = frameBitmap(QStringLiteral("RES_ICON"), scale);
     m_window = window;
     m_top = top;
-
-    // The panels round the centre, at the sizes the frame's pieces are cut for.
-    const int sides = h - frame::kTopHeight - frame::kBottomHeight;
-    pnlTop->setGeometry(0, 0, w, frame::kTopHeight);
-    pnlLeft->setGeometry(0, frame::kTopHeight, frame::kSideWidth, sides);
-    pnlRight->setGeometry(w - frame::kSideWidth, frame::kTopHeight, frame::kSideWidth, sides);
-    pnlBottom->setGeometry(0, h - frame::kBottomHeight, w, frame::kBottomHeight);
-    center->setGeometry(frame::kSideWidth, frame::kTopHeight, w - 2 * frame::kSideWidth, sides);
-    for (QLabel* image : {left, top, right, bottom})
-        fitImageToParent(image);
+    m_left = left;
+    m_right = right;
+    m_bottom = bottom;
+    m_center = center;
 
     center->setAutoFillBackground(true);
     QPalette palette = center->palette();
@@ -151,6 +139,67 @@ WindowFrame::WindowFrame(QLabel* left, QLabel* top, QLabel* right, QLabel* botto
     center->setPalette(palette);
 
     top->installEventFilter(this);
+    // The edges and the bottom resize the window; the window's own resizes redraw the frame.
+    for (QLabel* edge : {left, right, bottom}) {
+        edge->installEventFilter(this);
+        edge->setMouseTracking(true);
+    }
+    window->installEventFilter(this);
+
+    QWidget* pnlTop = top->parentWidget();
+    const qreal ratio = window->devicePixelRatioF();
+    const int scale = artScale(ratio);
+    const QImage icon = frameBitmap(QStringLiteral("RES_ICON"), scale);
+    m_icon = new QLabel(pnlTop);
+    m_icon->setObjectName(QStringLiteral("imgSkinIcon"));
+    const QSize iconSize = icon.size() / scale;
+    m_icon->setPixmap(pictureOf(withTransparent(icon, kWhite), scale, iconSize, ratio));
+    m_icon->setGeometry(10, (frame::kTopHeight - iconSize.height()) / 2, iconSize.width(), iconSize.height());
+    m_icon->show();
+
+    m_title = new QLabel(pnlTop);
+    m_title->setObjectName(QStringLiteral("lblSkinTitle"));
+    m_title->setTextFormat(Qt::PlainText);
+    QFont bold = window->font();
+    bold.setBold(true);
+    m_title->setFont(bold);
+    QPalette white = m_title->palette();
+    white.setColor(QPalette::WindowText, Qt::white);
+    m_title->setPalette(white);
+    m_title->show();
+
+    m_close = makeButton(pnlTop, QStringLiteral("close"), QStringLiteral("Close"), 0);
+    m_minimize = makeButton(pnlTop, QStringLiteral("minimize"), QStringLiteral("Minimize"), 0);
+    relayout();
+}
+
+void WindowFrame::relayout()
+{
+    if (!m_window || !m_top || !m_left || !m_right || !m_bottom || !m_center)
+        return;
+    QWidget* window = m_window;
+    const int w = window->width();
+    const int h = window->height();
+    if (!frame::fits(w, h) || QSize(w, h) == m_laidOut)
+        return;
+    m_laidOut = QSize(w, h);
+    QLabel* top = m_top;
+    QLabel* left = m_left;
+    QLabel* right = m_right;
+    QLabel* bottom = m_bottom;
+    const qreal ratio = window->devicePixelRatioF();
+    const int scale = artScale(ratio);
+    const QImage form = frameBitmap(QStringLiteral("RES_FORM"), scale);
+
+    // The panels round the centre, at the sizes the frame's pieces are cut for.
+    const int sides = h - frame::kTopHeight - frame::kBottomHeight;
+    top->parentWidget()->setGeometry(0, 0, w, frame::kTopHeight);
+    left->parentWidget()->setGeometry(0, frame::kTopHeight, frame::kSideWidth, sides);
+    right->parentWidget()->setGeometry(w - frame::kSideWidth, frame::kTopHeight, frame::kSideWidth, sides);
+    bottom->parentWidget()->setGeometry(0, h - frame::kBottomHeight, w, frame::kBottomHeight);
+    m_center->setGeometry(frame::kSideWidth, frame::kTopHeight, w - 2 * frame::kSideWidth, sides);
+    for (QLabel* image : {left, top, right, bottom})
+        fitImageToParent(image);
 
     QImage canvases[4] = {canvasOf(top), canvasOf(left), canvasOf(right), canvasOf(bottom)};
     {
@@ -172,46 +221,33 @@ WindowFrame::WindowFrame(QLabel* left, QLabel* top, QLabel* right, QLabel* botto
     right->setPixmap(QPixmap::fromImage(canvases[2]));
     bottom->setPixmap(QPixmap::fromImage(canvases[3]));
 
-    m_icon = new QLabel(pnlTop);
-    m_icon->setObjectName(QStringLiteral("imgSkinIcon"));
-    const QSize iconSize = icon.size() / scale;
-    m_icon->setPixmap(pictureOf(withTransparent(icon, kWhite), scale, iconSize, ratio));
-    m_icon->setGeometry(10, (frame::kTopHeight - iconSize.height()) / 2, iconSize.width(), iconSize.height());
-    m_icon->show();
-    m_icon->raise();
+    m_close->move(w - frame::kButtonSize - 10, m_close->y());
+    m_minimize->move(m_close->x() - frame::kButtonSize - 1, m_minimize->y());
+    showCaption();
+    for (QWidget* shown : {static_cast<QWidget*>(m_icon), static_cast<QWidget*>(m_title),
+                           static_cast<QWidget*>(m_close), static_cast<QWidget*>(m_minimize)})
+        shown->raise();
 
-    m_title = new QLabel(pnlTop);
-    m_title->setObjectName(QStringLiteral("lblSkinTitle"));
-    m_title->setTextFormat(Qt::PlainText);
-    QFont bold = window->font();
-    bold.setBold(true);
-    m_title->setFont(bold);
-    QPalette white = m_title->palette();
-    white.setColor(QPalette::WindowText, Qt::white);
-    m_title->setPalette(white);
-    const QString caption = window->windowTitle();
+    window->setMask(QRegion(0, 0, w, h));
+    window->update();
+}
+
+void WindowFrame::showCaption()
+{
+    if (!m_window || !m_title)
+        return;
+    const QString caption = m_window->windowTitle();
     // A long caption ends in "…" before the caption buttons instead of running under them.
     const int titleLeft = m_icon->x() + m_icon->width() + 5;
-    const int room = w - 30 - 21 - 6 - titleLeft;
-    const QFontMetrics metrics(bold);
+    const int room = m_window->width() - 30 - 21 - 6 - titleLeft;
+    const QFontMetrics metrics(m_title->font());
     const QString shown = metrics.horizontalAdvance(caption) > room
                               ? metrics.elidedText(caption, Qt::ElideRight, room)
                               : caption;
     m_title->setText(shown);
-    if (shown != caption)
-        m_title->setToolTip(caption);
+    m_title->setToolTip(shown != caption ? caption : QString());
     m_title->adjustSize();
     m_title->move(titleLeft, (frame::kTopHeight - m_title->height()) / 2);
-    m_title->show();
-    m_title->raise();
-
-    m_close =
-        makeButton(pnlTop, QStringLiteral("close"), QStringLiteral("Close"), w - frame::kButtonSize - 10);
-    m_minimize = makeButton(pnlTop, QStringLiteral("minimize"), QStringLiteral("Minimize"),
-                            m_close->x() - frame::kButtonSize - 1);
-
-    window->setMask(QRegion(0, 0, w, h));
-    window->update();
 }
 
 QLabel* WindowFrame::makeButton(QWidget* bar, const QString& name, const QString& tip, int left)
@@ -259,8 +295,49 @@ void WindowFrame::drawButton(QLabel* button, const QString& name, const QString&
     button->setPixmap(QPixmap::fromImage(canvas));
 }
 
+Qt::Edges WindowFrame::edgesAt(const QLabel* edge, const QPoint& pos) const
+{
+    // The last 16 pixels of the bottom edge at either end take the corner.
+    constexpr int corner = 16;
+    if (edge == m_left)
+        return Qt::LeftEdge;
+    if (edge == m_right)
+        return Qt::RightEdge;
+    if (edge != m_bottom)
+        return {};
+    if (pos.x() < corner)
+        return Qt::BottomEdge | Qt::LeftEdge;
+    if (pos.x() >= edge->width() - corner)
+        return Qt::BottomEdge | Qt::RightEdge;
+    return Qt::BottomEdge;
+}
+
 bool WindowFrame::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_window) {
+        if (event->type() == QEvent::Resize)
+            relayout();
+        return QObject::eventFilter(watched, event);
+    }
+    if (watched == m_left || watched == m_right || watched == m_bottom) {
+        auto* edge = static_cast<QLabel*>(watched);
+        const bool fixed = !m_window || m_window->isMaximized() || m_window->isFullScreen() ||
+                           m_window->minimumSize() == m_window->maximumSize();
+        if (event->type() == QEvent::MouseMove) {
+            const Qt::Edges edges = fixed ? Qt::Edges() : edgesAt(edge, static_cast<QMouseEvent*>(event)->pos());
+            edge->setCursor(edges == (Qt::BottomEdge | Qt::LeftEdge)    ? Qt::SizeBDiagCursor
+                            : edges == (Qt::BottomEdge | Qt::RightEdge) ? Qt::SizeFDiagCursor
+                            : edges == Qt::BottomEdge                   ? Qt::SizeVerCursor
+                            : edges                                     ? Qt::SizeHorCursor
+                                                                        : Qt::ArrowCursor);
+        } else if (event->type() == QEvent::MouseButtonPress && !fixed) {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() == Qt::LeftButton && m_window->windowHandle())
+                m_startSystemResize(m_window->windowHandle(), edgesAt(edge, mouse->pos()));
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
     if (event->type() == QEvent::MouseMove && watched == m_top && m_dragging && m_window) {
         m_window->move(static_cast<QMouseEvent*>(event)->globalPosition().toPoint() - m_dragOffset);
         return true;
@@ -292,6 +369,29 @@ void WindowFrame::titlePressed(const QMouseEvent& event)
 {
     if (event.button() != Qt::LeftButton || event.position().y() >= frame::kDragRows || !m_window)
         return;
+    // A double click maximises a window that can grow, or brings a maximised one back. The system's
+    // move takes the first click's release, so a second press soon after counts as well.
+    // Qt may also report the second press as a double click: one of the two toggles.
+    bool second = false;
+    if (event.type() == QEvent::MouseButtonDblClick) {
+        second = !m_pressToggled;
+        m_pressToggled = false;
+    } else {
+        second = m_lastTitlePress != 0 && event.timestamp() >= m_lastTitlePress &&
+                 event.timestamp() - m_lastTitlePress <=
+                     ulong(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+        m_lastTitlePress = second ? 0 : event.timestamp();
+        m_pressToggled = second;
+    }
+    if (event.type() == QEvent::MouseButtonDblClick && !second)
+        return;
+    if (second) {
+        if (m_window->isMaximized())
+            m_window->showNormal();
+        else if (m_window->minimumSize() != m_window->maximumSize())
+            m_window->showMaximized();
+        return;
+    }
     QWindow* handle = m_window->windowHandle();
     if (!handle)
         return;

@@ -663,6 +663,17 @@ std::pair<qint64, qint64> Ledger::counts()
     return result;
 }
 
+QVector<std::pair<QString, qint64>> Ledger::recordsPerUser()
+{
+    QVector<std::pair<QString, qint64>> result;
+    read([&](SqlPort& port) {
+        port.query("SELECT name, (SELECT count(*) FROM records WHERE records.person = people.id)"
+                   " FROM people ORDER BY position DESC, id DESC",
+                   {}, [&](const SqlRow& row) { result.append({trimBlanks(row.text(0)), row.integer(1)}); });
+    });
+    return result;
+}
+
 QStringList Ledger::takeChangesByOthers()
 {
     const QVector<qint64> people = m_backend->takeChangesByOthers();

@@ -160,6 +160,8 @@ public:
     void restoreFrom(const QString& source, const QString& keepAs);
     // Accounts and records held.
     std::pair<qint64, qint64> counts();
+    // Each account's name with how many records it holds, in the order of userNames().
+    QVector<std::pair<QString, qint64>> recordsPerUser();
 
     // Users whose records another computer changed since the last call; a server ledger learns of
     // them as they happen, a file ledger tells none.

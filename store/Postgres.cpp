@@ -1,4 +1,5 @@
 #include "store/Postgres.h"
+#include "store/PgMessages.h"
 
 #include <QRegularExpression>
 #include <QUrl>
@@ -212,9 +213,11 @@ PgConnection::PgConnection(const QString& uri) : m_uri(uri)
     namesOf(uri, m_server, m_database);
     m_conn.reset(connectTo(uri));
     if (!m_conn || PQstatus(m_conn.get()) != CONNECTION_OK) {
-        const QString why = m_conn ? serverMessage(m_conn.get()) : QString();
+        // The usual failures in words of their own; any other with a sentence first.
+        const QString why = m_conn ? serverMessage(m_conn.get()) : QStringLiteral("内存不足");
+        const QString known = connectionFailureText(why);
         throw DbError(QStringLiteral("无法连接%1：%2")
-                          .arg(describe(), m_conn ? withDetail(connectionSentence(why), why) : QStringLiteral("内存不足。")));
+                          .arg(describe(), known != why ? known : withDetail(connectionSentence(why), why)));
     }
     m_server = QString::fromUtf8(PQhost(m_conn.get()));
     m_database = QString::fromUtf8(PQdb(m_conn.get()));

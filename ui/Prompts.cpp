@@ -66,6 +66,10 @@ int QtPrompts::choose(QWidget* parent, Icon icon, const QString& caption, const 
         buttons << box.addButton(option, QMessageBox::AcceptRole);
     if (!buttons.isEmpty())
         box.setDefaultButton(static_cast<QPushButton*>(buttons.first()));
+    // Escape takes the option that changes nothing, where there is one.
+    const qsizetype cancel = options.indexOf(QStringLiteral("取消"));
+    if (cancel >= 0)
+        box.setEscapeButton(buttons.at(cancel));
     box.exec();
     return int(buttons.indexOf(box.clickedButton()));
 }

@@ -2,6 +2,9 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QPainter>
+#include <QtMath>
+#include <utility>
 
 ReportView::ReportView(const QString& objectName, ReportModel* model, QWidget* parent)
     : QTreeView(parent), m_model(model)
@@ -83,4 +86,29 @@ void ReportView::focusInEvent(QFocusEvent* event)
 {
     QTreeView::focusInEvent(event);
     Q_EMIT focusEntered();
+}
+
+bool ReportView::event(QEvent* event)
+{
+    const bool handled = QTreeView::event(event);
+    const qreal ratio = devicePixelRatioF();
+    if (event->type() == QEvent::Paint && frameShape() != QFrame::NoFrame && !qFuzzyCompare(ratio, qRound(ratio))) {
+        // On a screen of a fractional ratio (1.25, 1.5) the style's frame lines on the right and at
+        // the bottom fall beyond the last whole device pixel and vanish: they are drawn again there.
+        QPainter painter(this);
+        const QColor line = palette().color(QPalette::Window).darker(140);
+        // The last device pixel whose centre lies inside, and the one before it where the widget
+        // ends on a pixel's edge; what the viewport covers of them stays covered.
+        const auto lastPixels = [ratio](int extent) {
+            const qreal end = extent * ratio;
+            const int first = qFloor(end) - 1;
+            const int last = qMax(first, qFloor(end - 0.5));
+            return std::pair<qreal, qreal>(first / ratio, (last + 1 - first) / ratio);
+        };
+        const auto [right, across] = lastPixels(width());
+        const auto [bottom, down] = lastPixels(height());
+        painter.fillRect(QRectF(right, 0, across, height()), line);
+        painter.fillRect(QRectF(0, bottom, width(), down), line);
+    }
+    return handled;
 }

@@ -28,6 +28,7 @@ Q_SIGNALS:
 protected:
     void keyReleaseEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void applyColumns();

@@ -207,17 +207,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("refusal"); // part of the message; empty: none
         QTest::addColumn<bool>("restarts");
+        QTest::addColumn<bool>("agrees"); // the answer to the restore question, when it comes
         QTest::newRow("missing file")
-            << QStringLiteral("missing") << QStringLiteral("b.zendb") << QString() << false;
+            << QStringLiteral("missing") << QStringLiteral("b.zendb") << QString() << false << true;
         QTest::newRow("other extension")
-            << QStringLiteral("ledger") << QStringLiteral("b.db") << QString() << false;
+            << QStringLiteral("ledger") << QStringLiteral("b.db") << QString() << false << true;
         QTest::newRow("not a ledger") << QStringLiteral("text") << QStringLiteral("b.zendb")
-                                      << QStringLiteral("根本不是数据库文件") << false;
-        QTest::newRow("another application's database")
-            << QStringLiteral("other") << QStringLiteral("b.zendb") << QStringLiteral("另一个程序") << false;
-        QTest::newRow("backup") << QStringLiteral("ledger") << QStringLiteral("B.ZENDB") << QString() << true;
+                                      << QStringLiteral("根本不是数据库文件") << false << true;
+        QTest::newRow("another application's database") << QStringLiteral("other") << QStringLiteral("b.zendb")
+                                                        << QStringLiteral("另一个程序") << false << true;
+        QTest::newRow("backup") << QStringLiteral("ledger") << QStringLiteral("B.ZENDB") << QString() << true
+                                << true;
+        QTest::newRow("backup, declined")
+            << QStringLiteral("ledger") << QStringLiteral("b.zendb") << QString() << false << false;
         QTest::newRow("blank and quote in the name")
-            << QStringLiteral("ledger") << QStringLiteral("家 \"旧\" 账.zendb") << QString() << true;
+            << QStringLiteral("ledger") << QStringLiteral("家 \"旧\" 账.zendb") << QString() << true << true;
     }
     void restore()
     {
@@ -225,6 +229,7 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(QString, refusal);
         QFETCH(bool, restarts);
+        QFETCH(bool, agrees);
         auto m = openAnna();
         const QByteArray ledgerBefore = bytesOf(ledgerPath());
         const QString file = path(name);
@@ -236,14 +241,20 @@ private Q_SLOTS:
             SqlDb(file, SqlDb::Mode::Create).exec("CREATE TABLE users (name, pwd)");
         }
         m->prompts.fileAnswers << file;
+        const bool asks = kind == QLatin1String("ledger") && hasLedgerExtension(name);
+        if (asks)
+            m->prompts.questionAnswers << agrees;
         menuItem(*m->window, "mnuMenu_Restore")->trigger();
 
         QCOMPARE(m->prompts.callsOf(Kind::OpenFile).size(), 1);
+        QCOMPARE(m->prompts.callsOf(Kind::Question).size(), asks ? 1 : 0);
+        QVERIFY2(m->prompts.unexpected.isEmpty(), qPrintable(m->prompts.unexpected.join(QLatin1Char('\n'))));
         if (restarts) {
             QCOMPARE(m->restarts.size(), 1);
             const QString parameters = m->restarts[0];
-            QVERIFY(parameters.startsWith(QLatin1Char('"')) && parameters.endsWith(QLatin1Char('"')));
-            QCOMPARE(QProcess::splitCommand(parameters), QStringList{file});
+            QVERIFY(parameters.startsWith(QLatin1Char('"')));
+            // The new instance is told the question was asked.
+            QCOMPARE(QProcess::splitCommand(parameters), (QStringList{file, QStringLiteral("--restore-asked")}));
             QVERIFY(!m->window->isVisible());
         } else {
             QCOMPARE(m->restarts, QStringList());
@@ -274,8 +285,18 @@ private Q_SLOTS:
         const QString backup = path(QStringLiteral("restore me.zendb"));
         backupLedgerFile(source, backup);
         m->prompts.fileAnswers << backup;
+        m->prompts.questionAnswers << true;
         menuItem(*m->window, "mnuMenu_Restore")->trigger();
         QCOMPARE(m->restarts.size(), 1);
+        // The question names who goes and who comes, with their records, on both sides.
+        const auto asked = m->prompts.callsOf(Kind::Question);
+        QCOMPARE(asked.size(), 1);
+        for (const char* part : {"anna：3 条记录", "bob：2 条记录", "共 2 个用户、5 条记录", "dora：4 条记录",
+                                 "carl：1 条记录", "共 2 个用户、5 条记录", "备份中没有的用户将不再存在：anna、bob",
+                                 "从自动备份恢复…"})
+            QVERIFY2(asked[0].text.contains(QString::fromUtf8(part)), part);
+        QVERIFY(asked[0].text.indexOf(QStringLiteral("anna：")) < asked[0].text.indexOf(QStringLiteral("dora：")));
+        QVERIFY(asked[0].text.contains(QDir::toNativeSeparators(backup)));
         const QStringList arguments = QProcess::splitCommand(m->restarts[0]);
         m.reset();
 
@@ -298,8 +319,45 @@ private Q_SLOTS:
         QCOMPARE(backups[0].kind, QStringLiteral("restore"));
         const QString kept = backups[0].path;
         QVERIFY2(messages[0].text.contains(QDir::toNativeSeparators(kept)), qPrintable(messages[0].text));
+        QVERIFY2(messages[0].text.contains(QStringLiteral("从自动备份恢复…")), qPrintable(messages[0].text));
         QCOMPARE(Ledger(kept).userNames(), (QStringList{QStringLiteral("anna"), QStringLiteral("bob")}));
         QCOMPARE(recordCount(kept, QStringLiteral("bob")), 2);
+        QVERIFY(prompts.unexpected.isEmpty());
+    }
+
+    // A ledger file opened from the file manager starts the program with it: it asks first.
+    void openedBackup_asksBeforeReplacing_data()
+    {
+        QTest::addColumn<bool>("agrees");
+        QTest::newRow("yes") << true;
+        QTest::newRow("no") << false;
+    }
+    void openedBackup_asksBeforeReplacing()
+    {
+        QFETCH(bool, agrees);
+        const QString ledger = provisionLedger({});
+        addBooks(ledger, QStringLiteral("anna"), 3);
+        const QString backup = fixtures::freshLedger(m_dir->path(), QStringLiteral("opened.zendb"));
+        addBooks(backup, QStringLiteral("carl"), 1);
+        const QByteArray before = bytesOf(ledger);
+
+        ScriptedPrompts prompts;
+        setErrorPrompts(&prompts);
+        prompts.questionAnswers << agrees;
+        LoginDialog login(prompts, {backup});
+        const auto asked = prompts.callsOf(Kind::Question);
+        QCOMPARE(asked.size(), 1);
+        QVERIFY2(asked[0].text.contains(QStringLiteral("anna：3 条记录")), qPrintable(asked[0].text));
+        QVERIFY2(asked[0].text.contains(QStringLiteral("carl：1 条记录")), qPrintable(asked[0].text));
+        if (agrees) {
+            QCOMPARE(namesListed(login), QStringList{QStringLiteral("carl")});
+            QCOMPARE(autoBackups().size(), 1);
+        } else {
+            QCOMPARE(namesListed(login), QStringList{QStringLiteral("anna")});
+            QCOMPARE(bytesOf(ledger), before);
+            QCOMPARE(prompts.callsOf(Kind::Message).size(), 0);
+        }
+        QVERIFY(prompts.unexpected.isEmpty());
     }
 
     void login_refusesNonLedgerArgument()

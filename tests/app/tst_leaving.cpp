@@ -151,8 +151,12 @@ private Q_SLOTS:
             menuItem(w, "mnuMenu_DeleteUser")->trigger();
         } else if (way == QLatin1String("restore")) {
             m->prompts.fileAnswers << backup;
+            if (answer != 2)
+                m->prompts.questionAnswers << true;
             menuItem(w, "mnuMenu_Restore")->trigger();
         } else {
+            if (answer != 2)
+                m->prompts.questionAnswers << true;
             m->prompts.dialogHandlers << [](QDialog* d) {
                 auto* list = child<ReportView>(d, QStringLiteral("lvwBackups"));
                 list->selectRow(0);
@@ -183,6 +187,52 @@ private Q_SLOTS:
         // Deleting the account takes its records with it.
         if (way != QLatin1String("delete user"))
             QCOMPARE(storedCount(m_ledger), answer == 0 ? 2 : 0);
+    }
+
+    // A record typed and not added counts as unsaved.
+    void leaveQuestion_typedNotAdded_data()
+    {
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("stored"); // -1: the window stays
+        QTest::newRow("是: added and saved") << "12.5" << 0 << 1;
+        QTest::newRow("否: dropped") << "12.5" << 1 << 0;
+        QTest::newRow("取消: stays") << "12.5" << 2 << -1;
+        QTest::newRow("是, but it cannot be added: stays") << "12,5" << 0 << -1;
+    }
+    void leaveQuestion_typedNotAdded()
+    {
+        QFETCH(QString, amount);
+        QFETCH(int, answer);
+        QFETCH(int, stored);
+        auto m = fixtures::openMain(m_ledger, kUser);
+        MainWindow& w = *m->window;
+        w.show();
+        EntryPage* p = page(w, false);
+        child<QComboBox>(p, QStringLiteral("cboOutCate"))->setEditText(QStringLiteral("饭"));
+        child<QLineEdit>(p, QStringLiteral("edtOutAmount"))->setText(amount);
+        m->prompts.choiceAnswers << answer;
+        w.close();
+        const auto asked = m->prompts.callsOf(Kind::Choice);
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked[0].text, QStringLiteral("支出记帐页上填写的记录还没有添加。是否添加并保存？"));
+        QCOMPARE(w.isVisible(), stored < 0);
+        QCOMPARE(storedCount(m_ledger), qMax(stored, 0));
+        if (answer == 0 && stored < 0) {
+            const auto said = m->prompts.callsOf(Kind::Message);
+            QCOMPARE(said.size(), 1);
+            QVERIFY2(said[0].text.contains(QStringLiteral("小数点")), qPrintable(said[0].text));
+            QCOMPARE(child<QLineEdit>(p, QStringLiteral("edtOutAmount"))->text(), amount);
+        }
+        QCOMPARE(draftCount(m_ledger), 0);
+        // With pending rows as well, the question names both.
+        if (stored < 0) {
+            p->addPending({record("2024-03-01", RecordType::Expense, "1", "a")});
+            m->prompts.choiceAnswers << 2;
+            w.close();
+            QCOMPARE(m->prompts.callsOf(Kind::Choice).last().text,
+                     QStringLiteral("有 1 条记录尚未保存，支出记帐页上填写的记录还没有添加。是否保存？"));
+        }
     }
 
     void leaveQuestion_failingSaveStays()
@@ -280,6 +330,7 @@ private Q_SLOTS:
         m->prompts.choiceAnswers << 0;
         if (restoring) {
             m->prompts.fileAnswers << backup;
+            m->prompts.questionAnswers << true;
             menuItem(w, "mnuMenu_Restore")->trigger();
         } else {
             m->prompts.questionAnswers << true;
@@ -345,13 +396,15 @@ private Q_SLOTS:
             QTest::mouseClick(child<QPushButton>(d, QStringLiteral("btnRestore")), Qt::LeftButton);
             return d->result();
         };
+        next->prompts.questionAnswers << true;
         menuItem(*next->window, "mnuMenu_RestoreAuto")->trigger();
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows[0].mid(1),
                  (QStringList{QStringLiteral("每日"),
                               QStringLiteral("%1 KB").arg((QFileInfo(taken[0].path).size() + 1023) / 1024),
                               QStringLiteral("1"), QStringLiteral("2")}));
-        QCOMPARE(next->restarts, QStringList{QLatin1Char('"') + taken[0].path + QLatin1Char('"')});
+        QCOMPARE(next->restarts,
+                 QStringList{QLatin1Char('"') + taken[0].path + QStringLiteral("\" --restore-asked")});
     }
 
     void noBackupsYet_saysSo()

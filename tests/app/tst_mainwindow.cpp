@@ -55,7 +55,7 @@ private Q_SLOTS:
         QCOMPARE(w.windowTitle(), QStringLiteral("Zendrel - 用户名称：anna"));
         QCOMPARE(w.size(), QSize(700, 525));
         QVERIFY(w.windowFlags() & Qt::FramelessWindowHint);
-        QCOMPARE(menuItem(w, "mnuMenu_DeleteUser")->text(), QStringLiteral("删除 anna"));
+        QCOMPARE(menuItem(w, "mnuMenu_DeleteUser")->text(), QStringLiteral("删除 anna(&D)"));
         QVERIFY(child<QRadioButton>(&w, QStringLiteral("rdoExpense"))->isChecked());
         QVERIFY(!child<EntryPage>(&w, QStringLiteral("pnlExpense"))->isHidden());
         QVERIFY(child<EntryPage>(&w, QStringLiteral("pnlIncome"))->isHidden());
@@ -107,12 +107,13 @@ private Q_SLOTS:
         for (QAction* a : menu->actions())
             texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
         QCOMPARE(texts,
-                 (QStringList{QStringLiteral("切换用户"), QStringLiteral("-"), QStringLiteral("修改密码"),
-                              QStringLiteral("删除 anna"), QStringLiteral("-"), QStringLiteral("备份数据"),
-                              QStringLiteral("从备份中恢复数据"), QStringLiteral("从自动备份恢复…"),
-                              QStringLiteral("-"), QStringLiteral("导入…"), QStringLiteral("-"),
-                              QStringLiteral("家庭总览…"), QStringLiteral("参加家庭总览"),
-                              QStringLiteral("-"), QStringLiteral("退出")}));
+                 (QStringList{QStringLiteral("切换用户(&U)"), QStringLiteral("-"), QStringLiteral("修改密码(&P)"),
+                              QStringLiteral("删除 anna(&D)"), QStringLiteral("-"), QStringLiteral("备份数据(&B)"),
+                              QStringLiteral("从备份中恢复数据(&R)"), QStringLiteral("从自动备份恢复(&T)…"),
+                              QStringLiteral("-"), QStringLiteral("导入(&I)…"), QStringLiteral("回收站(&N)…"),
+                              QStringLiteral("-"), QStringLiteral("家庭总览(&H)…"), QStringLiteral("参加家庭总览(&J)"),
+                              QStringLiteral("-"), QStringLiteral("关于 Zendrel(&A)…"), QStringLiteral("-"),
+                              QStringLiteral("退出(&X)")}));
         QCOMPARE(menu->defaultAction(), menuItem(*m->window, "mnuMenu_SwitchUser"));
     }
 

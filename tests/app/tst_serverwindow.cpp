@@ -3,7 +3,9 @@
 // the throw-away cluster of with-postgres.sh.
 #include "app/LedgerLocation.h"
 #include "app/LoginDialog.h"
+#include "app/ServerPassword.h"
 #include "core/Money.h"
+#include "store/AutoBackup.h"
 #include "store/Ledger.h"
 #include "store/PgLedger.h"
 #include "store/Postgres.h"
@@ -22,8 +24,10 @@
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 
 namespace {
 
@@ -90,10 +94,14 @@ private Q_SLOTS:
     {
         testenv::init();
         QVERIFY(m_dir.isValid());
+        // No password of the person running the tests is read or written.
+        qputenv("PGPASSFILE", m_dir.filePath(QStringLiteral("pgpass")).toLocal8Bit());
+        qputenv("ZENDREL_KEYRING", "off");
     }
     void init()
     {
         QFile::remove(ledgerPath());
+        QDir(autoBackupFolder()).removeRecursively();
         rememberLedger(QString());
         delete m_prompts;
         m_prompts = new ScriptedPrompts;
@@ -160,23 +168,34 @@ private Q_SLOTS:
         Ledger(uri).addUser(QStringLiteral("bo"), QStringLiteral("pw"));
         LoginDialog dialog(*m_prompts, {});
         QVERIFY(ledgerLabel(dialog).contains(QDir::toNativeSeparators(ledgerPath())));
-        // Typed with a password: used now, never written down.
-        QString typed = uri;
-        typed.replace(QStringLiteral("postgresql://zendrel@"),
-                      QStringLiteral("postgresql://zendrel:secret@"));
-        QVERIFY(typed != uri);
-        m_prompts->inputAnswers << typed;
+        // Chosen by its parts, with a password typed but not to be remembered: used now, never
+        // written down.
+        const ServerAddress address = serverAddress(uri);
+        m_prompts->dialogHandlers << [&address](QDialog* d) {
+            child<QRadioButton>(d, QStringLiteral("rdoServer"))->click();
+            child<QLineEdit>(d, QStringLiteral("edtServer"))->setText(address.host);
+            child<QLineEdit>(d, QStringLiteral("edtDatabase"))->setText(address.database);
+            child<QLineEdit>(d, QStringLiteral("edtUser"))->setText(address.user);
+            child<QLineEdit>(d, QStringLiteral("edtServerPassword"))->setText(QStringLiteral("secret"));
+            d->accept();
+            return d->result();
+        };
         child<QPushButton>(&dialog, QStringLiteral("btnLedger"))->click();
-        QCOMPARE(rememberedLedger(), uri);
-        QVERIFY(m_prompts->messages().last().contains(QStringLiteral(".pgpass")));
+        const QString chosen = serverUri(address);
+        QCOMPARE(rememberedLedger(), chosen);
         QCOMPARE(child<QComboBox>(&dialog, QStringLiteral("cboUsername"))->currentText(),
                  QStringLiteral("bo"));
-        QCOMPARE(ledgerLabel(dialog), uri);
+        QCOMPARE(ledgerLabel(dialog), chosen);
+        QVERIFY(!QFileInfo::exists(passwordFilePath()));
         // The next start finds it in the settings.
         QStringList none;
-        QCOMPARE(chooseLedger(&none).uri, uri);
-        // Left empty: the local file again.
-        m_prompts->inputAnswers << QString();
+        QCOMPARE(chooseLedger(&none).uri, chosen);
+        // This computer's file again.
+        m_prompts->dialogHandlers << [](QDialog* d) {
+            child<QRadioButton>(d, QStringLiteral("rdoLocalFile"))->click();
+            d->accept();
+            return d->result();
+        };
         child<QPushButton>(&dialog, QStringLiteral("btnLedger"))->click();
         QCOMPARE(rememberedLedger(), QString());
         QCOMPARE(dialog.ledgerLocation(), ledgerPath());
@@ -202,13 +221,21 @@ private Q_SLOTS:
         m->prompts.questionAnswers << true;
         m->window->findChild<QAction*>(QStringLiteral("mnuMenu_Restore"))->trigger();
         QCOMPARE(amountsOf(other, QStringLiteral("anna")), QStringList{QStringLiteral("2024-05-01 1.25")});
-        // What the server held is kept beside the chosen file, and the program says where.
-        const QStringList kept =
-            QDir(m_dir.path()).entryList({QStringLiteral("family-before-restore-*.zendb")});
+        // The question named what goes and what comes.
+        const auto asked = m->prompts.callsOf(ScriptedPrompts::Kind::Question);
+        QCOMPARE(asked.size(), 1);
+        QVERIFY2(asked[0].text.contains(QStringLiteral("anna：2 条记录")), qPrintable(asked[0].text));
+        QVERIFY2(asked[0].text.contains(QStringLiteral("anna：1 条记录")), qPrintable(asked[0].text));
+        // What the server held is kept among the automatic backups, and the program says where.
+        QVector<AutoBackup> kept = autoBackups();
+        kept.erase(std::remove_if(kept.begin(), kept.end(),
+                                  [](const AutoBackup& b) { return b.kind != QLatin1String("restore"); }),
+                   kept.end());
         QCOMPARE(kept.size(), 1);
-        Ledger keptLedger(m_dir.filePath(kept.first()));
+        Ledger keptLedger(kept[0].path);
         QCOMPARE(amountsOf(keptLedger, QStringLiteral("anna")).size(), 2);
-        QVERIFY(m->prompts.messages().last().contains(kept.first()));
+        QVERIFY(m->prompts.messages().last().contains(QDir::toNativeSeparators(kept[0].path)));
+        QVERIFY(m->prompts.messages().last().contains(QStringLiteral("从自动备份恢复…")));
         // The new window comes back to the same server ledger.
         QCOMPARE(m->restarts.size(), 1);
         QVERIFY2(m->restarts.first().startsWith(QStringLiteral("--ledger \"") + uri),

@@ -245,6 +245,45 @@ private Q_SLOTS:
         QVERIFY(m->prompts.calls.isEmpty());
     }
 
+    void addHint_saysWhyAddIsOff_data()
+    {
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QString>("hint"); // under the inputs; empty while Add may run
+        QTest::newRow("nothing typed") << "" << "" << "";
+        QTest::newRow("no category") << "" << "5" << "请填写项目";
+        QTest::newRow("no amount") << "饭" << "" << "请填写金额";
+        QTest::newRow("three decimals") << "饭" << "8.505" << "金额最多两位小数";
+        QTest::newRow("exponent") << "饭" << "1e3" << "金额不能用科学计数法";
+        QTest::newRow("decimal comma") << "饭" << "12,5" << "小数点请用“.”或“。”";
+        QTest::newRow("letters") << "饭" << "abc" << "金额只能是数字，例如 8500 或 8,500.50";
+        QTest::newRow("full-width, 。 and 元") << "饭" << "８５００。５元" << "";
+        QTest::newRow("¥ and separators") << "饭" << "¥8,500" << "";
+    }
+    void addHint_saysWhyAddIsOff()
+    {
+        QFETCH(QString, category);
+        QFETCH(QString, amount);
+        QFETCH(QString, hint);
+        auto m = fixtures::openMain(m_ledger, kUser);
+        m->window->show();
+        const EntryUi p = pageOf(*m->window, false);
+        auto* shown = child<QLabel>(p.page, QStringLiteral("lblOutAddHint"));
+        typeRecord(p, category, amount);
+        QCOMPARE(shown->text(), hint);
+        QCOMPARE(p.add->isEnabled(), hint.isEmpty() && !category.isEmpty());
+        // Under the inputs, inside the page, and the whole text has room.
+        QVERIFY(shown->isVisible());
+        QVERIFY(shown->geometry().top() >= p.notes->geometry().bottom());
+        QVERIFY(shown->geometry().bottom() < p.list->geometry().top());
+        QVERIFY(shown->fontMetrics().horizontalAdvance(shown->text()) <= shown->width());
+        // Once added, the inputs are empty and the hint is gone.
+        if (p.add->isEnabled()) {
+            QTest::mouseClick(p.add, Qt::LeftButton);
+            QCOMPARE(shown->text(), QString());
+        }
+    }
+
     void addRule_followsEveryTextChange()
     {
         auto m = fixtures::openMain(m_ledger, kUser);

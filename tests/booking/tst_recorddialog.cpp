@@ -165,31 +165,55 @@ private Q_SLOTS:
 
     void cancel_closeBoxAndKeys_leaveTheFields_data()
     {
-        QTest::addColumn<int>("how"); // 0 Cancel, 1 close box, 2 Escape then Enter
+        QTest::addColumn<int>("how"); // 0 Cancel, 1 close box, 2 Enter, 3 Escape answered Yes, 4 No
         QTest::newRow("Cancel") << 0;
         QTest::newRow("close box") << 1;
-        QTest::newRow("Escape and Enter close nothing") << 2;
+        QTest::newRow("Enter closes nothing") << 2;
+        QTest::newRow("Escape, changes dropped") << 3;
+        QTest::newRow("Escape, changes kept") << 4;
     }
 
     void cancel_closeBoxAndKeys_leaveTheFields()
     {
         QFETCH(int, how);
         auto f = shown();
+        ScriptedPrompts prompts;
+        f->setPrompts(&prompts);
         f.amount->setText(QStringLiteral("9"));
         f.note->setText(QStringLiteral("changed"));
-        if (how == 0)
+        if (how == 0) {
             QTest::mouseClick(f.cancel, Qt::LeftButton);
-        else if (how == 1)
+        } else if (how == 1) {
             f->close();
-        else {
-            QTest::keyClick(f.amount, Qt::Key_Escape);
+        } else if (how == 2) {
             QTest::keyClick(f.amount, Qt::Key_Return);
             QVERIFY(f->isVisible());
             return;
+        } else {
+            prompts.questionAnswers << (how == 3);
+            QTest::keyClick(f.amount, Qt::Key_Escape);
+            QCOMPARE(prompts.callsOf(ScriptedPrompts::Kind::Question).size(), 1);
+            QCOMPARE(prompts.calls[0].text, QStringLiteral("放弃对这条记录的修改吗？"));
+            if (how == 4) {
+                QVERIFY(f->isVisible());
+                QCOMPARE(f.note->text(), QStringLiteral("changed"));
+                return;
+            }
         }
         QVERIFY(!f->isVisible());
         QCOMPARE(f->result(), int(QDialog::Rejected));
         QCOMPARE(f->record(), kRecord);
+    }
+
+    void escapeWithNothingChanged_closesWithoutAsking()
+    {
+        auto f = shown();
+        ScriptedPrompts prompts;
+        f->setPrompts(&prompts);
+        QTest::keyClick(f.amount, Qt::Key_Escape);
+        QVERIFY(!f->isVisible());
+        QCOMPARE(f->result(), int(QDialog::Rejected));
+        QVERIFY(prompts.calls.isEmpty());
     }
 
     void recordWithoutValidDate_isRefusedBeforeShowing()

@@ -779,7 +779,7 @@ private Q_SLOTS:
             QTest::mouseClick(p->deleteButton, Qt::LeftButton);
         }
         QCOMPARE(p->moreMenu->findChild<QAction*>(QStringLiteral("btnTransMore_Bin"))->text(),
-                 QStringLiteral("回收站…"));
+                 QStringLiteral("回收站(&B)…"));
         Rows listed;
         m->prompts.questionAnswers << false << true;
         m->prompts.dialogHandlers << [&](QDialog* d) {
@@ -813,13 +813,18 @@ private Q_SLOTS:
         QVERIFY(Ledger(m_ledger).bin(anna).isEmpty());
     }
 
-    void moreButton_opensTheMenuAtThePointer()
+    void moreButton_opensTheMenuAtTheButton()
     {
         openAndSearch();
+        // Wherever the pointer is, the menu opens under its button (or above it at the screen's end).
         QCursor::setPos(m->window->mapToGlobal(QPoint(300, 300)));
         QTest::mouseClick(p->moreButton, Qt::LeftButton);
         QVERIFY(p->moreMenu->isVisible());
-        QCOMPARE(p->moreMenu->pos(), QCursor::pos());
+        const QRect button(p->moreButton->mapToGlobal(QPoint(0, 0)), p->moreButton->size());
+        const QRect menu = p->moreMenu->geometry();
+        QVERIFY(menu.left() <= button.right() && menu.right() >= button.left());
+        QVERIFY(menu.top() == button.bottom() + 1 || menu.bottom() <= button.top() || menu.intersects(button));
+        QVERIFY(!menu.contains(QCursor::pos()) || button.contains(QCursor::pos()));
         p->moreMenu->close();
     }
 };

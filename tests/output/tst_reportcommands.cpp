@@ -424,8 +424,10 @@ private Q_SLOTS:
         QStringList texts;
         for (QAction* a : menu->actions())
             texts << a->text();
-        QCOMPARE(texts,
-                 (QStringList{"导出为Excel文件(*.xlsx)", "导出为网页文件(*.html)", "导出为CSV文件(*.csv)"}));
+        QCOMPARE(texts, (QStringList{"导出为Excel文件(*.xlsx)(&X)", "导出为网页文件(*.html)(&H)",
+                                     "导出为CSV文件(*.csv)(&C)"}));
+        // At its button, not wherever the pointer happens to be.
+        QCOMPARE(menu->pos(), exportButton->mapToGlobal(QPoint(0, exportButton->height())));
         menu->hide();
     }
 };

@@ -43,12 +43,28 @@ trap 'stop' EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM HUP
 
-if ! $as_owner "$bin/initdb" -D "$dir/data" -U zendrel -A trust -E UTF8 --no-locale >"$dir/initdb.log" 2>&1; then
+# ZENDREL_TEST_SERVER_AUTH=password: the cluster asks for a password (scram-sha-256) and also
+# listens on a free port of 127.0.0.1, where the database "tlsonly" refuses connections without TLS.
+auth="-A trust"
+listen="-c listen_addresses="
+if [ "${ZENDREL_TEST_SERVER_AUTH:-}" = password ]; then
+    password=zendrel-test-password
+    printf '%s\n' "$password" >"$dir/pwfile"
+    [ -n "$as_owner" ] && chown nobody "$dir/pwfile"
+    auth="-A scram-sha-256 --pwfile=$dir/pwfile"
+    port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+    listen="-c listen_addresses=127.0.0.1 -p $port"
+fi
+if ! $as_owner "$bin/initdb" -D "$dir/data" -U zendrel $auth -E UTF8 --no-locale >"$dir/initdb.log" 2>&1; then
     cat "$dir/initdb.log" >&2
     exit 1
 fi
+if [ "${ZENDREL_TEST_SERVER_AUTH:-}" = password ]; then
+    { echo "hostnossl tlsonly all 127.0.0.1/32 reject"; cat "$dir/data/pg_hba.conf"; } >"$dir/hba" &&
+        cat "$dir/hba" >"$dir/data/pg_hba.conf"
+fi
 if ! $as_owner "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
-        -o "-k $dir -c listen_addresses= -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=40" \
+        -o "-k $dir $listen -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=40" \
         start >/dev/null; then
     cat "$dir/server.log" >&2
     exit 1
@@ -66,5 +82,10 @@ parent=$$
 ) >/dev/null 2>&1 &
 
 ZENDREL_TEST_SERVER="postgresql://zendrel@/postgres?host=$dir"
+if [ "${ZENDREL_TEST_SERVER_AUTH:-}" = password ]; then
+    ZENDREL_TEST_SERVER="postgresql://zendrel@127.0.0.1:$port/postgres"
+    ZENDREL_TEST_SERVER_PASSWORD=$password
+    export ZENDREL_TEST_SERVER_PASSWORD
+fi
 export ZENDREL_TEST_SERVER
 "$@"

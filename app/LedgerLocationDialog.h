@@ -1,0 +1,48 @@
+#pragma once
+// 账本位置…: the ledger on this computer, or the family ledger on a server given by its parts
+// (server, port, database, user, password) with "记住密码"; 测试连接 tries them before they are taken.
+#include "app/ServerPassword.h"
+
+#include <QDialog>
+
+class Prompts;
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+
+class LedgerLocationDialog : public QDialog {
+    Q_OBJECT
+public:
+    // Starts from `location`: a file path (this computer) or a server URI.
+    LedgerLocationDialog(Prompts& prompts, const QString& location, QWidget* parent = nullptr);
+
+    bool onServer() const;
+    ServerAddress address() const;
+    // The URI without a password, as it may be remembered; empty for the file on this computer.
+    QString uri() const;
+    // The URI to connect with now: with the password typed, if any.
+    QString connectionUri() const;
+
+    // Tries to connect with what is typed; says how it went. True when it connected.
+    bool testConnection();
+    // Takes the choice after checking it; a password to remember is kept first.
+    void accept() override;
+
+private:
+    void updateFields();
+    // Why what is typed cannot be used; empty when it can.
+    QString problem() const;
+
+    Prompts& m_prompts;
+    QRadioButton* m_file = nullptr;
+    QRadioButton* m_server = nullptr;
+    QLineEdit* m_host = nullptr;
+    QSpinBox* m_port = nullptr;
+    QLineEdit* m_database = nullptr;
+    QLineEdit* m_user = nullptr;
+    QLineEdit* m_password = nullptr;
+    QCheckBox* m_remember = nullptr;
+    QPushButton* m_test = nullptr;
+};

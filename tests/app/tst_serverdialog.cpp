@@ -1,0 +1,229 @@
+// 账本位置… against a throw-away cluster that asks for passwords (with-postgres.sh, password mode):
+// 测试连接 says each of libpq's usual failures in Chinese with libpq's text as the detail, and a
+// remembered password goes to the password file (mode 0600) where no keyring runs, never into the
+// settings.
+#include "app/LedgerLocation.h"
+#include "app/LedgerLocationDialog.h"
+#include "app/LoginDialog.h"
+#include "app/ServerPassword.h"
+#include "store/PgLedger.h"
+#include "store/Postgres.h"
+#include "store/Provision.h"
+#include "tests/support/Fixtures.h"
+#include "tests/support/TestEnv.h"
+#include "ui/ErrorReport.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+using Kind = ScriptedPrompts::Kind;
+
+struct Typed {
+    QString host;
+    int port;
+    QString database;
+    QString user;
+    QString password;
+    bool remember = false;
+};
+
+void fill(QDialog* d, const Typed& t)
+{
+    child<QRadioButton>(d, QStringLiteral("rdoServer"))->click();
+    child<QLineEdit>(d, QStringLiteral("edtServer"))->setText(t.host);
+    child<QSpinBox>(d, QStringLiteral("spnPort"))->setValue(t.port);
+    child<QLineEdit>(d, QStringLiteral("edtDatabase"))->setText(t.database);
+    child<QLineEdit>(d, QStringLiteral("edtUser"))->setText(t.user);
+    child<QLineEdit>(d, QStringLiteral("edtServerPassword"))->setText(t.password);
+    child<QCheckBox>(d, QStringLiteral("chkRememberPassword"))->setChecked(t.remember);
+}
+
+// A port of this computer nobody listens on.
+int closedPort()
+{
+    // A port the system hands out, closed again at once.
+    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    ::bind(probe, reinterpret_cast<sockaddr*>(&address), size);
+    ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &size);
+    ::close(probe);
+    return ntohs(address.sin_port);
+}
+
+} // namespace
+
+class TestServerDialog : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    ServerAddress m_server; // the cluster, its superuser
+    QString m_password;
+
+    QString adminUri(const QString& database) const
+    {
+        ServerAddress a = m_server;
+        a.database = database;
+        return serverUri(a, m_password);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        testenv::init();
+        const QString server = qEnvironmentVariable("ZENDREL_TEST_SERVER");
+        m_password = qEnvironmentVariable("ZENDREL_TEST_SERVER_PASSWORD");
+        if (server.isEmpty() || m_password.isEmpty())
+            QSKIP("runs under tests/support/with-postgres.sh with ZENDREL_TEST_SERVER_AUTH=password");
+        m_server = serverAddress(server);
+        qputenv("PGPASSFILE", m_dir.filePath(QStringLiteral("pgpass")).toLocal8Bit());
+        qputenv("ZENDREL_KEYRING", "off");
+        PgConnection admin(adminUri(QStringLiteral("postgres")));
+        admin.exec("CREATE DATABASE family");
+        admin.exec("CREATE DATABASE tlsonly");
+        // A password with the password file's own separators in it.
+        admin.exec("CREATE ROLE anna LOGIN PASSWORD 'a:b\\c'");
+        PgConnection(adminUri(QStringLiteral("family"))).exec("GRANT ALL ON SCHEMA public TO anna");
+    }
+    void init()
+    {
+        QFile::remove(passwordFilePath());
+        rememberLedger(QString());
+    }
+    void cleanup() { setErrorPrompts(nullptr); }
+
+    void testConnection_failuresInChinese_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<int>("port"); // 0: the cluster's, -1: one nobody listens on
+        QTest::addColumn<QString>("database");
+        QTest::addColumn<QString>("password"); // "right": the cluster's
+        QTest::addColumn<QString>("said");
+        QTest::addColumn<QString>("detail"); // part of libpq's own text
+        QTest::newRow("no password") << "127.0.0.1" << 0 << "family" << "" << "服务器要求密码"
+                                     << "no password supplied";
+        QTest::newRow("wrong password") << "127.0.0.1" << 0 << "family" << "wrong" << "密码不对"
+                                        << "password authentication failed";
+        QTest::newRow("refused") << "127.0.0.1" << -1 << "family" << "right" << "服务器拒绝连接"
+                                 << "Connection refused";
+        QTest::newRow("unknown host") << "no-such-host.invalid" << 0 << "family" << "right"
+                                      << "找不到这个服务器" << "no-such-host.invalid";
+        QTest::newRow("no such database") << "127.0.0.1" << 0 << "nosuchdb" << "right"
+                                          << "服务器上没有这个数据库" << "does not exist";
+        QTest::newRow("TLS required") << "127.0.0.1" << 0 << "tlsonly" << "right"
+                                      << "服务器只接受加密（TLS）连接" << "no encryption";
+    }
+    void testConnection_failuresInChinese()
+    {
+        QFETCH(QString, host);
+        QFETCH(int, port);
+        QFETCH(QString, database);
+        QFETCH(QString, password);
+        QFETCH(QString, said);
+        QFETCH(QString, detail);
+        ScriptedPrompts prompts;
+        setErrorPrompts(&prompts);
+        LedgerLocationDialog dialog(prompts, QString());
+        fill(&dialog, {host, port == 0 ? m_server.port : port < 0 ? closedPort() : port, database, m_server.user,
+                       password == QLatin1String("right") ? m_password : password});
+        QVERIFY(!dialog.testConnection());
+        const auto shown = prompts.callsOf(Kind::Message);
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].icon, Prompts::Icon::Warning);
+        QVERIFY2(shown[0].text.contains(said), qPrintable(shown[0].text));
+        QVERIFY2(shown[0].text.contains(QStringLiteral("详细信息：")) && shown[0].text.contains(detail),
+                 qPrintable(shown[0].text));
+        // The password is never shown back.
+        if (!m_password.isEmpty())
+            QVERIFY(!shown[0].text.contains(m_password));
+    }
+
+    void rightPassword_rememberedInThePasswordFile()
+    {
+        ScriptedPrompts prompts;
+        setErrorPrompts(&prompts);
+        const QString secret = QStringLiteral("a:b\\c");
+        const ServerAddress anna{QStringLiteral("127.0.0.1"), m_server.port, QStringLiteral("family"),
+                                 QStringLiteral("anna")};
+        prompts.dialogHandlers << [&](QDialog* d) {
+            fill(d, {anna.host, anna.port, anna.database, anna.user, secret, true});
+            auto* location = static_cast<LedgerLocationDialog*>(d);
+            if (!location->testConnection())
+                return int(QDialog::Rejected);
+            location->accept();
+            return d->result();
+        };
+        prompts.questionAnswers << true; // the empty database becomes a ledger
+        LoginDialog login(prompts, {});
+        child<QPushButton>(&login, QStringLiteral("btnLedger"))->click();
+        const QStringList said = prompts.messages();
+        QVERIFY2(said.value(0).startsWith(QStringLiteral("连接成功")), qPrintable(said.join(QLatin1Char('\n'))));
+        QVERIFY2(said.value(1).contains(passwordFilePath()), qPrintable(said.join(QLatin1Char('\n'))));
+        QVERIFY(prompts.unexpected.isEmpty());
+
+        // Kept in the password file, for libpq, readable by its owner only.
+        QFile file(passwordFilePath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(file.readAll()),
+                 QStringLiteral("127.0.0.1:%1:family:anna:a\\:b\\\\c\n").arg(anna.port));
+        QCOMPARE(file.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup |
+                                       QFileDevice::WriteOther | QFileDevice::ReadOwner | QFileDevice::WriteOwner),
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        // Not in the settings, and the address there is enough to connect: libpq finds the password.
+        QCOMPARE(rememberedLedger(), serverUri(anna));
+        QSettings settings(QStringLiteral("Zendrel"), QStringLiteral("Zendrel"));
+        QFile ini(settings.fileName());
+        QVERIFY(ini.open(QIODevice::ReadOnly));
+        QVERIFY(!QString::fromUtf8(ini.readAll()).contains(QStringLiteral("a:b")));
+        QCOMPARE(inspectServerLedger(serverUri(anna)), ServerLedgerState::Ledger);
+        // The login dialog names the ledger in full: elided in the middle, whole in the tip.
+        auto* label = child<QLabel>(&login, QStringLiteral("lblLedger"));
+        QVERIFY2(label->text().contains(QStringLiteral("…")) || label->text().contains(QStringLiteral("family")),
+                 qPrintable(label->text()));
+        QVERIFY(label->fontMetrics().horizontalAdvance(label->text()) <= label->width());
+        QCOMPARE(label->toolTip(), serverUri(anna));
+
+        // Remembered again with another password: one line, the new one.
+        writePasswordFile(anna, QStringLiteral("new"));
+        file.close();
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(file.readAll()), QStringLiteral("127.0.0.1:%1:family:anna:new\n").arg(anna.port));
+    }
+
+    void keyring_keepsThePasswordWhereOneRuns()
+    {
+        if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+            QSKIP("no session bus: no keyring can run here");
+        qputenv("ZENDREL_KEYRING", "on");
+        const ServerAddress a{QStringLiteral("127.0.0.1"), m_server.port, QStringLiteral("family"),
+                              QStringLiteral("anna")};
+        const PasswordPlace place = rememberPassword(a, QStringLiteral("a:b\\c"));
+        qputenv("ZENDREL_KEYRING", "off");
+        if (place != PasswordPlace::Keyring)
+            QSKIP("the session bus has no keyring");
+        qputenv("ZENDREL_KEYRING", "on");
+        QCOMPARE(keyringPassword(a), QStringLiteral("a:b\\c"));
+        QCOMPARE(inspectServerLedger(withRememberedPassword(serverUri(a))), ServerLedgerState::Ledger);
+        qputenv("ZENDREL_KEYRING", "off");
+    }
+};
+
+QTEST_MAIN(TestServerDialog)
+#include "tst_serverdialog.moc"
