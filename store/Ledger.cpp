@@ -386,8 +386,36 @@ void Ledger::insertRecords(const QString& user, const QVector<Record>& records,
     write([&](SqlPort& port) {
         const qint64 person = requirePerson(port, user);
         tables::insertRecords(port, person, records);
+        tables::keepBillOrders(port, person, records);
         tables::removeDrafts(port, person, draftIds);
     });
+}
+
+QSet<QString> Ledger::billOrders(const QString& user, const QDate& from, const QDate& to)
+{
+    QSet<QString> orders;
+    read([&](SqlPort& port) {
+        if (const auto id = findPerson(port, user))
+            orders = tables::billOrders(port, *id, from, to);
+    });
+    return orders;
+}
+
+QStringList billOrdersInNote(const QString& note)
+{
+    static const QString mark = QStringLiteral("单号 ");
+    QStringList orders;
+    qsizetype at = note.indexOf(mark);
+    while (at >= 0) {
+        const qsizetype begin = at + mark.size();
+        qsizetype end = begin;
+        while (end < note.size() && !note[end].isSpace())
+            ++end;
+        if (end > begin)
+            orders << note.mid(begin, end - begin);
+        at = note.indexOf(mark, end);
+    }
+    return orders;
 }
 
 QVector<Record> Ledger::drafts(const QString& user)

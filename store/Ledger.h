@@ -13,6 +13,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -22,6 +23,10 @@
 
 class LedgerBackend;
 class SqlPort;
+
+// The bill order numbers a note carries as the import writes them: "单号 <number>", wherever it
+// stands in the note.
+QStringList billOrdersInNote(const QString& note);
 
 class Ledger {
 public:
@@ -98,8 +103,12 @@ public:
     // Stores the records in their order: all of them or none. Each must have a valid date and an
     // amount a record may hold. The drafts named by `draftIds` (the pending rows being saved) go in
     // the same transaction: either the records are stored and the drafts gone, or neither.
+    // The bill order numbers the records' notes carry are kept apart from them, so that an edit of a
+    // note cannot make the bill row come in again.
     void insertRecords(const QString& user, const QVector<Record>& records,
                        const QVector<qint64>& draftIds = {});
+    // The bill order numbers kept for the user's records of a period (ends included).
+    QSet<QString> billOrders(const QString& user, const QDate& from, const QDate& to);
 
     // Pending rows kept so a crash loses none: in the order added; Record::id is the draft's id.
     QVector<Record> drafts(const QString& user);

@@ -22,6 +22,7 @@ QString statusName(Status s)
     case Status::Duplicate: return QStringLiteral("dup");
     case Status::Skipped: return QStringLiteral("skip");
     case Status::Bad: return QStringLiteral("bad");
+    case Status::Netted: return QStringLiteral("netted");
     }
     return QString();
 }
@@ -63,7 +64,8 @@ private Q_SLOTS:
         const BillMapping m = BillMapping::recognise(wechat);
         QCOMPARE(m.column(BillField::Date), 0);
         QCOMPARE(m.column(BillField::Category), 1);
-        QCOMPARE(m.columns(BillField::Note), (QVector<int>{2, 3, 10}));
+        QCOMPARE(m.column(BillField::Counterparty), 2);
+        QCOMPARE(m.columns(BillField::Note), (QVector<int>{3, 10}));
         QCOMPARE(m.column(BillField::Direction), 4);
         QCOMPARE(m.column(BillField::Amount), 5);
         QCOMPARE(m.column(BillField::Status), 7);
