@@ -5,6 +5,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -223,6 +224,9 @@ BillMapping applyMappingText(const BillMapping& base, const QStringList& headers
         mapping = BillMapping(fields);
     }
     QVector<BillField> cleared;
+    // "note=" names every column of the note, the counterparty's too, unless "party=" names that.
+    const bool partyNamed = text.contains(QRegularExpression(QStringLiteral("(^|,)\\s*party\\s*="),
+                                                             QRegularExpression::CaseInsensitiveOption));
     for (const QString& part : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         const qsizetype eq = part.indexOf(QLatin1Char('='));
         const auto field = fieldFromKey(eq < 0 ? part : part.left(eq));
@@ -235,6 +239,9 @@ BillMapping applyMappingText(const BillMapping& base, const QStringList& headers
         if (!cleared.contains(*field)) {
             for (int c : mapping.columns(*field))
                 mapping.setField(c, BillField::Ignore);
+            if (*field == BillField::Note && !partyNamed)
+                for (int c : mapping.columns(BillField::Counterparty))
+                    mapping.setField(c, BillField::Ignore);
             cleared << *field;
         }
         const QString name = trimBlanks(part.mid(eq + 1));

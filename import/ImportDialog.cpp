@@ -29,7 +29,9 @@ QString statusText(const ImportRow& row)
         return row.reason.isEmpty() ? QStringLiteral("新增") : QStringLiteral("新增：") + row.reason;
     case ImportRow::Status::Netted: return QStringLiteral("冲抵：") + row.reason;
     case ImportRow::Status::Duplicate: return QStringLiteral("重复：") + row.reason;
-    case ImportRow::Status::Skipped: return QStringLiteral("跳过：") + row.reason;
+    case ImportRow::Status::Skipped:
+        return (row.kind == ImportRow::Kind::Transfer ? QStringLiteral("转账：") : QStringLiteral("跳过：")) +
+               row.reason;
     case ImportRow::Status::Bad: return QStringLiteral("有误：") + row.reason;
     }
     return QString();
@@ -122,6 +124,12 @@ ImportDialog::ImportDialog(const BillTable& table, const BillMapping& mapping, K
     m_counts->setObjectName(QStringLiteral("lblCounts"));
     makeTotalLabel(m_counts);
     layout->addWidget(m_counts);
+    m_summary = new QLabel(this);
+    m_summary->setObjectName(QStringLiteral("lblSummary"));
+    m_summary->setTextFormat(Qt::PlainText);
+    m_summary->setWordWrap(true);
+    m_summary->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(m_summary);
 
     auto* buttons = new QHBoxLayout;
     m_duplicates = new QCheckBox(QStringLiteral("也导入重复的行(&D)"), this);
@@ -263,18 +271,27 @@ void ImportDialog::setRowCategory(int row, const QString& category)
 void ImportDialog::showCounts()
 {
     if (!m_mapping.isComplete()) {
-        m_counts->setText(QStringLiteral("请指定日期列和金额列。"));
+        m_summary->clear();
+        m_counts->setText(QStringLiteral("请指定日期列和金额列（或收入、支出金额列）。"));
         m_import->setEnabled(false);
         return;
     }
     int expense = 0, income = 0;
     for (const Record& r : records())
         ++(r.type == RecordType::Income ? income : expense);
-    m_counts->setText(QStringLiteral("将添加：支出 %1 行，收入 %2 行；跳过 %3 行；重复 %4 行；有误 %5 行")
-                          .arg(expense)
-                          .arg(income)
-                          .arg(m_plan.count(ImportRow::Status::Skipped))
-                          .arg(m_plan.count(ImportRow::Status::Duplicate))
-                          .arg(m_plan.count(ImportRow::Status::Bad)));
+    int transfers = 0;
+    for (const ImportRow& row : m_plan.rows)
+        transfers += row.status == ImportRow::Status::Skipped && row.kind == ImportRow::Kind::Transfer;
+    m_counts->setText(
+        QStringLiteral("将添加：支出 %1 行，收入 %2 行；退款冲抵 %3 行；转账 %4 行；跳过 %5 行；重复 %6 行；有误 %7 行")
+            .arg(expense)
+            .arg(income)
+            .arg(m_plan.count(ImportRow::Status::Netted))
+            .arg(transfers)
+            .arg(m_plan.count(ImportRow::Status::Skipped) - transfers)
+            .arg(m_plan.count(ImportRow::Status::Duplicate))
+            .arg(m_plan.count(ImportRow::Status::Bad)));
+    // The same account of the bill as the command line's import gives.
+    m_summary->setText(importSummary(m_plan, includeDuplicates(), ImportTarget::PendingLists, 5));
     m_import->setEnabled(expense + income > 0);
 }

@@ -63,6 +63,7 @@ private:
     TableModel<ImportRow>* m_previewModel = nullptr;
     ReportView* m_preview = nullptr;
     QLabel* m_counts = nullptr;
+    QLabel* m_summary = nullptr;
     QCheckBox* m_duplicates = nullptr;
     QCheckBox* m_redPackets = nullptr;
     QPushButton* m_import = nullptr;

@@ -357,10 +357,11 @@ public:
                 return out;
             }
         }
-        if (!refundRow && (ownTransfer(category) || ownTransfer(party) || ownTransfer(noteText) || neither)) {
+        const bool ownMove = !refundRow && (ownTransfer(category) || ownTransfer(party) || ownTransfer(noteText));
+        if (ownMove || (!refundRow && neither)) {
             out.status = ImportRow::Status::Skipped;
             out.kind = ImportRow::Kind::Transfer;
-            out.reason = out.cause = QStringLiteral("转账（自己的余额之间，或账单注明不计收支）");
+            out.reason = out.cause = ownMove ? QStringLiteral("自己的余额之间") : QStringLiteral("账单注明不计收支");
             return out;
         }
         if (m_direction >= 0 && !marked && !refundRow) {
@@ -799,7 +800,7 @@ QString importSummary(const ImportPlan& plan, bool includeDuplicates, ImportTarg
     if (refundIncome > 0)
         text += QStringLiteral("\n其中 %1 笔是退款，原支出不在这个账单中，记为收入。").arg(refundIncome);
     const QString headings[Kinds] = {
-        QStringLiteral("转账 %1 行（自己的余额之间，或账单注明不计收支），不记账："),
+        QStringLiteral("转账 %1 行，不记账："),
         QStringLiteral("跳过 %1 行："),
         includeDuplicates ? QStringLiteral("重复 %1 行，仍然导入：")
                           : QStringLiteral("重复 %1 行，没有导入："),

@@ -84,7 +84,7 @@ private Q_SLOTS:
             counts = child<QLabel>(d, QStringLiteral("lblCounts"))->text();
             return accept(d);
         });
-        QCOMPARE(counts, QStringLiteral("将添加：支出 1 行，收入 1 行；跳过 2 行；重复 0 行；有误 3 行"));
+        QCOMPARE(counts, QStringLiteral("将添加：支出 1 行，收入 1 行；退款冲抵 0 行；转账 1 行；跳过 1 行；重复 0 行；有误 3 行"));
         const QString yoshi = QString::fromUtf8("\xF0\xA0\xAE\xB7野家 牛肉饭 单号 2024030322001");
         QCOMPARE(pendingRows(w(), "lvwOutRecs"),
                  (QVector<QStringList>{{"2024-03-03", "支出", "餐饮美食", "28.00", yoshi}}));
@@ -127,7 +127,7 @@ private Q_SLOTS:
             importEnabled = child<QPushButton>(d, QStringLiteral("btnImport"))->isEnabled();
             return int(QDialog::Rejected);
         });
-        QCOMPARE(counts, QStringLiteral("将添加：支出 0 行，收入 0 行；跳过 2 行；重复 2 行；有误 3 行"));
+        QCOMPARE(counts, QStringLiteral("将添加：支出 0 行，收入 0 行；退款冲抵 0 行；转账 1 行；跳过 1 行；重复 2 行；有误 3 行"));
         QVERIFY(!importEnabled);
         // ... unless the user includes the duplicates.
         runImport(kAlipay, [&](ImportDialog* d) {
@@ -142,15 +142,15 @@ private Q_SLOTS:
     void pendingRows_areDuplicates_andCancelAddsNothing()
     {
         runImport(kWechat, accept);
-        QCOMPARE(pendingRows(w(), "lvwOutRecs").size(), 3);
-        QCOMPARE(pendingRows(w(), "lvwInRecs").size(), 1);
+        QCOMPARE(pendingRows(w(), "lvwOutRecs").size(), 4);
+        QCOMPARE(pendingRows(w(), "lvwInRecs").size(), 2);
         QString counts;
         runImport(kWechat, [&](ImportDialog* d) {
             counts = child<QLabel>(d, QStringLiteral("lblCounts"))->text();
             return int(QDialog::Rejected);
         });
-        QCOMPARE(counts, QStringLiteral("将添加：支出 0 行，收入 0 行；跳过 3 行；重复 4 行；有误 0 行"));
-        QCOMPARE(pendingRows(w(), "lvwOutRecs").size(), 3);
+        QCOMPARE(counts, QStringLiteral("将添加：支出 0 行，收入 0 行；退款冲抵 0 行；转账 1 行；跳过 0 行；重复 6 行；有误 0 行"));
+        QCOMPARE(pendingRows(w(), "lvwOutRecs").size(), 4);
         QCOMPARE(prompts().callsOf(Kind::Message).size(), 1); // the first import's summary only
         // No file chosen: nothing happens.
         prompts().fileAnswers << QString();
@@ -171,12 +171,12 @@ private Q_SLOTS:
                  QStringLiteral("商户消费"));
         QCOMPARE(child<QLineEdit>(&w(), QStringLiteral("edtOutNotes"))->text(),
                  QStringLiteral("饭馆, 老王 午饭 \"套餐\" 单号 4200001"));
-        QCOMPARE(pendingRows(w(), "lvwOutRecs").size(), 2);
+        QCOMPARE(pendingRows(w(), "lvwOutRecs").size(), 3);
         list->selectRow(0);
         prompts().questionAnswers << true;
         child<QPushButton>(&w(), QStringLiteral("btnOutDelete"))->click();
-        QCOMPARE(pendingRows(w(), "lvwOutRecs").size(), 1);
-        QCOMPARE(child<QLabel>(&w(), QStringLiteral("lblOutTotal"))->text(), QStringLiteral("合计：1254.00"));
+        QCOMPARE(pendingRows(w(), "lvwOutRecs").size(), 2);
+        QCOMPARE(child<QLabel>(&w(), QStringLiteral("lblOutTotal"))->text(), QStringLiteral("合计：1454.00"));
     }
 
     void correctedMapping_rememberedForTheSameHeaders()
