@@ -443,9 +443,16 @@ public:
                     out.refunded = qMax(out.refunded, back->cents());
             }
         }
-        out.billCategory = category;
-        const auto own = ruleCategory(m_options.rules, r.type, party, noteText, category);
-        r.category = own ? *own : category.isEmpty() ? kUncategorised : category;
+        const auto own = m_options.rules.isEmpty()
+                             ? std::nullopt
+                             : ruleCategory(m_options.rules, r.type, party, noteText, category);
+        out.ruled = own.has_value();
+        r.category = own ? *own : category.isEmpty() ? kUncategorised : shared(category);
+        // The note is made at its size: a bill's many notes keep no room to grow.
+        qsizetype length = out.orderNo.isEmpty() ? 0 : kOrderMark.size() + out.orderNo.size() + 1;
+        for (const QString& part : parts)
+            length += part.isEmpty() ? 0 : part.size() + 1;
+        r.note.reserve(length);
         for (int i = 0; i < m_notes.size(); ++i) {
             const int c = m_notes[i];
             const QString& part = parts[i];
@@ -463,7 +470,8 @@ public:
         if (!out.orderNo.isEmpty()) {
             if (!r.note.isEmpty())
                 r.note += QLatin1Char(' ');
-            r.note += kOrderMark + out.orderNo;
+            r.note += kOrderMark;
+            r.note += out.orderNo;
         }
         return out;
     }
@@ -473,6 +481,15 @@ private:
     {
         return column < 0 ? QString() : cellText(row.cell(column));
     }
+
+    // A category text as one string for all the rows that have it: a bill has few of them.
+    QString shared(const QString& category) const
+    {
+        if (m_categories.size() >= 4096)
+            return category;
+        return *m_categories.insert(category);
+    }
+    mutable QSet<QString> m_categories;
 
     int m_date, m_time, m_amount, m_income, m_expense, m_direction, m_category, m_order, m_status, m_refund;
     int m_party = -1;
@@ -502,22 +519,20 @@ void netRefunds(ImportPlan& plan)
 {
     QHash<QString, int> purchaseByOrder;
     QVector<int> reporting; // purchases whose own report of a refund has refund rows left to take
-    QVector<qint64> reportLeft(plan.rows.size(), 0);
+    QHash<int, qint64> reportLeft;
     bool anyRefund = false;
+    for (const ImportRow& row : plan.rows)
+        anyRefund = anyRefund || (row.status == ImportRow::Status::New && row.kind == ImportRow::Kind::Refund);
     for (int i = 0; i < plan.rows.size(); ++i) {
         ImportRow& row = plan.rows[i];
-        if (row.status != ImportRow::Status::New)
+        if (row.status != ImportRow::Status::New || row.kind == ImportRow::Kind::Refund ||
+            row.record.type != RecordType::Expense)
             continue;
-        if (row.kind == ImportRow::Kind::Refund) {
-            anyRefund = true;
-            continue;
-        }
-        if (row.record.type != RecordType::Expense)
-            continue;
-        if (!row.orderNo.isEmpty())
+        // Order numbers are looked up only for refund rows: a bill without any keeps no index of them.
+        if (anyRefund && !row.orderNo.isEmpty())
             purchaseByOrder.insert(row.orderNo, i);
         if (row.refunded > 0) {
-            reportLeft[i] = row.refunded;
+            reportLeft.insert(i, row.refunded);
             reporting << i;
         }
     }
@@ -550,7 +565,7 @@ void netRefunds(ImportPlan& plan)
         }
         if (purchase < 0) {
             for (int i : reporting) {
-                if (reportLeft[i] >= cents && plan.rows[i].party() == refund.party() &&
+                if (reportLeft.value(i) >= cents && plan.rows[i].party() == refund.party() &&
                     plan.rows[i].record.date <= refund.record.date) {
                     purchase = i;
                     break;
@@ -562,7 +577,7 @@ void netRefunds(ImportPlan& plan)
             continue;
         }
         ImportRow& bought = plan.rows[purchase];
-        if (reportLeft[purchase] >= cents) {
+        if (reportLeft.value(purchase) >= cents) {
             // Already taken off by the purchase's own report.
             reportLeft[purchase] -= cents;
         } else if (bought.status == ImportRow::Status::New) {
@@ -607,16 +622,6 @@ bool isRealOrderNo(const QString& orderNo)
 QStringList ordersInNote(const QString& note)
 {
     return billOrdersInNote(note);
-}
-
-void applyRules(ImportPlan& plan, const QVector<CategoryRule>& rules)
-{
-    for (ImportRow& row : plan.rows) {
-        if (row.status != ImportRow::Status::New && row.status != ImportRow::Status::Duplicate)
-            continue;
-        const auto own = ruleCategory(rules, row.record.type, row.party(), row.noteText(), row.billCategory);
-        row.record.category = own ? *own : row.billCategory.isEmpty() ? kUncategorised : row.billCategory;
-    }
 }
 
 ImportPlan planImport(const BillTable& table, const BillMapping& mapping, const ImportOptions& options)
@@ -893,10 +898,10 @@ std::optional<CategoryRule> ruleFor(const ImportRow& row, const QString& categor
     } else if (!row.noteText().isEmpty()) {
         rule.field = CategoryRule::Field::Goods;
         rule.text = row.noteText();
-    } else if (!row.billCategory.isEmpty()) {
+    } else if (!row.ruled && row.record.category != kUncategorised) {
         rule.field = CategoryRule::Field::BillCategory;
         rule.equals = true;
-        rule.text = row.billCategory;
+        rule.text = row.record.category;
     } else {
         return std::nullopt;
     }

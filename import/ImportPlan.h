@@ -14,23 +14,24 @@ class Ledger;
 
 struct ImportRow {
     // Netted: a refund taken off its purchase, or a purchase refunded in full; neither is booked.
-    enum class Status { New, Duplicate, Skipped, Bad, Netted };
-    enum class Kind : char { Plain, Refund, Transfer };
+    // Rows are many: the small members share the first eight bytes.
+    enum class Status : qint8 { New, Duplicate, Skipped, Bad, Netted };
+    enum class Kind : qint8 { Plain, Refund, Transfer };
     int line = 0;
     Status status = Status::New;
     Kind kind = Kind::Plain; // a refund row (booked only when its purchase is not in the bill), a transfer
     bool odd = false;        // the order number was a spreadsheet's E-notation, not a real one
+    bool ruled = false;      // the category is the one a rule of the person's gave
     Record record;           // of a new row or a duplicate
     QString orderNo;         // as the bill gives it, for a new row or a duplicate
     QString reason;          // why a row is a duplicate, skipped, bad or netted
     QString cause; // the reason without the row's own values ("日期无法识别"): how the summary groups rows
     qint64 refunded = 0; // cents taken off the bill's amount for refunds
     // The note's texts in column order up to `textLength` (the order number follows), the
-    // counterparty among them at `partyAt`; the bill's own category text is `billCategory`.
+    // counterparty among them at `partyAt`.
     int partyAt = 0;
     int partyLength = 0;
     int textLength = 0;
-    QString billCategory;
 
     QString party() const { return record.note.mid(partyAt, partyLength); }
     // The note texts without the counterparty.
@@ -44,6 +45,8 @@ struct ImportRow {
 // A person's own category for what a bill says: a row whose text (the counterparty, the goods or
 // summary note texts, or the bill's category) contains or equals `text` goes to `category`. Rules
 // apply to rows of their type, the first that fits wins.
+Q_DECLARE_TYPEINFO(ImportRow, Q_RELOCATABLE_TYPE);
+
 struct CategoryRule {
     enum class Field { Party, Goods, BillCategory, Summary };
     RecordType type = RecordType::Expense;
@@ -74,7 +77,8 @@ QVector<CategoryRule> rulesFromText(const QString& text);
 // "交易对方 包含 “美团” → 餐饮": how the rule is shown.
 QString describeRule(const CategoryRule& rule);
 // The rule the preview offers for a row given a category: the counterparty is equal, else the note
-// texts contain, else the bill's category is equal; nothing when the row has none of them.
+// texts contain, else the bill's category (the row's, when no rule chose it) is equal; nothing when
+// the row has none of them.
 std::optional<CategoryRule> ruleFor(const ImportRow& row, const QString& category);
 
 struct ImportPlan {
@@ -112,8 +116,6 @@ ImportPlan planImport(const BillTable& table, const BillMapping& mapping, const 
 // The same for a bill read row by row: the bill is never held whole. Throws ImportError at a bound
 // the bill is over.
 ImportPlan planImport(BillReader& bill, const BillMapping& mapping, const ImportOptions& options = {});
-// Applies the rules to the plan's rows again (after the user added one).
-void applyRules(ImportPlan& plan, const QVector<CategoryRule>& rules);
 
 // Whether a bill's order number is a real one: not a number a spreadsheet wrote in E-notation.
 bool isRealOrderNo(const QString& orderNo);

@@ -95,9 +95,9 @@ CREATE TABLE settings (
 CREATE TABLE bill_orders (
     person   bigint NOT NULL REFERENCES people (id) ON DELETE CASCADE,
     order_no text COLLATE "C" NOT NULL CHECK (char_length(order_no) BETWEEN 1 AND 1000),
-    date     date NOT NULL CHECK (date BETWEEN '0001-01-01' AND '9999-12-31')
+    date     date NOT NULL CHECK (date BETWEEN '0001-01-01' AND '9999-12-31'),
+    PRIMARY KEY (person, date, order_no)
 );
-CREATE INDEX bill_orders_person_date ON bill_orders (person, date);
 
 CREATE VIEW category_paths AS
 SELECT c.id, c.person, c.type, c.name, c.parent, c.offered,
@@ -145,9 +145,9 @@ const char* const kServerAddedSchema = R"SQL(
 CREATE TABLE IF NOT EXISTS bill_orders (
     person   bigint NOT NULL REFERENCES people (id) ON DELETE CASCADE,
     order_no text COLLATE "C" NOT NULL CHECK (char_length(order_no) BETWEEN 1 AND 1000),
-    date     date NOT NULL CHECK (date BETWEEN '0001-01-01' AND '9999-12-31')
+    date     date NOT NULL CHECK (date BETWEEN '0001-01-01' AND '9999-12-31'),
+    PRIMARY KEY (person, date, order_no)
 );
-CREATE INDEX IF NOT EXISTS bill_orders_person_date ON bill_orders (person, date);
 )SQL";
 
 // The tables in the order their rows can be removed without a key pointing nowhere.

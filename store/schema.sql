@@ -105,9 +105,9 @@ CREATE TABLE settings (
 CREATE TABLE bill_orders (
     person   INTEGER NOT NULL REFERENCES people (id) ON DELETE CASCADE,
     order_no TEXT NOT NULL CHECK (length(order_no) BETWEEN 1 AND 1000),
-    date     TEXT NOT NULL CHECK (date(date, '+0 days') IS date) -- the record's day when it was booked
-) STRICT;
-CREATE INDEX bill_orders_person_date ON bill_orders (person, date);
+    date     TEXT NOT NULL CHECK (date(date, '+0 days') IS date), -- the record's day when it was booked
+    PRIMARY KEY (person, date, order_no)
+) STRICT, WITHOUT ROWID;
 
 -- For reading the ledger with other tools: names instead of keys, amounts in yuan.
 CREATE VIEW category_paths AS

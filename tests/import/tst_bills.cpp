@@ -301,12 +301,14 @@ private Q_SLOTS:
         QCOMPARE(bank.rows[2].record.category, QStringLiteral("住房"));
         QCOMPARE(bank.rows[0].record.category, QStringLiteral("未分类"));
 
-        // The rule the preview offers for a row, and the rules applied again after it is kept.
-        ImportPlan plan = planFile(importtest::fixture(QStringLiteral("bank-debitcredit.csv")), {});
-        const auto offered = ruleFor(plan.rows[0], QStringLiteral("交通"));
+        // The rule the preview offers for a row, and the bill planned again with it.
+        const QString rides = importtest::fixture(QStringLiteral("bank-debitcredit.csv"));
+        const auto offered = ruleFor(planFile(rides, {}).rows[0], QStringLiteral("交通"));
         QVERIFY(offered);
         QCOMPARE(describeRule(*offered), QStringLiteral("支出：交易对方等于“公交公司” → 交通"));
-        applyRules(plan, {*offered});
+        ImportOptions options;
+        options.rules = {*offered};
+        const ImportPlan plan = planFile(rides, {}, options);
         QCOMPARE(plan.rows[0].record.category, QStringLiteral("交通"));
         QCOMPARE(plan.rows[1].record.category, QStringLiteral("交通"));
         QCOMPARE(plan.rows[2].record.category, QStringLiteral("未分类"));
