@@ -386,7 +386,6 @@ void Ledger::insertRecords(const QString& user, const QVector<Record>& records,
     write([&](SqlPort& port) {
         const qint64 person = requirePerson(port, user);
         tables::insertRecords(port, person, records);
-        tables::keepBillOrders(port, person, records);
         tables::removeDrafts(port, person, draftIds);
     });
 }
@@ -466,7 +465,9 @@ Ledger::Replacement Ledger::replaceRecord(const QString& user, qint64 id, const 
     checkStorable(record);
     Replacement result;
     write([&](SqlPort& port) {
-        const auto [newId, binned] = tables::replaceRecord(port, requirePerson(port, user), id, record);
+        const qint64 person = requirePerson(port, user);
+        tables::keepBillOrdersOf(port, person, id, record.note);
+        const auto [newId, binned] = tables::replaceRecord(port, person, id, record);
         result = {newId, binned};
     });
     return result;

@@ -103,11 +103,10 @@ public:
     // Stores the records in their order: all of them or none. Each must have a valid date and an
     // amount a record may hold. The drafts named by `draftIds` (the pending rows being saved) go in
     // the same transaction: either the records are stored and the drafts gone, or neither.
-    // The bill order numbers the records' notes carry are kept apart from them, so that an edit of a
-    // note cannot make the bill row come in again.
     void insertRecords(const QString& user, const QVector<Record>& records,
                        const QVector<qint64>& draftIds = {});
-    // The bill order numbers kept for the user's records of a period (ends included).
+    // The bill order numbers kept for the user's records of a period (ends included): those an edit
+    // took out of a record's note (see replaceRecord), so that the bill row does not come in again.
     QSet<QString> billOrders(const QString& user, const QDate& from, const QDate& to);
 
     // Pending rows kept so a crash loses none: in the order added; Record::id is the draft's id.
@@ -126,6 +125,8 @@ public:
     // Replaces a stored record by a new row (with a new id) in one transaction, the old one going to
     // the recycle bin; the old one stays when that fails. A record deleted or edited meanwhile (by
     // another window or computer) is not overwritten: refused with recordChangedMessage().
+    // The bill order numbers the old note carries ("单号 <number>") are kept apart when the new note
+    // lacks them.
     Replacement replaceRecord(const QString& user, qint64 id, const Record& record);
 
     // The recycle bin of `user`, newest first.

@@ -424,6 +424,26 @@ void keepBillOrders(SqlPort& port, qint64 person, const QVector<Record>& records
         QStringLiteral("保存记录"));
 }
 
+void keepBillOrdersOf(SqlPort& port, qint64 person, qint64 id, const QString& newNote)
+{
+    Record old;
+    port.query("SELECT date, note FROM records WHERE id = ?1 AND person = ?2", {id, person}, [&](const SqlRow& row) {
+        old.date = QDate::fromString(row.text(0).left(10), Qt::ISODate);
+        old.note = row.text(1);
+    });
+    if (!old.date.isValid() || !old.note.contains(QStringLiteral("单号 ")))
+        return;
+    const QStringList kept = billOrdersInNote(newNote);
+    QStringList lost;
+    for (const QString& order : billOrdersInNote(old.note))
+        if (!kept.contains(order))
+            lost << QStringLiteral("单号 ") + order;
+    if (lost.isEmpty())
+        return;
+    old.note = lost.join(QLatin1Char(' '));
+    keepBillOrders(port, person, {old});
+}
+
 QSet<QString> billOrders(SqlPort& port, qint64 person, const QDate& from, const QDate& to)
 {
     QSet<QString> orders;

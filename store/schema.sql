@@ -99,9 +99,9 @@ CREATE TABLE settings (
     PRIMARY KEY (person, name)
 ) STRICT;
 
--- The order numbers of the bill rows a person has booked, kept apart from the notes so that an edit
--- of a note cannot make a bill row come in again. Added to format 3 later: a ledger without it gets
--- it when it is opened for writing.
+-- Bill order numbers ("单号 <number>") an edit took out of a record's note, kept so that the bill row
+-- does not come in again. Added to format 3 later: a ledger without it gets it when it is opened for
+-- writing.
 CREATE TABLE bill_orders (
     person   INTEGER NOT NULL REFERENCES people (id) ON DELETE CASCADE,
     order_no TEXT NOT NULL CHECK (length(order_no) BETWEEN 1 AND 1000),

@@ -252,7 +252,7 @@ private Q_SLOTS:
     }
 
     // A ledger of the current format made before the order numbers' table gets it when opened,
-    // and everything in it reads as before.
+    // and everything in it reads as before; an edit keeps the order number there.
     void ledgerWithoutOrderTable_getsIt()
     {
         const QString path = freshLedger();
@@ -267,10 +267,16 @@ private Q_SLOTS:
             Ledger ledger(path);
             QCOMPARE(ledger.counts(), (std::pair<qint64, qint64>{1, 1}));
             importInto(ledger, importtest::fixture(QStringLiteral("alipay-month.csv")), {});
-            QCOMPARE(ledger.billOrders(QStringLiteral("anna"), QDate(2024, 4, 1), QDate(2024, 4, 30)).size(), 4);
+            const Record first =
+                ledger.queryPeriod(QStringLiteral("anna"), QDate(2024, 4, 1), QDate(2024, 4, 1)).records.toRecords().last();
+            Record edited = first;
+            edited.note = QStringLiteral("午饭");
+            ledger.replaceRecord(QStringLiteral("anna"), first.id, edited);
+            QCOMPARE(ledger.billOrders(QStringLiteral("anna"), QDate(2024, 4, 1), QDate(2024, 4, 30)),
+                     QSet<QString>{QStringLiteral("2024040122001")});
         }
         SqlDb db(path, SqlDb::Mode::ReadOnly);
-        QCOMPARE(db.number("SELECT count(*) FROM bill_orders"), qint64(4));
+        QCOMPARE(db.number("SELECT count(*) FROM bill_orders"), qint64(1));
         QCOMPARE(db.number("PRAGMA user_version"), qint64(3));
     }
 

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -157,6 +158,43 @@ private Q_SLOTS:
         child<QAction>(child<QMenu>(&w(), QStringLiteral("mnuMenu")), QStringLiteral("mnuMenu_Import"))
             ->trigger();
         QCOMPARE(prompts().calls.last().kind, Kind::OpenFile);
+    }
+
+    // A row put into a category of one's own, the rule offered for the rows to come ("以后都归入
+    // 餐饮？") and kept in the ledger; red packets left out by the setting. The preview gives the
+    // same account of the bill as the command line: type per row, netted refunds, transfers.
+    void preview_categoryRuleOffered_andKept()
+    {
+        QString summary, type, status;
+        QStringList categories;
+        runImport(QStringLiteral("wechat-month.csv"), [&](ImportDialog* d) {
+            auto* preview = child<ReportView>(d, QStringLiteral("lvwPreview"));
+            preview->selectRow(0);
+            prompts().inputAnswers << QStringLiteral("餐饮");
+            prompts().questionAnswers << true;
+            child<QPushButton>(d, QStringLiteral("btnCategory"))->click();
+            child<QCheckBox>(d, QStringLiteral("chkSkipRedPackets"))->setChecked(true);
+            summary = child<QLabel>(d, QStringLiteral("lblSummary"))->text();
+            type = preview->model()->index(0, 4).data().toString();
+            status = preview->model()->index(7, 2).data().toString();
+            for (const ImportRow& row : d->plan().rows)
+                categories << row.record.category;
+            const QPixmap shot = d->grab();
+            if (qEnvironmentVariableIsSet("ZENDREL_SHOTS"))
+                shot.save(qEnvironmentVariable("ZENDREL_SHOTS") + QStringLiteral("/import-preview.png"));
+            return accept(d);
+        });
+        QVERIFY(prompts().callsOf(Kind::Question).last().text.contains(QStringLiteral("以后都归入 餐饮？")));
+        QCOMPARE(categories.value(0), QStringLiteral("餐饮"));
+        QCOMPARE(type, QStringLiteral("支出"));
+        QCOMPARE(status, QStringLiteral("转账：自己的余额之间"));
+        QVERIFY2(summary.contains(QStringLiteral("退款冲抵 3 行，不记账：")), qPrintable(summary));
+        QVERIFY2(summary.contains(QStringLiteral("红包（设置为不导入）：2 行")), qPrintable(summary));
+        const ImportOptions kept = loadImportOptions(w().session()->ledger(), QStringLiteral("anna"));
+        QCOMPARE(kept.rules.size(), 1);
+        QCOMPARE(describeRule(kept.rules[0]), QStringLiteral("支出：交易对方等于“美团” → 餐饮"));
+        QVERIFY(kept.skipRedPackets);
+        QCOMPARE(pendingRows(w(), "lvwInRecs").size(), 0); // the red packet received is left out
     }
 
     void importedRows_editedAndDeletedLikeTypedOnes()
