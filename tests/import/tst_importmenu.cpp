@@ -8,6 +8,7 @@
 #include "tests/support/Fixtures.h"
 #include "tests/support/TestEnv.h"
 #include "ui/ReportView.h"
+#include "ui/Session.h"
 
 #include <QAction>
 #include <QApplication>
