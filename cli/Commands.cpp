@@ -65,15 +65,19 @@ const char* const kReportHelp =
 
 const char* const kImportHelp = R"(用法：zendrel-cli import --user 名称 [选项] 账单文件
 
-把账单文件直接导入账本：规则与程序中“导入…”相同，所有记录在一个事务中存入，
-出错时账本不变。结束时显示读取和存入的行数，以及按原因归类的跳过、重复和有误的行。
+把账单文件直接导入账本：规则与程序中“导入…”相同（也用该用户在程序中定下的归类规则
+和“红包不导入”设置），所有记录在一个事务中存入，出错时账本不变。结束时显示读取和存入
+的行数、冲抵的退款、转账，以及按原因归类的跳过、重复和有误的行。
 
 选项：
   --user 名称             用户名称（需要该用户的密码）
   --mapping 映射          指定列的用途，如 date=交易时间,amount=金额(元),note=商品
-                          字段：date、amount、direction、category、note、order、status；
-                          列可写列名或 #列号。未指定时使用程序中为这种账单记住的映射，
-                          或按列名识别。
+                          字段：date（日期）、time（时间）、amount（金额，可带正负号）、
+                          income（收入金额）、expense（支出金额）、direction（收/支、
+                          借/贷、存入/支取、D/C）、category（分类）、party（交易对方）、
+                          note（备注，可指定多列）、order（单号）、status（状态）、
+                          refund（退款金额）；列可写列名或 #列号。未指定时使用程序中为
+                          这种账单记住的映射，或按列名识别。
   --include-duplicates    重复的行也导入
   --dry-run               只显示结果，不改变账本
   --ledger 账本           账本文件或 postgresql:// 地址（默认为本地账本）
@@ -314,10 +318,11 @@ int importBill(const QStringList& arguments)
     }
     if (!mapping.isComplete())
         throw AppError(
-            QStringLiteral("无法确定账单的日期列和金额列：请用 --mapping date=列名,amount=列名 指定。"));
-    ImportPlan plan = planImport(bill, mapping);
+            QStringLiteral("无法确定账单的日期列和金额列：请用 --mapping date=列名,amount=列名 指定"
+                           "（或用 income=列名,expense=列名 指定收入、支出金额列）。"));
+    ImportPlan plan = planImport(bill, mapping, loadImportOptions(ledger, name));
     progress.start(QStringLiteral("检查"));
-    markDuplicates(plan, storedRecordsFor(ledger, name, plan));
+    markDuplicates(plan, storedRecordsFor(ledger, name, plan), storedOrdersFor(ledger, name, plan));
     if (!dryRun) {
         progress.start(QStringLiteral("存入"));
         // One transaction: every record is stored, or none.

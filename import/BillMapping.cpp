@@ -5,6 +5,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -30,22 +31,43 @@ const QVector<FieldInfo>& fieldTable()
          "amount",
          "金额",
          {"金额(元)", "金额", "交易金额", "交易金额(元)", "收支金额", "收支金额(元)", "金额(人民币)",
-          "发生额"}},
-        {BillField::Direction, "direction", "收/支", {"收/支", "收支", "收支类型", "收入/支出", "资金方向"}},
+          "发生额", "交易额"}},
+        {BillField::Direction,
+         "direction",
+         "收/支",
+         {"收/支", "收支", "收支类型", "收入/支出", "资金方向", "借贷标志", "借/贷", "借贷", "借贷方向",
+          "收支标志", "存/取", "存取", "交易方向", "d/c", "dc", "方向"}},
+        {BillField::Income,
+         "income",
+         "收入金额",
+         {"收入金额", "收入金额(元)", "收入", "存入金额", "存入", "贷方金额", "贷方发生额", "贷方",
+          "收入(元)"}},
+        {BillField::Expense,
+         "expense",
+         "支出金额",
+         {"支出金额", "支出金额(元)", "支出", "支取金额", "支取", "借方金额", "借方发生额", "借方",
+          "支出(元)"}},
+        {BillField::Refund, "refund", "退款金额", {"成功退款(元)", "成功退款", "退款金额", "退款金额(元)"}},
         {BillField::Category,
          "category",
          "分类",
          {"交易分类", "分类", "类别", "消费类型", "交易类型", "类型", "项目"}},
+        {BillField::Counterparty,
+         "party",
+         "交易对方",
+         {"交易对方", "对方", "对方户名", "对手信息", "对方户名称", "对方账户名称", "对方名称", "交易对手",
+          "对手户名", "收/付款方", "对方信息"}},
         {BillField::Note,
          "note",
          "备注",
-         {"交易对方", "对方", "对方户名", "商品", "商品名称", "商品说明", "说明", "摘要", "用途", "附言",
-          "备注"}},
+         {"商品", "商品名称", "商品说明", "说明", "摘要", "交易摘要", "用途", "附言", "交易附言", "备注",
+          "交易说明", "交易备注"}},
         {BillField::OrderNo,
          "order",
          "单号",
          {"交易单号", "交易订单号", "交易号", "订单号", "交易流水号", "流水号"}},
         {BillField::Status, "status", "状态", {"当前状态", "交易状态", "状态"}},
+        {BillField::Time, "time", "时间", {"交易时间", "时间", "记账时间", "入账时间", "交易时刻"}},
         {BillField::Ignore, "ignore", "不导入", {}},
     };
     return table;
@@ -155,6 +177,18 @@ BillMapping BillMapping::recognise(const QStringList& headers)
         if (best >= 0)
             fields[best] = info.field;
     }
+    // "交易日期" and "交易时间" side by side: the date is in the one, the time of day in the other.
+    const int date = int(fields.indexOf(BillField::Date));
+    if (date >= 0 && keys[date].endsWith(QStringLiteral("时间"))) {
+        for (int c = 0; c < keys.size(); ++c) {
+            if (fields[c] == BillField::Ignore && keys[c].endsWith(QStringLiteral("日期")) &&
+                headerRank(infoOf(BillField::Date), keys[c]) >= 0) {
+                fields[c] = BillField::Date;
+                fields[date] = BillField::Time;
+                break;
+            }
+        }
+    }
     return BillMapping(fields);
 }
 
@@ -190,18 +224,24 @@ BillMapping applyMappingText(const BillMapping& base, const QStringList& headers
         mapping = BillMapping(fields);
     }
     QVector<BillField> cleared;
+    // "note=" names every column of the note, the counterparty's too, unless "party=" names that.
+    const bool partyNamed = text.contains(QRegularExpression(QStringLiteral("(^|,)\\s*party\\s*="),
+                                                             QRegularExpression::CaseInsensitiveOption));
     for (const QString& part : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         const qsizetype eq = part.indexOf(QLatin1Char('='));
         const auto field = fieldFromKey(eq < 0 ? part : part.left(eq));
         if (eq < 0 || !field || *field == BillField::Ignore)
             throw ConversionError(
-                QStringLiteral("映射“%1”无效：应写成 字段=列名，字段为 date、amount、direction、category、"
-                               "note、order 或 status。")
+                QStringLiteral("映射“%1”无效：应写成 字段=列名，字段为 date、time、amount、income、expense、"
+                               "direction、category、party、note、order、status 或 refund。")
                     .arg(part));
         // The first mention of a field replaces the columns it had.
         if (!cleared.contains(*field)) {
             for (int c : mapping.columns(*field))
                 mapping.setField(c, BillField::Ignore);
+            if (*field == BillField::Note && !partyNamed)
+                for (int c : mapping.columns(BillField::Counterparty))
+                    mapping.setField(c, BillField::Ignore);
             cleared << *field;
         }
         const QString name = trimBlanks(part.mid(eq + 1));

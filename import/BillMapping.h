@@ -7,11 +7,29 @@
 #include <QVector>
 #include <optional>
 
-enum class BillField { Ignore, Date, Amount, Direction, Category, Note, OrderNo, Status };
+// Counterparty is a note column that category rules can name on its own; Time is joined to the date;
+// Income and Expense are amount columns that say the type by being filled; Refund is what came back
+// of a payment.
+enum class BillField {
+    Ignore,
+    Date,
+    Amount,
+    Direction,
+    Category,
+    Note,
+    OrderNo,
+    Status,
+    Time,
+    Income,
+    Expense,
+    Counterparty,
+    Refund
+};
 
 // "日期", "金额", "收/支", ... as the mapping dialog names them; "不导入" for Ignore.
 QString fieldName(BillField field);
-// "date", "amount", "direction", "category", "note", "order", "status", "ignore": the names a
+// "date", "amount", "direction", "category", "note", "order", "status", "time", "income", "expense",
+// "party", "refund", "ignore": the names a
 // mapping is written with on the command line and in the settings.
 QString fieldKey(BillField field);
 std::optional<BillField> fieldFromKey(const QString& key);
@@ -28,7 +46,8 @@ public:
     explicit BillMapping(const QVector<BillField>& fields) : m_fields(fields) {}
 
     // The recognised fields of `headers`. Every field but Note goes to one column only: the header
-    // named first in the list of each field's usual names wins ("交易时间" before "付款时间").
+    // named first in the list of each field's usual names wins ("交易时间" before "付款时间"). Beside a
+    // date column ("交易日期") a time one ("交易时间") is the time.
     static BillMapping recognise(const QStringList& headers);
 
     int size() const { return int(m_fields.size()); }
@@ -40,8 +59,13 @@ public:
     int column(BillField field) const { return int(m_fields.indexOf(field)); }
     QVector<int> columns(BillField field) const;
 
-    // A bill can be read once its date and amount columns are known.
-    bool isComplete() const { return column(BillField::Date) >= 0 && column(BillField::Amount) >= 0; }
+    // A bill can be read once its date and an amount column (signed, or income and expense) are known.
+    bool isComplete() const
+    {
+        return column(BillField::Date) >= 0 &&
+               (column(BillField::Amount) >= 0 || column(BillField::Income) >= 0 ||
+                column(BillField::Expense) >= 0);
+    }
 
     bool operator==(const BillMapping& other) const { return m_fields == other.m_fields; }
     bool operator!=(const BillMapping& other) const { return !(*this == other); }

@@ -20,6 +20,47 @@ bool hasText(QStringView text)
     return false;
 }
 
+// A footer or total line: its first text says so. Only the first character is looked at for most
+// rows (a date or a name).
+bool isSummaryLine(const BillRow& row)
+{
+    QStringView first;
+    for (int i = 0; i < row.cells.size() && first.isEmpty(); ++i) {
+        const int begin = i == 0 ? 0 : row.cells[i - 1].end;
+        const QStringView cell = QStringView(row.text).mid(begin, row.cells[i].end - begin);
+        if (hasText(cell))
+            first = cell;
+    }
+    while (!first.isEmpty() && first.front().unicode() <= ' ')
+        first = first.mid(1);
+    if (first.isEmpty())
+        return false;
+    static const QString starts = QStringLiteral("合总小累汇本共笔已待收支交导注温-—=＝");
+    if (!starts.contains(first.front()))
+        return false;
+    static const QStringList marks = {
+        QStringLiteral("合计"),     QStringLiteral("总计"),     QStringLiteral("小计"),
+        QStringLiteral("累计"),     QStringLiteral("汇总"),     QStringLiteral("本页"),
+        QStringLiteral("本期合计"), QStringLiteral("笔数"),     QStringLiteral("总笔数"),
+        QStringLiteral("已收入"),   QStringLiteral("已支出"),   QStringLiteral("待收入"),
+        QStringLiteral("待支出"),   QStringLiteral("收入合计"), QStringLiteral("支出合计"),
+        QStringLiteral("总收入"),   QStringLiteral("总支出"),   QStringLiteral("交易合计"),
+        QStringLiteral("导出时间"), QStringLiteral("注："),     QStringLiteral("温馨提示"),
+        QStringLiteral("---"),      QStringLiteral("———"),      QStringLiteral("——"),
+        QStringLiteral("==="),      QStringLiteral("＝＝＝")};
+    for (const QString& m : marks)
+        if (first.startsWith(m))
+            return true;
+    // "共7笔记录", "共 12 笔"
+    if (first.front() == QChar(0x5171)) {
+        QStringView rest = first.mid(1);
+        while (!rest.isEmpty() && rest.front() == QLatin1Char(' '))
+            rest = rest.mid(1);
+        return !rest.isEmpty() && rest.front().isDigit();
+    }
+    return false;
+}
+
 QString cellHeader(QStringView cell)
 {
     return trimBlanks(cell.toString());
@@ -177,6 +218,7 @@ struct BillReader::Impl {
     QStringList headers;
     int width = 0;
     int linesRead = 0;
+    int summaryLines = 0;
 
     // Lines read while looking for the header, handed out after it.
     QVector<BillRow> early;
@@ -321,6 +363,10 @@ struct BillReader::Impl {
             const int filled = out.filledWidth();
             if (filled == 0)
                 continue;
+            if (isSummaryLine(out)) {
+                ++summaryLines;
+                continue;
+            }
             // A sheet leaves out empty cells: only text past the header's last column is too wide.
             const bool fits = source->sparse ? filled <= width
                                              : out.width == width || (out.width > width && filled <= width);
@@ -420,6 +466,11 @@ int BillReader::headerLine() const
     return d->headerLine;
 }
 
+int BillReader::summaryLines() const
+{
+    return d->summaryLines;
+}
+
 const QStringList& BillReader::headers() const
 {
     return d->headers;
@@ -451,5 +502,6 @@ BillTable readBillFile(const QString& path, const Progress& progress, const Bill
         else
             table.problems.append(row.line, row.problem);
     }
+    table.summaryLines = reader.summaryLines();
     return table;
 }

@@ -129,6 +129,7 @@ struct BillTable {
     QStringList headers;
     BillRows rows;         // rows with the header's columns
     BillProblems problems; // rows that do not fit the header, or could not be read, by line
+    int summaryLines = 0;  // footer and total lines ("合计", "共 7 笔记录", "------") left out
 };
 
 // A bill read one row at a time: the header first, then the rows below it and the lines that could
@@ -151,6 +152,8 @@ public:
     // The next row of the table (its cells left of the header's width) or the next line that could
     // not be taken (with its problem); false at the end.
     bool next(BillRow& row);
+    // Footer and total lines below the header left out so far: they are no rows of the bill.
+    int summaryLines() const;
 
     struct Impl;
 
@@ -161,5 +164,6 @@ private:
 // Reads a CSV or xlsx bill (told apart by content, not by name) whole: the rows of its table below the
 // header, and the lines that do not fit. The header is the first row among the first 200 with at least
 // two recognised bill headers, one of them a date or an amount; else the first row of two or more
-// cells. Blank rows, and lines after the table that fill less than half a row, are dropped.
+// cells. Blank rows, lines after the table that fill less than half a row, and footer and total lines
+// (their first text "合计", "总计", "共 7 笔", "已收入:", a line of dashes, ...) are dropped.
 BillTable readBillFile(const QString& path, const Progress& progress = {}, const BillLimits& limits = {});

@@ -28,7 +28,29 @@ std::optional<BillImport> runBillImport(Session& session, QWidget* parent, const
         }
         return stored + pending;
     };
-    ImportDialog dialog(table, startingMapping(table.headers, memory), known, parent);
+    QDate ordersFirst, ordersLast;
+    QSet<QString> orders;
+    auto knownOrders = [&](const ImportPlan& plan) {
+        if (plan.firstDate() != ordersFirst || plan.lastDate() != ordersLast) {
+            ordersFirst = plan.firstDate();
+            ordersLast = plan.lastDate();
+            orders = storedOrdersFor(session.ledger(), session.user(), plan);
+        }
+        return orders;
+    };
+    // What the user keeps is stored at once: "from now on" holds even when this import is cancelled.
+    const ImportOptions options = loadImportOptions(session.ledger(), session.user());
+    auto saveOptions = [&, parent](const ImportOptions& chosen) {
+        try {
+            saveCategoryRules(session.ledger(), session.user(), chosen.rules);
+            setSkipRedPackets(session.ledger(), session.user(), chosen.skipRedPackets);
+        } catch (const AppError& e) {
+            session.prompts().message(parent, Prompts::Icon::Warning, QStringLiteral("导入"),
+                                      QStringLiteral("无法保存导入设置：%1").arg(e.message()));
+        }
+    };
+    ImportDialog dialog(table, startingMapping(table.headers, memory), known, parent,
+                        options, knownOrders, &session.prompts(), saveOptions);
     busy.release();
     if (session.prompts().exec(&dialog) != QDialog::Accepted)
         return std::nullopt;

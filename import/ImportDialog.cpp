@@ -2,6 +2,7 @@
 
 #include "core/Dates.h"
 #include "ui/FormKit.h"
+#include "ui/Prompts.h"
 #include "ui/ReportView.h"
 
 #include <QCheckBox>
@@ -22,9 +23,15 @@ constexpr int kSampleRows = 8;
 QString statusText(const ImportRow& row)
 {
     switch (row.status) {
-    case ImportRow::Status::New: return QStringLiteral("新增");
+    case ImportRow::Status::New:
+        if (row.refunded > 0)
+            return QStringLiteral("新增（已扣除退款 %1）").arg(Money::fromCents(row.refunded).toString());
+        return row.reason.isEmpty() ? QStringLiteral("新增") : QStringLiteral("新增：") + row.reason;
+    case ImportRow::Status::Netted: return QStringLiteral("冲抵：") + row.reason;
     case ImportRow::Status::Duplicate: return QStringLiteral("重复：") + row.reason;
-    case ImportRow::Status::Skipped: return QStringLiteral("跳过：") + row.reason;
+    case ImportRow::Status::Skipped:
+        return (row.kind == ImportRow::Kind::Transfer ? QStringLiteral("转账：") : QStringLiteral("跳过：")) +
+               row.reason;
     case ImportRow::Status::Bad: return QStringLiteral("有误：") + row.reason;
     }
     return QString();
@@ -37,7 +44,10 @@ QString previewCell(const ImportRow& row, int column)
     case 1: return QString::number(row.line);
     case 2: return statusText(row);
     case 3: return record ? formatYmd(row.record.date) : QString();
-    case 4: return record ? typeText(row.record.type) : QString();
+    case 4:
+        if (row.kind == ImportRow::Kind::Transfer)
+            return QStringLiteral("转账");
+        return record ? typeText(row.record.type) : QString();
     case 5: return record ? row.record.category : QString();
     case 6: return record ? row.record.amount.toString() : QString();
     case 7: return record ? row.record.note : QString();
@@ -57,10 +67,13 @@ QString separatorName(QChar separator)
 } // namespace
 
 ImportDialog::ImportDialog(const BillTable& table, const BillMapping& mapping, KnownRecords knownRecords,
-                           QWidget* parent)
+                           QWidget* parent, const ImportOptions& options, KnownOrders knownOrders,
+                           Prompts* prompts, SaveOptions saveOptions)
     : QDialog(parent,
               Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint),
-      m_table(table), m_mapping(mapping), m_knownRecords(std::move(knownRecords))
+      m_table(table), m_mapping(mapping), m_knownRecords(std::move(knownRecords)),
+      m_knownOrders(std::move(knownOrders)), m_options(options), m_prompts(prompts),
+      m_saveOptions(std::move(saveOptions))
 {
     setObjectName(QStringLiteral("frmImport"));
     setWindowTitle(QStringLiteral("导入账单"));
@@ -83,8 +96,8 @@ ImportDialog::ImportDialog(const BillTable& table, const BillMapping& mapping, K
     file->setObjectName(QStringLiteral("lblFile"));
     file->setTextFormat(Qt::PlainText);
     layout->addWidget(file);
-    auto* hint = new QLabel(QStringLiteral("请为每一列选择它的用途（必须有日期和金额）。没有“收/支”列时，"
-                                           "负数金额为支出，正数为收入。"),
+    auto* hint = new QLabel(QStringLiteral("请为每一列选择它的用途（必须有日期，和金额或收入、支出金额）。"
+                                           "没有“收/支”列时，负数金额为支出，正数为收入。"),
                             this);
     hint->setWordWrap(true);
     layout->addWidget(hint);
@@ -111,12 +124,26 @@ ImportDialog::ImportDialog(const BillTable& table, const BillMapping& mapping, K
     m_counts->setObjectName(QStringLiteral("lblCounts"));
     makeTotalLabel(m_counts);
     layout->addWidget(m_counts);
+    m_summary = new QLabel(this);
+    m_summary->setObjectName(QStringLiteral("lblSummary"));
+    m_summary->setTextFormat(Qt::PlainText);
+    m_summary->setWordWrap(true);
+    m_summary->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(m_summary);
 
     auto* buttons = new QHBoxLayout;
     m_duplicates = new QCheckBox(QStringLiteral("也导入重复的行(&D)"), this);
     m_duplicates->setObjectName(QStringLiteral("chkDuplicates"));
     buttons->addWidget(m_duplicates);
+    m_redPackets = new QCheckBox(QStringLiteral("红包不导入(&R)"), this);
+    m_redPackets->setObjectName(QStringLiteral("chkSkipRedPackets"));
+    m_redPackets->setChecked(m_options.skipRedPackets);
+    buttons->addWidget(m_redPackets);
     buttons->addStretch();
+    m_category = new QPushButton(QStringLiteral("归入类别(&G)…"), this);
+    m_category->setObjectName(QStringLiteral("btnCategory"));
+    m_category->setEnabled(m_prompts != nullptr);
+    buttons->addWidget(m_category);
     m_import = new QPushButton(QStringLiteral("导入(&I)"), this);
     m_import->setObjectName(QStringLiteral("btnImport"));
     m_import->setDefault(true);
@@ -127,6 +154,8 @@ ImportDialog::ImportDialog(const BillTable& table, const BillMapping& mapping, K
     layout->addLayout(buttons);
 
     connect(m_duplicates, &QCheckBox::toggled, this, [this] { showCounts(); });
+    connect(m_category, &QPushButton::clicked, this, &ImportDialog::chooseCategory);
+    connect(m_redPackets, &QCheckBox::toggled, this, &ImportDialog::setSkipRedPackets);
     connect(m_import, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     replan();
@@ -182,28 +211,87 @@ bool ImportDialog::includeDuplicates() const
 
 void ImportDialog::replan()
 {
-    m_plan = planImport(m_table, m_mapping);
+    m_plan = planImport(m_table, m_mapping, m_options);
+    for (ImportRow& row : m_plan.rows) {
+        const auto it = m_chosen.constFind(row.line);
+        if (it != m_chosen.constEnd() &&
+            (row.status == ImportRow::Status::New || row.status == ImportRow::Status::Duplicate))
+            row.record.category = *it;
+    }
     if (m_knownRecords)
-        markDuplicates(m_plan, m_knownRecords(m_plan));
+        markDuplicates(m_plan, m_knownRecords(m_plan), m_knownOrders ? m_knownOrders(m_plan) : QSet<QString>());
     m_previewModel->setRows(m_plan.rows);
     showCounts();
+}
+
+void ImportDialog::setSkipRedPackets(bool skip)
+{
+    if (m_redPackets->isChecked() != skip)
+        m_redPackets->setChecked(skip); // comes back here through the signal
+    if (m_options.skipRedPackets == skip)
+        return;
+    m_options.skipRedPackets = skip;
+    if (m_saveOptions)
+        m_saveOptions(m_options);
+    replan();
+}
+
+void ImportDialog::chooseCategory()
+{
+    const int row = m_preview->selectedRow();
+    if (row < 0 || !m_prompts)
+        return;
+    const ImportRow& r = m_plan.rows.at(row);
+    if (r.status != ImportRow::Status::New && r.status != ImportRow::Status::Duplicate)
+        return;
+    const auto category = m_prompts->input(this, QStringLiteral("归入类别"),
+                                           QStringLiteral("第 %1 行归入哪个%2类别：").arg(r.line).arg(typeText(r.record.type)),
+                                           r.record.category);
+    if (category && !category->trimmed().isEmpty())
+        setRowCategory(row, category->trimmed());
+}
+
+void ImportDialog::setRowCategory(int row, const QString& category)
+{
+    const ImportRow& r = m_plan.rows.at(row);
+    m_chosen.insert(r.line, category);
+    const auto rule = ruleFor(r, category);
+    if (rule && m_prompts &&
+        m_prompts->question(this, QStringLiteral("确认"),
+                            QStringLiteral("以后都归入 %1？\n（%2）").arg(category, describeRule(*rule)))) {
+        m_options.rules.prepend(*rule); // the newest rule wins over older ones
+        if (m_saveOptions)
+            m_saveOptions(m_options);
+    }
+    const int selected = row;
+    replan();
+    m_preview->selectRow(selected);
 }
 
 void ImportDialog::showCounts()
 {
     if (!m_mapping.isComplete()) {
-        m_counts->setText(QStringLiteral("请指定日期列和金额列。"));
+        m_summary->clear();
+        m_counts->setText(QStringLiteral("请指定日期列和金额列（或收入、支出金额列）。"));
         m_import->setEnabled(false);
         return;
     }
     int expense = 0, income = 0;
     for (const Record& r : records())
         ++(r.type == RecordType::Income ? income : expense);
-    m_counts->setText(QStringLiteral("将添加：支出 %1 行，收入 %2 行；跳过 %3 行；重复 %4 行；有误 %5 行")
-                          .arg(expense)
-                          .arg(income)
-                          .arg(m_plan.count(ImportRow::Status::Skipped))
-                          .arg(m_plan.count(ImportRow::Status::Duplicate))
-                          .arg(m_plan.count(ImportRow::Status::Bad)));
+    int transfers = 0;
+    for (const ImportRow& row : m_plan.rows)
+        transfers += row.status == ImportRow::Status::Skipped && row.kind == ImportRow::Kind::Transfer;
+    m_counts->setText(
+        QStringLiteral("将添加：支出 %1 行，收入 %2 行；退款冲抵 %3 行；转账 %4 行；跳过 %5 行；重复 %6 行；有误 %7 行")
+            .arg(expense)
+            .arg(income)
+            .arg(m_plan.count(ImportRow::Status::Netted))
+            .arg(transfers)
+            .arg(m_plan.count(ImportRow::Status::Skipped) - transfers)
+            .arg(m_plan.count(ImportRow::Status::Duplicate))
+            .arg(m_plan.count(ImportRow::Status::Bad)));
+    // The same account of the bill as the command line's import gives.
+    m_summary->setText(importSummary(m_plan, includeDuplicates(), ImportTarget::PendingLists, 5));
     m_import->setEnabled(expense + income > 0);
 }

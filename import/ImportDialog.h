@@ -13,6 +13,7 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 class QTableWidget;
+class Prompts;
 class ReportView;
 
 class ImportDialog : public QDialog {
@@ -20,9 +21,13 @@ class ImportDialog : public QDialog {
 public:
     // `knownRecords` gives the stored and pending records a plan's rows are compared with.
     using KnownRecords = std::function<QVector<Record>(const ImportPlan& plan)>;
+    // The order numbers the ledger keeps over the plan's dates.
+    using KnownOrders = std::function<QSet<QString>(const ImportPlan& plan)>;
+    using SaveOptions = std::function<void(const ImportOptions& options)>;
 
     ImportDialog(const BillTable& table, const BillMapping& mapping, KnownRecords knownRecords,
-                 QWidget* parent = nullptr);
+                 QWidget* parent = nullptr, const ImportOptions& options = {}, KnownOrders knownOrders = {},
+                 Prompts* prompts = nullptr, SaveOptions saveOptions = {});
 
     const BillMapping& mapping() const { return m_mapping; }
     // Chooses a column's field, as its drop-down does.
@@ -31,8 +36,15 @@ public:
     bool includeDuplicates() const;
     // The records the import adds: the new rows, and the duplicates when they are included.
     QVector<Record> records() const { return m_plan.records(includeDuplicates()); }
+    // Puts a row of the preview into `category`; asks whether rows like it go there from now on
+    // ("以后都归入 餐饮？"), and keeps the rule then.
+    void setRowCategory(int row, const QString& category);
+    const ImportOptions& options() const { return m_options; }
+    // Leaves red packets out of the import (kept as the user's setting), or books them again.
+    void setSkipRedPackets(bool skip);
 
 private:
+    void chooseCategory();
     void buildColumns();
     void replan();
     void showCounts();
@@ -40,12 +52,20 @@ private:
     const BillTable& m_table;
     BillMapping m_mapping;
     KnownRecords m_knownRecords;
+    KnownOrders m_knownOrders;
+    ImportOptions m_options;
+    Prompts* m_prompts = nullptr;
+    SaveOptions m_saveOptions;
+    QHash<int, QString> m_chosen; // categories chosen for single rows, by line
     ImportPlan m_plan;
     QVector<QComboBox*> m_fieldBoxes;
     QTableWidget* m_columns = nullptr;
     TableModel<ImportRow>* m_previewModel = nullptr;
     ReportView* m_preview = nullptr;
     QLabel* m_counts = nullptr;
+    QLabel* m_summary = nullptr;
     QCheckBox* m_duplicates = nullptr;
+    QCheckBox* m_redPackets = nullptr;
     QPushButton* m_import = nullptr;
+    QPushButton* m_category = nullptr;
 };

@@ -6,11 +6,15 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
+#include <QVarLengthArray>
 
 namespace {
 
 const QString kUncategorised = QStringLiteral("未分类");
 const QString kOrderMark = QStringLiteral("单号 ");
+const QString kRefundIncome = QStringLiteral("退款的原支出不在这个账单中，记为收入");
+const QString kRulesSetting = QStringLiteral("import/categoryRules");
+const QString kRedPacketSetting = QStringLiteral("import/skipRedPackets");
 
 // The text without the characters up to U+0020 at either end, as trimBlanks() leaves it.
 QStringView withoutBlanks(QStringView text)
@@ -48,12 +52,22 @@ QString cellText(QStringView cell)
     return line;
 }
 
-std::optional<RecordType> directionOf(const QString& text)
+// The type a 收/支 cell says: income, expense, or neither (nullopt with `neither` set: "/", empty,
+// 不计收支); nullopt without it for a text that is none of them.
+std::optional<RecordType> directionOf(const QString& text, bool* neither = nullptr)
 {
-    static const QStringList expense = {QStringLiteral("支出"), QStringLiteral("支"), QStringLiteral("出"),
-                                        QStringLiteral("付款"), QStringLiteral("expense")};
-    static const QStringList income = {QStringLiteral("收入"), QStringLiteral("收"), QStringLiteral("入"),
-                                       QStringLiteral("收款"), QStringLiteral("income")};
+    static const QStringList expense = {
+        QStringLiteral("支出"), QStringLiteral("支"), QStringLiteral("出"),     QStringLiteral("付款"),
+        QStringLiteral("借"),   QStringLiteral("借方"), QStringLiteral("支取"), QStringLiteral("取"),
+        QStringLiteral("转出"), QStringLiteral("d"),  QStringLiteral("dr"),   QStringLiteral("debit"),
+        QStringLiteral("expense")};
+    static const QStringList income = {
+        QStringLiteral("收入"), QStringLiteral("收"),   QStringLiteral("入"),   QStringLiteral("收款"),
+        QStringLiteral("贷"),   QStringLiteral("贷方"), QStringLiteral("存入"), QStringLiteral("存"),
+        QStringLiteral("转入"), QStringLiteral("c"),    QStringLiteral("cr"),   QStringLiteral("credit"),
+        QStringLiteral("income")};
+    if (neither)
+        *neither = text.isEmpty() || text == QLatin1String("/") || text.contains(QStringLiteral("不计收支"));
     // A-Z count without their case; the usual texts are Chinese and need no lowered copy.
     bool upper = false;
     for (const QChar c : text)
@@ -67,48 +81,45 @@ std::optional<RecordType> directionOf(const QString& text)
     return std::nullopt;
 }
 
-// Why a row is neither income nor expense, and the cause without its values; empty when it is one
-// of them.
-QString skipReason(const QString& direction, bool directionMapped, const QString& category,
-                   const QString& status, QString* cause)
+// Moves between one's own balances, by the texts the payment apps and banks give them.
+bool ownTransfer(const QString& text)
 {
-    const auto marked = [&](const QString& mark) {
-        return direction.contains(mark) || category.contains(mark);
-    };
-    if (marked(QStringLiteral("退款")) || status.contains(QStringLiteral("全额退款")) ||
-        status.contains(QStringLiteral("退款成功")))
-        return *cause = QStringLiteral("退款");
-    if (marked(QStringLiteral("转账")))
-        return *cause = QStringLiteral("转账");
-    if (status.contains(QStringLiteral("失败")) || status.contains(QStringLiteral("关闭")) ||
-        status.contains(QStringLiteral("撤销"))) {
-        *cause = QStringLiteral("交易未成功");
-        return QStringLiteral("交易未成功（%1）").arg(status);
+    static const QStringList marks = {QStringLiteral("零钱提现"), QStringLiteral("零钱充值"),
+                                      QStringLiteral("零钱通"),   QStringLiteral("信用卡还款"),
+                                      QStringLiteral("余额宝"),   QStringLiteral("余利宝"),
+                                      QStringLiteral("还信用卡")};
+    for (const QChar c : text) {
+        // Each mark starts with one of these: most texts need no further look.
+        if (c == QChar(0x96F6) || c == QChar(0x4FE1) || c == QChar(0x4F59) || c == QChar(0x8FD8)) {
+            for (const QString& m : marks)
+                if (text.contains(m))
+                    return true;
+            return false;
+        }
     }
-    if (directionMapped && !directionOf(direction)) {
-        *cause = QStringLiteral("不计收支");
-        return direction.isEmpty() || direction.contains(QStringLiteral("不计收支"))
-                   ? *cause
-                   : QStringLiteral("不计收支（%1）").arg(direction);
-    }
-    return QString();
+    return false;
 }
 
-QString duplicateKey(const Record& r)
+bool isRefundText(const QString& text)
 {
-    return QString::number(r.date.toJulianDay()) + QLatin1Char('|') + QString::number(int(r.type)) +
-           QLatin1Char('|') + QString::number(r.amount.cents()) + QLatin1Char('|') + r.note;
+    return text.contains(QStringLiteral("退款"));
 }
 
-// The order number a note made by the import carries, if any.
-QString orderInNote(const QString& note)
+// What a purchase's status says was refunded: all of it (-1), an amount in cents, or nothing (0).
+qint64 refundInStatus(const QString& status)
 {
-    const qsizetype at = note.lastIndexOf(kOrderMark);
-    if (at < 0)
-        return QString();
-    const QString rest = note.mid(at + kOrderMark.size());
-    return rest.contains(QLatin1Char(' ')) ? QString() : rest;
+    if (!status.contains(QStringLiteral("退款")))
+        return 0;
+    if (status.contains(QStringLiteral("全额退款")))
+        return -1;
+    static const QRegularExpression amount(QStringLiteral("退款[^0-9]*([0-9][0-9,]*(?:\\.[0-9]+)?)"));
+    const auto m = amount.match(status);
+    if (!m.hasMatch())
+        return 0;
+    const auto money = parseBillAmount(m.captured(1));
+    return money ? money->cents() : 0;
 }
+
 
 } // namespace
 
@@ -258,15 +269,52 @@ std::optional<Money> parseBillAmount(const QString& text, bool* negative)
 
 namespace {
 
+// An amount cell of a separate income or expense column: empty, "0.00" or a dash is no amount.
+bool blankAmount(const QString& text)
+{
+    for (const QChar c : text)
+        if (c != QLatin1Char('0') && c != QLatin1Char('.') && c != QLatin1Char('-') && c != QLatin1Char(' ') &&
+            c != QChar(0xA5) && c != QChar(0xFFE5))
+            return false;
+    return true;
+}
+
+bool ruleFits(const CategoryRule& rule, const QString& text)
+{
+    return !text.isEmpty() && (rule.equals ? text == rule.text : text.contains(rule.text));
+}
+
+// The category of the first rule that fits, or nothing.
+std::optional<QString> ruleCategory(const QVector<CategoryRule>& rules, RecordType type, const QString& party,
+                                    const QString& noteText, const QString& billCategory)
+{
+    for (const CategoryRule& rule : rules) {
+        if (rule.type != type || rule.text.isEmpty())
+            continue;
+        const QString& text = rule.field == CategoryRule::Field::Party          ? party
+                              : rule.field == CategoryRule::Field::BillCategory ? billCategory
+                                                                                : noteText;
+        if (ruleFits(rule, text))
+            return rule.category;
+    }
+    return std::nullopt;
+}
+
 // The row rules, for the rows of a table held whole and for rows read one by one.
 class RowPlanner {
 public:
-    explicit RowPlanner(const BillMapping& mapping)
-        : m_date(mapping.column(BillField::Date)), m_amount(mapping.column(BillField::Amount)),
-          m_direction(mapping.column(BillField::Direction)), m_category(mapping.column(BillField::Category)),
-          m_order(mapping.column(BillField::OrderNo)), m_status(mapping.column(BillField::Status)),
-          m_notes(mapping.columns(BillField::Note))
+    RowPlanner(const BillMapping& mapping, const ImportOptions& options)
+        : m_date(mapping.column(BillField::Date)), m_time(mapping.column(BillField::Time)),
+          m_amount(mapping.column(BillField::Amount)), m_income(mapping.column(BillField::Income)),
+          m_expense(mapping.column(BillField::Expense)), m_direction(mapping.column(BillField::Direction)),
+          m_category(mapping.column(BillField::Category)), m_order(mapping.column(BillField::OrderNo)),
+          m_status(mapping.column(BillField::Status)), m_refund(mapping.column(BillField::Refund)),
+          m_options(options)
     {
+        for (int c = 0; c < mapping.size(); ++c)
+            if (mapping.field(c) == BillField::Note || mapping.field(c) == BillField::Counterparty)
+                m_notes << c;
+        m_party = mapping.column(BillField::Counterparty);
     }
 
     template <typename Row> ImportRow plan(const Row& row, int line) const
@@ -275,20 +323,85 @@ public:
         out.line = line;
         const QString direction = text(row, m_direction);
         const QString category = text(row, m_category);
-        const QString skip =
-            skipReason(direction, m_direction >= 0, category, text(row, m_status), &out.cause);
-        if (!skip.isEmpty()) {
+        const QString status = text(row, m_status);
+        const QString party = text(row, m_party);
+        // The note columns' texts, read once: the counterparty's place among them stays known.
+        QVarLengthArray<QString, 6> parts;
+        QString noteText;
+        for (int c : m_notes) {
+            parts.append(c == m_party ? party : text(row, c));
+            const QString& part = parts.back();
+            if (c == m_party || part.isEmpty())
+                continue;
+            if (noteText.isEmpty())
+                noteText = part; // shared, not copied, when it is the only one
+            else
+                noteText += QLatin1Char(' ') + part;
+        }
+        bool neither = false;
+        std::optional<RecordType> marked;
+        if (m_direction >= 0)
+            marked = directionOf(direction, &neither);
+        const RecordType markedType = marked.value_or(RecordType::Income);
+        const bool refundRow = (!marked || markedType != RecordType::Expense) &&
+                               (isRefundText(category) || noteText.startsWith(QStringLiteral("退款")) ||
+                                status.contains(QStringLiteral("退款成功")));
+
+        if (!refundRow && (status.contains(QStringLiteral("失败")) || status.contains(QStringLiteral("关闭")) ||
+                           status.contains(QStringLiteral("撤销")))) {
+            // An older bill closes a payment that was refunded in full: netted, not failed.
+            if (m_refund < 0 || blankAmount(text(row, m_refund))) {
+                out.status = ImportRow::Status::Skipped;
+                out.cause = QStringLiteral("交易未成功");
+                out.reason = QStringLiteral("交易未成功（%1）").arg(status);
+                return out;
+            }
+        }
+        const bool ownMove = !refundRow && (ownTransfer(category) || ownTransfer(party) || ownTransfer(noteText));
+        if (ownMove || (!refundRow && neither)) {
             out.status = ImportRow::Status::Skipped;
-            out.reason = skip;
+            out.kind = ImportRow::Kind::Transfer;
+            out.reason = out.cause = ownMove ? QStringLiteral("自己的余额之间") : QStringLiteral("账单注明不计收支");
             return out;
         }
-        const QString dateText = text(row, m_date);
-        const QString amountText = text(row, m_amount);
+        if (m_direction >= 0 && !marked && !refundRow) {
+            out.status = ImportRow::Status::Skipped;
+            out.cause = QStringLiteral("收/支无法识别");
+            out.reason = QStringLiteral("收/支“%1”无法识别").arg(direction);
+            return out;
+        }
+        if (m_options.skipRedPackets && (category.contains(QStringLiteral("红包")) ||
+                                         party.contains(QStringLiteral("红包")) ||
+                                         noteText.contains(QStringLiteral("红包")))) {
+            out.status = ImportRow::Status::Skipped;
+            out.reason = out.cause = QStringLiteral("红包（设置为不导入）");
+            return out;
+        }
+
+        // The date, joined with the time column's text.
+        QString dateText = text(row, m_date);
+        const QString timeText = text(row, m_time);
+        if (!timeText.isEmpty() && !dateText.isEmpty() && !dateText.contains(QLatin1Char(':')))
+            dateText += QLatin1Char(' ') + timeText;
+        const QDate date = parseBillDate(dateText);
+
+        // The amount: the signed column, or whichever of the income and expense columns is filled.
+        QString amountText = text(row, m_amount);
+        std::optional<RecordType> filled;
+        if (m_amount < 0 || amountText.isEmpty()) {
+            const QString income = text(row, m_income), expense = text(row, m_expense);
+            if (!blankAmount(expense)) {
+                amountText = expense;
+                filled = RecordType::Expense;
+            } else if (!blankAmount(income)) {
+                amountText = income;
+                filled = RecordType::Income;
+            }
+        }
         bool negative = false;
         const auto amount = parseBillAmount(amountText, &negative);
-        const QDate date = parseBillDate(dateText);
         out.status = ImportRow::Status::Bad;
-        if (m_date < 0 || m_amount < 0) {
+        if (m_date < 0 || (m_amount < 0 && m_income < 0 && m_expense < 0)) {
             out.reason = out.cause = QStringLiteral("没有指定日期列和金额列");
         } else if (!date.isValid()) {
             out.cause = dateText.isEmpty() ? QStringLiteral("没有日期") : QStringLiteral("日期无法识别");
@@ -304,25 +417,61 @@ public:
         }
         if (out.status != ImportRow::Status::New)
             return out;
-        out.orderNo = text(row, m_order);
+
+        const QString order = text(row, m_order);
+        if (isRealOrderNo(order))
+            out.orderNo = order;
+        else
+            out.odd = !order.isEmpty();
         Record& r = out.record;
         r.date = date;
-        r.type = m_direction >= 0 ? *directionOf(direction)
-                                  : (negative ? RecordType::Expense : RecordType::Income);
+        r.type = marked ? markedType : filled ? *filled : (negative ? RecordType::Expense : RecordType::Income);
         r.amount = *amount;
-        r.category = category.isEmpty() ? kUncategorised : category;
-        for (int c : m_notes) {
-            const QString part = text(row, c);
+        if (refundRow) {
+            // Money back: an income unless its purchase is in the bill (then netted there).
+            out.kind = ImportRow::Kind::Refund;
+            r.type = RecordType::Income;
+            if (!out.orderNo.isEmpty())
+                out.orderNo += QStringLiteral("-退款");
+        } else if (r.type == RecordType::Expense) {
+            const qint64 reported = refundInStatus(status);
+            if (reported != 0)
+                out.refunded = reported < 0 ? r.amount.cents() : reported;
+            if (m_refund >= 0) {
+                const auto back = parseBillAmount(text(row, m_refund));
+                if (back)
+                    out.refunded = qMax(out.refunded, back->cents());
+            }
+        }
+        const auto own = m_options.rules.isEmpty()
+                             ? std::nullopt
+                             : ruleCategory(m_options.rules, r.type, party, noteText, category);
+        out.ruled = own.has_value();
+        r.category = own ? *own : category.isEmpty() ? kUncategorised : shared(category);
+        // The note is made at its size: a bill's many notes keep no room to grow.
+        qsizetype length = out.orderNo.isEmpty() ? 0 : kOrderMark.size() + out.orderNo.size() + 1;
+        for (const QString& part : parts)
+            length += part.isEmpty() ? 0 : part.size() + 1;
+        r.note.reserve(length);
+        for (int i = 0; i < m_notes.size(); ++i) {
+            const int c = m_notes[i];
+            const QString& part = parts[i];
             if (part.isEmpty())
                 continue;
             if (!r.note.isEmpty())
                 r.note += QLatin1Char(' ');
+            if (c == m_party) {
+                out.partyAt = int(r.note.size());
+                out.partyLength = int(part.size());
+            }
             r.note += part;
         }
+        out.textLength = int(r.note.size());
         if (!out.orderNo.isEmpty()) {
             if (!r.note.isEmpty())
                 r.note += QLatin1Char(' ');
-            r.note += kOrderMark + out.orderNo;
+            r.note += kOrderMark;
+            r.note += out.orderNo;
         }
         return out;
     }
@@ -333,8 +482,19 @@ private:
         return column < 0 ? QString() : cellText(row.cell(column));
     }
 
-    int m_date, m_amount, m_direction, m_category, m_order, m_status;
+    // A category text as one string for all the rows that have it: a bill has few of them.
+    QString shared(const QString& category) const
+    {
+        if (m_categories.size() >= 4096)
+            return category;
+        return *m_categories.insert(category);
+    }
+    mutable QSet<QString> m_categories;
+
+    int m_date, m_time, m_amount, m_income, m_expense, m_direction, m_category, m_order, m_status, m_refund;
+    int m_party = -1;
     QVector<int> m_notes;
+    const ImportOptions& m_options;
 };
 
 ImportRow badRow(const BillProblem& problem)
@@ -346,13 +506,130 @@ ImportRow badRow(const BillProblem& problem)
     return row;
 }
 
+void setNetted(ImportRow& row, const QString& reason)
+{
+    row.status = ImportRow::Status::Netted;
+    row.reason = row.cause = reason;
+}
+
+// Takes the refunds off their purchases: a purchase's own report of a refund (its status or refund
+// column), then the refund rows, by order number ("<purchase>" or "<purchase>_<n>") or, for a refund
+// the purchase's status already reports, by amount and counterparty.
+void netRefunds(ImportPlan& plan)
+{
+    QHash<QString, int> purchaseByOrder;
+    QVector<int> reporting; // purchases whose own report of a refund has refund rows left to take
+    QHash<int, qint64> reportLeft;
+    bool anyRefund = false;
+    for (const ImportRow& row : plan.rows)
+        anyRefund = anyRefund || (row.status == ImportRow::Status::New && row.kind == ImportRow::Kind::Refund);
+    for (int i = 0; i < plan.rows.size(); ++i) {
+        ImportRow& row = plan.rows[i];
+        if (row.status != ImportRow::Status::New || row.kind == ImportRow::Kind::Refund ||
+            row.record.type != RecordType::Expense)
+            continue;
+        // Order numbers are looked up only for refund rows: a bill without any keeps no index of them.
+        if (anyRefund && !row.orderNo.isEmpty())
+            purchaseByOrder.insert(row.orderNo, i);
+        if (row.refunded > 0) {
+            reportLeft.insert(i, row.refunded);
+            reporting << i;
+        }
+    }
+    for (int i : reporting) {
+        ImportRow& row = plan.rows[i];
+        const qint64 left = row.record.amount.cents() - row.refunded;
+        if (left <= 0) {
+            row.refunded = row.record.amount.cents();
+            setNetted(row, QStringLiteral("全额退款，不记账"));
+        } else {
+            row.record.amount = Money::fromCents(left);
+        }
+    }
+    if (!anyRefund)
+        return;
+    const QString suffix = QStringLiteral("-退款");
+    for (ImportRow& refund : plan.rows) {
+        if (refund.status != ImportRow::Status::New || refund.kind != ImportRow::Kind::Refund)
+            continue;
+        const qint64 cents = refund.record.amount.cents();
+        int purchase = -1;
+        if (!refund.orderNo.isEmpty()) {
+            const QString order = refund.orderNo.chopped(suffix.size());
+            purchase = purchaseByOrder.value(order, -1);
+            for (const QChar sep : {QLatin1Char('_'), QLatin1Char('*'), QLatin1Char('-')}) {
+                const qsizetype at = order.lastIndexOf(sep);
+                if (purchase < 0 && at > 0)
+                    purchase = purchaseByOrder.value(order.left(at), -1);
+            }
+        }
+        if (purchase < 0) {
+            for (int i : reporting) {
+                if (reportLeft.value(i) >= cents && plan.rows[i].party() == refund.party() &&
+                    plan.rows[i].record.date <= refund.record.date) {
+                    purchase = i;
+                    break;
+                }
+            }
+        }
+        if (purchase < 0) {
+            refund.reason = kRefundIncome;
+            continue;
+        }
+        ImportRow& bought = plan.rows[purchase];
+        if (reportLeft.value(purchase) >= cents) {
+            // Already taken off by the purchase's own report.
+            reportLeft[purchase] -= cents;
+        } else if (bought.status == ImportRow::Status::New) {
+            const qint64 left = bought.record.amount.cents() - cents;
+            bought.refunded += cents;
+            if (left <= 0)
+                setNetted(bought, QStringLiteral("全额退款，不记账"));
+            else
+                bought.record.amount = Money::fromCents(left);
+        }
+        setNetted(refund, QStringLiteral("退款已从原支出中扣除"));
+    }
+}
+
+ImportPlan finished(ImportPlan plan)
+{
+    netRefunds(plan);
+    return plan;
+}
+
 } // namespace
 
-ImportPlan planImport(const BillTable& table, const BillMapping& mapping)
+bool isRealOrderNo(const QString& orderNo)
+{
+    // "4.20E+27", "4.2e27": a long number a spreadsheet rounded; many orders look the same then.
+    if (orderNo.isEmpty())
+        return false;
+    qsizetype e = -1;
+    for (qsizetype i = 0; i < orderNo.size(); ++i) {
+        const QChar c = orderNo[i];
+        if (c == QLatin1Char('e') || c == QLatin1Char('E')) {
+            if (e >= 0 || i == 0)
+                return true;
+            e = i;
+        } else if (!(c.isDigit() || c == QLatin1Char('.') || c == QLatin1Char('+') || c == QLatin1Char('-'))) {
+            return true;
+        }
+    }
+    return e < 0 || e + 1 == orderNo.size();
+}
+
+QStringList ordersInNote(const QString& note)
+{
+    return billOrdersInNote(note);
+}
+
+ImportPlan planImport(const BillTable& table, const BillMapping& mapping, const ImportOptions& options)
 {
     ImportPlan plan;
     plan.rows.reserve(table.rows.size() + table.problems.size());
-    const RowPlanner planner(mapping);
+    plan.summaryLines = table.summaryLines;
+    const RowPlanner planner(mapping, options);
     int problem = 0;
     for (int i = 0; i < table.rows.size(); ++i) {
         const int line = table.rows.line(i);
@@ -363,47 +640,77 @@ ImportPlan planImport(const BillTable& table, const BillMapping& mapping)
     }
     for (; problem < table.problems.size(); ++problem)
         plan.rows << badRow(table.problems.at(problem));
-    return plan;
+    return finished(std::move(plan));
 }
 
-ImportPlan planImport(BillReader& bill, const BillMapping& mapping)
+ImportPlan planImport(BillReader& bill, const BillMapping& mapping, const ImportOptions& options)
 {
     ImportPlan plan;
-    const RowPlanner planner(mapping);
+    const RowPlanner planner(mapping, options);
     BillRow row;
     while (bill.next(row))
         plan.rows << (row.problem.isEmpty() ? planner.plan(row, row.line) : badRow({row.line, row.problem}));
-    return plan;
+    plan.summaryLines = bill.summaryLines();
+    return finished(std::move(plan));
 }
 
-void markDuplicates(ImportPlan& plan, const QVector<Record>& known)
+void markDuplicates(ImportPlan& plan, const QVector<Record>& known, const QSet<QString>& knownOrders)
 {
-    QSet<QString> keys;
-    QSet<QString> orders;
-    for (const Record& r : known) {
-        keys.insert(duplicateKey(r));
-        const QString order = orderInNote(r.note);
-        if (!order.isEmpty())
-            orders.insert(order);
+    // Known records by date, type and amount; each stands for one bill row at most.
+    const auto keyOf = [](const Record& r) {
+        return (qint64(r.date.toJulianDay()) << 1 | (r.type == RecordType::Income ? 1 : 0)) * 1000000000000LL +
+               r.amount.cents();
+    };
+    QHash<qint64, QVector<int>> byKey;
+    QSet<QString> orders = knownOrders;
+    for (int i = 0; i < known.size(); ++i) {
+        byKey[keyOf(known[i])] << i;
+        if (known[i].note.contains(kOrderMark))
+            for (const QString& order : ordersInNote(known[i].note))
+                orders.insert(order);
     }
+    QVector<bool> used(known.size(), false);
     QSet<QString> ordersInBill;
     ordersInBill.reserve(plan.rows.size());
     for (ImportRow& row : plan.rows) {
         if (row.status != ImportRow::Status::New && row.status != ImportRow::Status::Duplicate)
             continue;
         row.status = ImportRow::Status::New;
-        row.reason.clear();
+        row.reason = row.kind == ImportRow::Kind::Refund ? kRefundIncome : QString();
         row.cause.clear();
+        bool duplicate = false;
         if (!row.orderNo.isEmpty() && orders.contains(row.orderNo)) {
             row.reason = QStringLiteral("单号 %1 已经记过账").arg(row.orderNo);
             row.cause = QStringLiteral("单号已经记过账");
+            duplicate = true;
         } else if (!row.orderNo.isEmpty() && ordersInBill.contains(row.orderNo)) {
             row.reason = QStringLiteral("单号 %1 在文件中出现了两次").arg(row.orderNo);
             row.cause = QStringLiteral("单号在文件中出现了两次");
-        } else if (!keys.isEmpty() && keys.contains(duplicateKey(row.record))) {
-            row.reason = row.cause = QStringLiteral("已有日期、类别、金额和备注都相同的记录");
+            duplicate = true;
+        } else if (!byKey.isEmpty()) {
+            const auto it = byKey.constFind(keyOf(row.record));
+            if (it != byKey.constEnd()) {
+                const QString party = row.party();
+                for (int i : *it) {
+                    if (used[i])
+                        continue;
+                    const bool same = known[i].note == row.record.note ||
+                                      (row.odd && (party.isEmpty() ? known[i].note.startsWith(row.noteText())
+                                                                   : known[i].note.startsWith(party)));
+                    if (same) {
+                        used[i] = true;
+                        duplicate = true;
+                        if (row.odd) {
+                            row.reason = row.cause = QStringLiteral("已有日期、金额和交易对方都相同的记录");
+                        } else {
+                            row.reason = row.cause = QStringLiteral("已有日期、类别、金额和备注都相同的记录");
+                        }
+                        break;
+                    }
+                }
+            }
         }
-        if (!row.reason.isEmpty())
+        if (duplicate)
             row.status = ImportRow::Status::Duplicate;
         if (!row.orderNo.isEmpty())
             ordersInBill.insert(row.orderNo);
@@ -419,6 +726,15 @@ QVector<Record> storedRecordsFor(Ledger& ledger, const QString& user, const Impo
     return ledger.queryPeriod(user, first, last).records.toRecords();
 }
 
+QSet<QString> storedOrdersFor(Ledger& ledger, const QString& user, const ImportPlan& plan)
+{
+    const QDate first = plan.firstDate();
+    const QDate last = plan.lastDate();
+    if (!first.isValid())
+        return {};
+    return ledger.billOrders(user, first, last);
+}
+
 QString importSummary(const ImportPlan& plan, bool includeDuplicates, ImportTarget target, int listed)
 {
     // The rows not taken, by kind and cause in the order the causes first come.
@@ -427,20 +743,33 @@ QString importSummary(const ImportPlan& plan, bool includeDuplicates, ImportTarg
         int count = 0;
         QStringList lines;
     };
-    QVector<Group> groups[3]; // skipped, duplicates, bad
-    QHash<QString, int> index[3];
-    int counts[3] = {0, 0, 0};
-    int expense = 0, income = 0;
+    enum { Transfer, Skipped, Duplicate, Bad, Netted, Kinds };
+    QVector<Group> groups[Kinds];
+    QHash<QString, int> index[Kinds];
+    int counts[Kinds] = {};
+    int expense = 0, income = 0, partial = 0, refundIncome = 0, odd = 0;
+    qint64 refundedCents = 0;
     for (const ImportRow& row : plan.rows) {
         const bool taken = row.status == ImportRow::Status::New ||
                            (includeDuplicates && row.status == ImportRow::Status::Duplicate);
-        if (taken)
+        if (taken) {
             ++(row.record.type == RecordType::Income ? income : expense);
+            if (row.refunded > 0) {
+                ++partial;
+                refundedCents += row.refunded;
+            }
+            if (row.kind == ImportRow::Kind::Refund)
+                ++refundIncome;
+        }
+        if (row.odd && (row.status == ImportRow::Status::New || row.status == ImportRow::Status::Duplicate))
+            ++odd;
         if (row.status == ImportRow::Status::New)
             continue;
-        const int kind = row.status == ImportRow::Status::Skipped     ? 0
-                         : row.status == ImportRow::Status::Duplicate ? 1
-                                                                      : 2;
+        const int kind = row.status == ImportRow::Status::Skipped
+                             ? (row.kind == ImportRow::Kind::Transfer ? Transfer : Skipped)
+                         : row.status == ImportRow::Status::Duplicate ? Duplicate
+                         : row.status == ImportRow::Status::Netted    ? Netted
+                                                                      : Bad;
         ++counts[kind];
         const QString& cause = row.cause.isEmpty() ? row.reason : row.cause;
         auto it = index[kind].constFind(cause);
@@ -469,13 +798,21 @@ QString importSummary(const ImportPlan& plan, bool includeDuplicates, ImportTarg
                     .arg(income);
         break;
     }
-    const QString headings[3] = {
-        QStringLiteral("跳过 %1 行（既不是收入也不是支出）："),
+    if (partial > 0)
+        text += QStringLiteral("\n其中 %1 笔支出已扣除部分退款，共 %2 元。")
+                    .arg(partial)
+                    .arg(Money::fromCents(refundedCents).toString());
+    if (refundIncome > 0)
+        text += QStringLiteral("\n其中 %1 笔是退款，原支出不在这个账单中，记为收入。").arg(refundIncome);
+    const QString headings[Kinds] = {
+        QStringLiteral("转账 %1 行，不记账："),
+        QStringLiteral("跳过 %1 行："),
         includeDuplicates ? QStringLiteral("重复 %1 行，仍然导入：")
                           : QStringLiteral("重复 %1 行，没有导入："),
         QStringLiteral("有误 %1 行，没有导入："),
+        QStringLiteral("退款冲抵 %1 行，不记账："),
     };
-    for (int kind = 0; kind < 3; ++kind) {
+    for (const int kind : {Netted, Transfer, Skipped, Duplicate, Bad}) {
         if (counts[kind] == 0)
             continue;
         text += QLatin1Char('\n') + headings[kind].arg(counts[kind]);
@@ -486,5 +823,105 @@ QString importSummary(const ImportPlan& plan, bool includeDuplicates, ImportTarg
                         .arg(g.lines.join(QStringLiteral("、")),
                              g.count > g.lines.size() ? QStringLiteral("等") : QString());
     }
+    if (odd > 0)
+        text += QStringLiteral("\n%1 行的单号是表格软件改写的科学计数法（如 4.20E+27），不是真正的单号："
+                               "这些行按日期、金额和交易对方查重。")
+                    .arg(odd);
+    if (plan.summaryLines > 0)
+        text += QStringLiteral("\n账单末尾的合计、说明行 %1 行不是交易，没有读入。").arg(plan.summaryLines);
     return text;
+}
+
+// --- Options -------------------------------------------------------------------------------------
+
+namespace {
+
+const char* const kRuleFields[] = {"对方", "商品", "分类", "摘要"};
+
+} // namespace
+
+QString rulesText(const QVector<CategoryRule>& rules)
+{
+    QStringList lines;
+    for (const CategoryRule& r : rules) {
+        QString text = r.text, category = r.category;
+        text.replace(QLatin1Char('\t'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        category.replace(QLatin1Char('\t'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        lines << QStringList{typeText(r.type), QString::fromUtf8(kRuleFields[int(r.field)]),
+                             r.equals ? QStringLiteral("等于") : QStringLiteral("包含"), text, category}
+                     .join(QLatin1Char('\t'));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+QVector<CategoryRule> rulesFromText(const QString& text)
+{
+    QVector<CategoryRule> rules;
+    for (const QString& line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QStringList parts = line.split(QLatin1Char('\t'));
+        if (parts.size() != 5 || parts[3].isEmpty() || parts[4].isEmpty())
+            continue; // a line this version cannot read stays out
+        CategoryRule r;
+        r.type = parts[0] == typeText(RecordType::Income) ? RecordType::Income : RecordType::Expense;
+        int field = -1;
+        for (int f = 0; f < 4; ++f)
+            if (parts[1] == QString::fromUtf8(kRuleFields[f]))
+                field = f;
+        if (field < 0)
+            continue;
+        r.field = CategoryRule::Field(field);
+        r.equals = parts[2] == QStringLiteral("等于");
+        r.text = parts[3];
+        r.category = parts[4];
+        rules << r;
+    }
+    return rules;
+}
+
+QString describeRule(const CategoryRule& rule)
+{
+    static const char* const names[] = {"交易对方", "商品", "交易分类", "摘要"};
+    return QStringLiteral("%1：%2%3“%4” → %5")
+        .arg(typeText(rule.type), QString::fromUtf8(names[int(rule.field)]),
+             rule.equals ? QStringLiteral("等于") : QStringLiteral("包含"), rule.text, rule.category);
+}
+
+std::optional<CategoryRule> ruleFor(const ImportRow& row, const QString& category)
+{
+    CategoryRule rule;
+    rule.type = row.record.type;
+    rule.category = category;
+    if (row.partyLength > 0) {
+        rule.field = CategoryRule::Field::Party;
+        rule.equals = true;
+        rule.text = row.party();
+    } else if (!row.noteText().isEmpty()) {
+        rule.field = CategoryRule::Field::Goods;
+        rule.text = row.noteText();
+    } else if (!row.ruled && row.record.category != kUncategorised) {
+        rule.field = CategoryRule::Field::BillCategory;
+        rule.equals = true;
+        rule.text = row.record.category;
+    } else {
+        return std::nullopt;
+    }
+    return rule;
+}
+
+ImportOptions loadImportOptions(Ledger& ledger, const QString& user)
+{
+    ImportOptions options;
+    options.rules = rulesFromText(ledger.preference(user, kRulesSetting));
+    options.skipRedPackets = ledger.preference(user, kRedPacketSetting) == QLatin1String("1");
+    return options;
+}
+
+void saveCategoryRules(Ledger& ledger, const QString& user, const QVector<CategoryRule>& rules)
+{
+    ledger.setPreference(user, kRulesSetting, rulesText(rules));
+}
+
+void setSkipRedPackets(Ledger& ledger, const QString& user, bool skip)
+{
+    ledger.setPreference(user, kRedPacketSetting, skip ? QStringLiteral("1") : QStringLiteral("0"));
 }

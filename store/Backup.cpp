@@ -367,6 +367,11 @@ void attach(SqlDb& db, const QString& path, const char* as)
 void copyTables(SqlDb& db)
 {
     for (const LedgerTable& t : ledgerTables()) {
+        // A backup from before a table was added to the format has none of its rows.
+        if (t.added && db.number(("SELECT count(*) FROM c.sqlite_schema WHERE type = 'table' AND name = '" +
+                                  QByteArray(t.name) + "'")
+                                     .constData()) == 0)
+            continue;
         QByteArray columns;
         for (int i = 0; i < t.columns.size(); ++i)
             columns += (i ? ", " : "") + QByteArray(t.columns[i]);

@@ -439,6 +439,33 @@ void Ledger::insertRecords(const QString& user, const QVector<Record>& records,
     }
 }
 
+QSet<QString> Ledger::billOrders(const QString& user, const QDate& from, const QDate& to)
+{
+    QSet<QString> orders;
+    read([&](SqlPort& port) {
+        if (const auto id = findPerson(port, user))
+            orders = tables::billOrders(port, *id, from, to);
+    });
+    return orders;
+}
+
+QStringList billOrdersInNote(const QString& note)
+{
+    static const QString mark = QStringLiteral("单号 ");
+    QStringList orders;
+    qsizetype at = note.indexOf(mark);
+    while (at >= 0) {
+        const qsizetype begin = at + mark.size();
+        qsizetype end = begin;
+        while (end < note.size() && !note[end].isSpace())
+            ++end;
+        if (end > begin)
+            orders << note.mid(begin, end - begin);
+        at = note.indexOf(mark, end);
+    }
+    return orders;
+}
+
 QVector<Record> Ledger::drafts(const QString& user)
 {
     const QString me = m_backend->session();
@@ -525,7 +552,9 @@ Ledger::Replacement Ledger::replaceRecord(const QString& user, qint64 id, const 
     checkStorable(record);
     Replacement result;
     write([&](SqlPort& port) {
-        const auto [newId, binned] = tables::replaceRecord(port, requirePerson(port, user), id, record);
+        const qint64 person = requirePerson(port, user);
+        tables::keepBillOrdersOf(port, person, id, record.note);
+        const auto [newId, binned] = tables::replaceRecord(port, person, id, record);
         result = {newId, binned};
     });
     return result;

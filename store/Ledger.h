@@ -13,6 +13,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -22,6 +23,10 @@
 
 class LedgerBackend;
 class SqlPort;
+
+// The bill order numbers a note carries as the import writes them: "单号 <number>", wherever it
+// stands in the note.
+QStringList billOrdersInNote(const QString& note);
 
 class Ledger {
 public:
@@ -101,6 +106,9 @@ public:
     // the same transaction: either the records are stored and the drafts gone, or neither.
     void insertRecords(const QString& user, const QVector<Record>& records,
                        const QVector<qint64>& draftIds = {});
+    // The bill order numbers kept for the user's records of a period (ends included): those an edit
+    // took out of a record's note (see replaceRecord), so that the bill row does not come in again.
+    QSet<QString> billOrders(const QString& user, const QDate& from, const QDate& to);
 
     // Pending rows kept so a crash loses none: in the order added; Record::id is the draft's id.
     QVector<Record> drafts(const QString& user);
@@ -118,6 +126,8 @@ public:
     // Replaces a stored record by a new row (with a new id) in one transaction, the old one going to
     // the recycle bin; the old one stays when that fails. A record deleted or edited meanwhile (by
     // another window or computer) is not overwritten: refused with recordChangedMessage().
+    // The bill order numbers the old note carries ("单号 <number>") are kept apart when the new note
+    // lacks them.
     Replacement replaceRecord(const QString& user, qint64 id, const Record& record);
 
     // The recycle bin of `user`, newest first.

@@ -27,6 +27,7 @@ const QVector<LedgerTable>& ledgerTables()
          "id",
          true},
         {"settings", {"person", "name", "value"}, "itt", "person, name", false},
+        {"bill_orders", {"person", "order_no", "date"}, "itt", "person, date, order_no", false, true},
     };
     return tables;
 }
@@ -88,11 +89,25 @@ LedgerContent::Table& LedgerContent::table(const char* name)
     return tables[indexOf(name)];
 }
 
+bool hasTable(SqlPort& port, const char* name)
+{
+    const QByteArray table(name);
+    if (port.onServer())
+        return port.number("SELECT count(*) FROM pg_catalog.pg_tables WHERE tablename = ?1 AND "
+                           "schemaname = current_schema()",
+                           {table}) > 0;
+    return port.number("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = ?1", {table}) > 0;
+}
+
 LedgerContent readContent(SqlPort& port)
 {
     LedgerContent content;
     for (const LedgerTable& t : ledgerTables()) {
         LedgerContent::Table rows;
+        if (t.added && !hasTable(port, t.name)) {
+            content.tables.append(std::move(rows));
+            continue;
+        }
         QByteArray sql = "SELECT ";
         for (int i = 0; i < t.columns.size(); ++i)
             sql += (i ? ", " : "") + QByteArray(t.columns[i]);
@@ -124,6 +139,8 @@ void writeContent(SqlPort& port, const LedgerContent& content)
     for (int i = 0; i < tables.size(); ++i) {
         const LedgerTable& t = tables[i];
         const LedgerContent::Table& rows = content.tables.value(i);
+        if (t.added && rows.rows.isEmpty())
+            continue; // nothing to write, and the table may be missing
         port.insertRows(
             t.name, t.columns, rows.rows.size(),
             [&rows](qsizetype r, SqlValues& values) { values = rows.rows[r]; }, QStringLiteral("写入账本"));
@@ -140,8 +157,10 @@ void clearContent(SqlPort& port)
         // TRUNCATE frees the old rows at once instead of leaving them dead for a vacuum.
         port.query("SELECT pg_notify('zendrel_records', id::text) FROM people", {}, [](const SqlRow&) {});
         QByteArray names;
-        for (const LedgerTable& t : tables)
-            names += (names.isEmpty() ? "" : ", ") + QByteArray(t.name);
+        for (const LedgerTable& t : tables) {
+            if (!t.added || hasTable(port, t.name))
+                names += (names.isEmpty() ? "" : ", ") + QByteArray(t.name);
+        }
         port.run(("TRUNCATE " + names).constData());
         return;
     }
@@ -149,6 +168,8 @@ void clearContent(SqlPort& port)
         // Children of a category go before it.
         if (qstrcmp(it->name, "categories") == 0)
             port.run("DELETE FROM categories WHERE parent IS NOT NULL");
+        if (it->added && !hasTable(port, it->name))
+            continue;
         port.run((QByteArray("DELETE FROM ") + it->name).constData());
     }
 }

@@ -18,7 +18,12 @@ struct LedgerTable {
     const char* order;
     // Whether the table gives ids that must never come again (its id column keeps a sequence).
     bool keepsIds;
+    // Added to the format later: a ledger (or backup) from before may lack it, and reads as empty.
+    bool added = false;
 };
+
+// Whether the ledger has the table (one added later may be missing).
+bool hasTable(SqlPort& port, const char* name);
 
 // The tables of the current format in the order they can be filled.
 const QVector<LedgerTable>& ledgerTables();

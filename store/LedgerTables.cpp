@@ -3,6 +3,8 @@
 #include "core/Dates.h"
 #include "core/Errors.h"
 #include "store/LedgerBackend.h"
+#include "store/LedgerContent.h"
+#include "store/Ledger.h"
 #include "store/PeriodCollector.h"
 
 #include <QSet>
@@ -390,6 +392,66 @@ void insertRecords(SqlPort& port, qint64 person, const QVector<Record>& records)
             values = {person, dateValue(r.date), typeValue(r.type), categories[i], r.amount.cents(), r.note};
         },
         QStringLiteral("保存记录"));
+}
+
+void keepBillOrders(SqlPort& port, qint64 person, const QVector<Record>& records)
+{
+    QHash<QString, QDate> orders;
+    QDate first, last;
+    for (const Record& r : records) {
+        if (!r.note.contains(QStringLiteral("单号 ")))
+            continue;
+        for (const QString& order : billOrdersInNote(r.note)) {
+            if (order.size() > 1000)
+                continue;
+            orders.insert(order, r.date);
+            if (!first.isValid() || r.date < first)
+                first = r.date;
+            if (!last.isValid() || r.date > last)
+                last = r.date;
+        }
+    }
+    if (orders.isEmpty())
+        return;
+    if (!hasTable(port, "bill_orders"))
+        return; // a ledger from before the table, not made writable in place
+    for (const QString& known : billOrders(port, person, first, last))
+        orders.remove(known);
+    const QVector<QString> numbers(orders.keyBegin(), orders.keyEnd());
+    port.insertRows(
+        "bill_orders", {"person", "order_no", "date"}, numbers.size(),
+        [&](qsizetype i, SqlValues& values) { values = {person, numbers[i], dateValue(orders.value(numbers[i]))}; },
+        QStringLiteral("保存记录"));
+}
+
+void keepBillOrdersOf(SqlPort& port, qint64 person, qint64 id, const QString& newNote)
+{
+    Record old;
+    port.query("SELECT date, note FROM records WHERE id = ?1 AND person = ?2", {id, person}, [&](const SqlRow& row) {
+        old.date = QDate::fromString(row.text(0).left(10), Qt::ISODate);
+        old.note = row.text(1);
+    });
+    if (!old.date.isValid() || !old.note.contains(QStringLiteral("单号 ")))
+        return;
+    const QStringList kept = billOrdersInNote(newNote);
+    QStringList lost;
+    for (const QString& order : billOrdersInNote(old.note))
+        if (!kept.contains(order))
+            lost << QStringLiteral("单号 ") + order;
+    if (lost.isEmpty())
+        return;
+    old.note = lost.join(QLatin1Char(' '));
+    keepBillOrders(port, person, {old});
+}
+
+QSet<QString> billOrders(SqlPort& port, qint64 person, const QDate& from, const QDate& to)
+{
+    QSet<QString> orders;
+    if (!hasTable(port, "bill_orders"))
+        return orders;
+    port.query("SELECT order_no FROM bill_orders WHERE person = ?1 AND date >= ?2 AND date <= ?3",
+               {person, dateValue(from), dateValue(to)}, [&](const SqlRow& row) { orders.insert(row.text(0)); });
+    return orders;
 }
 
 namespace {

@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -60,6 +61,11 @@ QVector<CategoryEntry> saveCategories(SqlPort& port, qint64 person, RecordType t
 
 // Records.
 void insertRecords(SqlPort& port, qint64 person, const QVector<Record>& records);
+// Keeps the bill order numbers the records' notes carry ("单号 <number>"), each once.
+void keepBillOrders(SqlPort& port, qint64 person, const QVector<Record>& records);
+// The same for the stored record `id` about to get `newNote`: the numbers the new note lacks.
+void keepBillOrdersOf(SqlPort& port, qint64 person, qint64 id, const QString& newNote);
+QSet<QString> billOrders(SqlPort& port, qint64 person, const QDate& from, const QDate& to);
 // Moves a record into the bin; its place there, 0 when it is not there (any more).
 qint64 deleteRecord(SqlPort& port, qint64 person, qint64 id);
 // The new record's id and the old one's place in the bin; throws DbError with recordChangedMessage()

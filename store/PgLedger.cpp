@@ -75,6 +75,23 @@ void upgradeIfOld(PgConnection& conn)
     upgradeServerLedger(conn);
 }
 
+// A ledger of this format from before a table was added to it gets the table, and nothing else
+// changes. A role that may not make tables works on without it (order numbers stay in the notes).
+void addLaterTables(PgConnection& conn)
+{
+    const PgResult present = conn.exec("SELECT count(*) FROM pg_catalog.pg_tables WHERE tablename = 'bill_orders'"
+                                       " AND schemaname = current_schema()");
+    if (present.integer(0, 0) > 0)
+        return;
+    try {
+        PgTransaction tx(conn);
+        conn.exec("SELECT pg_advisory_xact_lock(1514491460)");
+        conn.execScript(kServerAddedSchema, QStringLiteral("升级账本"));
+        tx.commit();
+    } catch (const DbError&) {
+    }
+}
+
 // The rows of a search over the ledger's connection: its version is the number of changes the
 // connection has heard of, its own included, so the copy is read again after any change.
 class PgRecordRows : public RecordRows {
@@ -196,6 +213,7 @@ PgConnection& PgLedger::conn()
         if (stateOf(*made) == ServerLedgerState::Empty)
             throw DbError(QStringLiteral("%1 中还没有账本。").arg(made->describe()));
         upgradeIfOld(*made);
+        addLaterTables(*made);
         m_readOnly = made->number("SELECT CASE WHEN has_table_privilege('records', 'INSERT')"
                                   " AND has_table_privilege('drafts', 'INSERT') THEN 0 ELSE 1 END") == 1;
         m_conn = std::move(made);

@@ -92,6 +92,13 @@ CREATE TABLE settings (
     PRIMARY KEY (person, name)
 );
 
+CREATE TABLE bill_orders (
+    person   bigint NOT NULL REFERENCES people (id) ON DELETE CASCADE,
+    order_no text COLLATE "C" NOT NULL CHECK (char_length(order_no) BETWEEN 1 AND 1000),
+    date     date NOT NULL CHECK (date BETWEEN '0001-01-01' AND '9999-12-31'),
+    PRIMARY KEY (person, date, order_no)
+);
+
 CREATE VIEW category_paths AS
 SELECT c.id, c.person, c.type, c.name, c.parent, c.offered,
        CASE WHEN c.parent IS NULL THEN c.name ELSE p.name || ' › ' || c.name END AS path
@@ -133,5 +140,15 @@ CREATE TRIGGER categories_renamed AFTER UPDATE ON categories FOR EACH ROW
     EXECUTE FUNCTION zendrel_category_renamed();
 )SQL";
 
+// Tables added to format 3 later, made where a ledger lacks them (every statement may run again).
+const char* const kServerAddedSchema = R"SQL(
+CREATE TABLE IF NOT EXISTS bill_orders (
+    person   bigint NOT NULL REFERENCES people (id) ON DELETE CASCADE,
+    order_no text COLLATE "C" NOT NULL CHECK (char_length(order_no) BETWEEN 1 AND 1000),
+    date     date NOT NULL CHECK (date BETWEEN '0001-01-01' AND '9999-12-31'),
+    PRIMARY KEY (person, date, order_no)
+);
+)SQL";
+
 // The tables in the order their rows can be removed without a key pointing nowhere.
-const char* const kServerTables = "records, bin, drafts, settings, categories, people";
+const char* const kServerTables = "bill_orders, records, bin, drafts, settings, categories, people";

@@ -3,5 +3,7 @@
 // server's words, with the mark that says which format they are.
 
 extern const char* const kServerSchema;
+// Tables added to the format later, made where a ledger lacks them.
+extern const char* const kServerAddedSchema;
 // Every table of the ledger, comma-separated, for statements that take them all (LOCK, TRUNCATE).
 extern const char* const kServerTables;

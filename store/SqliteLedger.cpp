@@ -136,6 +136,15 @@ void SqliteLedger::ensureCurrentFormat()
         if (probe.number("PRAGMA application_id") != kLedgerApplicationId)
             verify(false);
         version = probe.number("PRAGMA user_version");
+        // A ledger of this format from before a table was added to it gets the table, and nothing
+        // else changes.
+        if (!m_readOnly && version == kLedgerUserVersion &&
+            probe.number("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = 'bill_orders'") == 0 &&
+            probe.number("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = 'people'") > 0) {
+            SqlTransaction tx(probe);
+            addMissingSchema(probe);
+            tx.commit();
+        }
     }
     if (version > 0 && version < kLedgerUserVersion) {
         if (!m_readOnly) {

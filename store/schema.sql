@@ -99,6 +99,16 @@ CREATE TABLE settings (
     PRIMARY KEY (person, name)
 ) STRICT;
 
+-- Bill order numbers ("单号 <number>") an edit took out of a record's note, kept so that the bill row
+-- does not come in again. Added to format 3 later: a ledger without it gets it when it is opened for
+-- writing.
+CREATE TABLE bill_orders (
+    person   INTEGER NOT NULL REFERENCES people (id) ON DELETE CASCADE,
+    order_no TEXT NOT NULL CHECK (length(order_no) BETWEEN 1 AND 1000),
+    date     TEXT NOT NULL CHECK (date(date, '+0 days') IS date), -- the record's day when it was booked
+    PRIMARY KEY (person, date, order_no)
+) STRICT, WITHOUT ROWID;
+
 -- For reading the ledger with other tools: names instead of keys, amounts in yuan.
 CREATE VIEW category_paths AS
 SELECT c.id, c.person, c.type, c.name, c.parent, c.offered,

@@ -324,7 +324,7 @@ private Q_SLOTS:
         QVERIFY2(run.out.startsWith(QStringLiteral("读取 7 行。\n记入账本：支出 1 笔，收入 1 笔。\n")),
                  qPrintable(run.out));
         QVERIFY(run.out.contains(QStringLiteral("  金额不是 0.01 以上的有效金额：1 行（第 10 行）\n")));
-        QVERIFY(run.out.contains(QStringLiteral("  不计收支：1 行（第 7 行）\n")));
+        QVERIFY(run.out.contains(QStringLiteral("转账 1 行，不记账：\n  自己的余额之间：1 行（第 7 行）\n")));
         QCOMPARE(stored().size(), 2);
         QCOMPARE(stored().value(0).note, QString::fromUtf8("\xF0\xA0\xAE\xB7野家 牛肉饭 单号 2024030322001"));
 
@@ -355,8 +355,8 @@ private Q_SLOTS:
             Ledger(ledger)
                 .queryPeriod(QStringLiteral("anna"), QDate(2024, 1, 1), QDate(2024, 12, 31))
                 .records.toRecords();
-        // The transfer is no longer marked as one by its category: only 交易类型 said so.
-        QCOMPARE(records.size(), 5);
+        // The transfer to a person and the refund (its purchase is not in the bill) are booked.
+        QCOMPARE(records.size(), 6);
         QCOMPARE(records[0].category, QStringLiteral("零钱"));
         QCOMPARE(records[0].note, QStringLiteral("午饭 \"套餐\" 单号 4200001"));
         QFile::remove(MappingMemory::defaultFile());
@@ -369,7 +369,7 @@ private Q_SLOTS:
         Ledger(ledger).addUser(QStringLiteral("anna"), QStringLiteral("secret"));
         QByteArray bill = "交易时间,交易类型,收/支,金额(元)\n";
         for (int i = 0; i < 3000; ++i)
-            bill += "2024-01-01,转账,支出,1.00\n";
+            bill += "2024-01-01,转账,/,1.00\n";
         bill += "2024-01-02,商户消费,支出,x\n2024-01-03,商户消费,支出,2.00\n";
         const QString path = m_dir.filePath(QStringLiteral("transfers.csv"));
         fixtures::writeBytes(path, bill);
@@ -379,8 +379,8 @@ private Q_SLOTS:
         QCOMPARE(run.out.split(QLatin1Char('\n')),
                  QStringLiteral("读取 3002 行。\n"
                                 "将记入账本：支出 1 笔，收入 0 笔（试运行，账本没有改变）。\n"
-                                "跳过 3000 行（既不是收入也不是支出）：\n"
-                                "  转账：3000 行（第 2、3、4、5、6、7、8、9、10、11 行等）\n"
+                                "转账 3000 行，不记账：\n"
+                                "  账单注明不计收支：3000 行（第 2、3、4、5、6、7、8、9、10、11 行等）\n"
                                 "有误 1 行，没有导入：\n"
                                 "  金额不是 0.01 以上的有效金额：1 行（第 3002 行）\n")
                      .split(QLatin1Char('\n')));

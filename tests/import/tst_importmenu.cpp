@@ -8,6 +8,7 @@
 #include "tests/support/Fixtures.h"
 #include "tests/support/TestEnv.h"
 #include "ui/ReportView.h"
+#include "ui/Session.h"
 
 #include <QAction>
 #include <QApplication>
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -84,7 +86,7 @@ private Q_SLOTS:
             counts = child<QLabel>(d, QStringLiteral("lblCounts"))->text();
             return accept(d);
         });
-        QCOMPARE(counts, QStringLiteral("将添加：支出 1 行，收入 1 行；跳过 2 行；重复 0 行；有误 3 行"));
+        QCOMPARE(counts, QStringLiteral("将添加：支出 1 行，收入 1 行；退款冲抵 0 行；转账 1 行；跳过 1 行；重复 0 行；有误 3 行"));
         const QString yoshi = QString::fromUtf8("\xF0\xA0\xAE\xB7野家 牛肉饭 单号 2024030322001");
         QCOMPARE(pendingRows(w(), "lvwOutRecs"),
                  (QVector<QStringList>{{"2024-03-03", "支出", "餐饮美食", "28.00", yoshi}}));
@@ -127,7 +129,7 @@ private Q_SLOTS:
             importEnabled = child<QPushButton>(d, QStringLiteral("btnImport"))->isEnabled();
             return int(QDialog::Rejected);
         });
-        QCOMPARE(counts, QStringLiteral("将添加：支出 0 行，收入 0 行；跳过 2 行；重复 2 行；有误 3 行"));
+        QCOMPARE(counts, QStringLiteral("将添加：支出 0 行，收入 0 行；退款冲抵 0 行；转账 1 行；跳过 1 行；重复 2 行；有误 3 行"));
         QVERIFY(!importEnabled);
         // ... unless the user includes the duplicates.
         runImport(kAlipay, [&](ImportDialog* d) {
@@ -142,21 +144,58 @@ private Q_SLOTS:
     void pendingRows_areDuplicates_andCancelAddsNothing()
     {
         runImport(kWechat, accept);
-        QCOMPARE(pendingRows(w(), "lvwOutRecs").size(), 3);
-        QCOMPARE(pendingRows(w(), "lvwInRecs").size(), 1);
+        QCOMPARE(pendingRows(w(), "lvwOutRecs").size(), 4);
+        QCOMPARE(pendingRows(w(), "lvwInRecs").size(), 2);
         QString counts;
         runImport(kWechat, [&](ImportDialog* d) {
             counts = child<QLabel>(d, QStringLiteral("lblCounts"))->text();
             return int(QDialog::Rejected);
         });
-        QCOMPARE(counts, QStringLiteral("将添加：支出 0 行，收入 0 行；跳过 3 行；重复 4 行；有误 0 行"));
-        QCOMPARE(pendingRows(w(), "lvwOutRecs").size(), 3);
+        QCOMPARE(counts, QStringLiteral("将添加：支出 0 行，收入 0 行；退款冲抵 0 行；转账 1 行；跳过 0 行；重复 6 行；有误 0 行"));
+        QCOMPARE(pendingRows(w(), "lvwOutRecs").size(), 4);
         QCOMPARE(prompts().callsOf(Kind::Message).size(), 1); // the first import's summary only
         // No file chosen: nothing happens.
         prompts().fileAnswers << QString();
         child<QAction>(child<QMenu>(&w(), QStringLiteral("mnuMenu")), QStringLiteral("mnuMenu_Import"))
             ->trigger();
         QCOMPARE(prompts().calls.last().kind, Kind::OpenFile);
+    }
+
+    // A row put into a category of one's own, the rule offered for the rows to come ("以后都归入
+    // 餐饮？") and kept in the ledger; red packets left out by the setting. The preview gives the
+    // same account of the bill as the command line: type per row, netted refunds, transfers.
+    void preview_categoryRuleOffered_andKept()
+    {
+        QString summary, type, status;
+        QStringList categories;
+        runImport(QStringLiteral("wechat-month.csv"), [&](ImportDialog* d) {
+            auto* preview = child<ReportView>(d, QStringLiteral("lvwPreview"));
+            preview->selectRow(0);
+            prompts().inputAnswers << QStringLiteral("餐饮");
+            prompts().questionAnswers << true;
+            child<QPushButton>(d, QStringLiteral("btnCategory"))->click();
+            child<QCheckBox>(d, QStringLiteral("chkSkipRedPackets"))->setChecked(true);
+            summary = child<QLabel>(d, QStringLiteral("lblSummary"))->text();
+            type = preview->model()->index(0, 4).data().toString();
+            status = preview->model()->index(7, 2).data().toString();
+            for (const ImportRow& row : d->plan().rows)
+                categories << row.record.category;
+            const QPixmap shot = d->grab();
+            if (qEnvironmentVariableIsSet("ZENDREL_SHOTS"))
+                shot.save(qEnvironmentVariable("ZENDREL_SHOTS") + QStringLiteral("/import-preview.png"));
+            return accept(d);
+        });
+        QVERIFY(prompts().callsOf(Kind::Question).last().text.contains(QStringLiteral("以后都归入 餐饮？")));
+        QCOMPARE(categories.value(0), QStringLiteral("餐饮"));
+        QCOMPARE(type, QStringLiteral("支出"));
+        QCOMPARE(status, QStringLiteral("转账：自己的余额之间"));
+        QVERIFY2(summary.contains(QStringLiteral("退款冲抵 3 行，不记账：")), qPrintable(summary));
+        QVERIFY2(summary.contains(QStringLiteral("红包（设置为不导入）：2 行")), qPrintable(summary));
+        const ImportOptions kept = loadImportOptions(w().session()->ledger(), QStringLiteral("anna"));
+        QCOMPARE(kept.rules.size(), 1);
+        QCOMPARE(describeRule(kept.rules[0]), QStringLiteral("支出：交易对方等于“美团” → 餐饮"));
+        QVERIFY(kept.skipRedPackets);
+        QCOMPARE(pendingRows(w(), "lvwInRecs").size(), 0); // the red packet received is left out
     }
 
     void importedRows_editedAndDeletedLikeTypedOnes()
@@ -171,12 +210,12 @@ private Q_SLOTS:
                  QStringLiteral("商户消费"));
         QCOMPARE(child<QLineEdit>(&w(), QStringLiteral("edtOutNotes"))->text(),
                  QStringLiteral("饭馆, 老王 午饭 \"套餐\" 单号 4200001"));
-        QCOMPARE(pendingRows(w(), "lvwOutRecs").size(), 2);
+        QCOMPARE(pendingRows(w(), "lvwOutRecs").size(), 3);
         list->selectRow(0);
         prompts().questionAnswers << true;
         child<QPushButton>(&w(), QStringLiteral("btnOutDelete"))->click();
-        QCOMPARE(pendingRows(w(), "lvwOutRecs").size(), 1);
-        QCOMPARE(child<QLabel>(&w(), QStringLiteral("lblOutTotal"))->text(), QStringLiteral("合计：1254.00"));
+        QCOMPARE(pendingRows(w(), "lvwOutRecs").size(), 2);
+        QCOMPARE(child<QLabel>(&w(), QStringLiteral("lblOutTotal"))->text(), QStringLiteral("合计：1454.00"));
     }
 
     void correctedMapping_rememberedForTheSameHeaders()

@@ -22,6 +22,7 @@ QString statusName(Status s)
     case Status::Duplicate: return QStringLiteral("dup");
     case Status::Skipped: return QStringLiteral("skip");
     case Status::Bad: return QStringLiteral("bad");
+    case Status::Netted: return QStringLiteral("netted");
     }
     return QString();
 }
@@ -63,7 +64,8 @@ private Q_SLOTS:
         const BillMapping m = BillMapping::recognise(wechat);
         QCOMPARE(m.column(BillField::Date), 0);
         QCOMPARE(m.column(BillField::Category), 1);
-        QCOMPARE(m.columns(BillField::Note), (QVector<int>{2, 3, 10}));
+        QCOMPARE(m.column(BillField::Counterparty), 2);
+        QCOMPARE(m.columns(BillField::Note), (QVector<int>{3, 10}));
         QCOMPARE(m.column(BillField::Direction), 4);
         QCOMPARE(m.column(BillField::Amount), 5);
         QCOMPARE(m.column(BillField::Status), 7);
@@ -145,16 +147,18 @@ private Q_SLOTS:
             QCOMPARE(minus, negative);
     }
 
-    void wechat_refundTransferAndNeitherRowsSkipped()
+    // A transfer to a person is booked as the bill's 收/支 says; a refund whose purchase is not in the
+    // bill is money back; a move between one's own balances is not booked.
+    void wechat_transferBooked_refundIncome_ownMoveSkipped()
     {
         QCOMPARE(described(planOf(QStringLiteral("wechat-utf8-bom.csv"))),
                  (QStringList{
                      "9 new: 2024-03-02 支出 商户消费 35.50 [饭馆, 老王 午饭 \"套餐\" 单号 4200001]",
                      "10 new: 2024-03-05 支出 商户消费 4.00 [地铁 =1+2 单号 4200002]",
-                     "11 skip: 转账",
-                     "12 skip: 退款",
+                     "11 new: 2024-03-08 支出 转账 200.00 [李四 转账 单号 4200003]",
+                     "12 new: 2024-03-10 收入 美团-退款 20.00 [美团 退款 单号 4200004-退款]",
                      "13 new: 2024-03-15 收入 二维码收款 1000.00 [王五 收款 单号 4200005]",
-                     "14 skip: 不计收支",
+                     "14 skip: 自己的余额之间",
                      "15 new: 2024-03-25 支出 商户消费 1254.00 [超市 日用品 牙刷 单号 4200007]",
                  }));
     }
@@ -166,7 +170,7 @@ private Q_SLOTS:
             (QStringList{
                 QString::fromUtf8("6 new: 2024-03-03 支出 餐饮美食 28.00 [\xF0\xA0\xAE\xB7野家 牛肉饭 单号 "
                                   "2024030322001]"),
-                "7 skip: 不计收支",
+                "7 skip: 自己的余额之间",
                 "8 skip: 交易未成功（交易关闭）",
                 "9 new: 2024-03-09 收入 收入 8000.00 [公司 工资 单号 2024030922004]",
                 "10 bad: 金额“abc”不是 0.01 以上的有效金额",
@@ -261,15 +265,17 @@ private Q_SLOTS:
         QCOMPARE(importSummary(plan, false, ImportTarget::PendingLists).split(QLatin1Char('\n')),
                  QStringLiteral("读取 7 行。\n"
                                 "添加到支出记帐 0 行，收入记帐 1 行（保存后才记入账本）。\n"
-                                "跳过 2 行（既不是收入也不是支出）：\n"
-                                "  不计收支：1 行（第 7 行）\n"
+                                "转账 1 行，不记账：\n"
+                                "  自己的余额之间：1 行（第 7 行）\n"
+                                "跳过 1 行：\n"
                                 "  交易未成功：1 行（第 8 行）\n"
                                 "重复 1 行，没有导入：\n"
                                 "  单号已经记过账：1 行（第 6 行）\n"
                                 "有误 3 行，没有导入：\n"
                                 "  金额不是 0.01 以上的有效金额：1 行（第 10 行）\n"
                                 "  日期无法识别：1 行（第 11 行）\n"
-                                "  有 8 列，与表头的 11 列不符：1 行（第 12 行）")
+                                "  有 8 列，与表头的 11 列不符：1 行（第 12 行）\n"
+                                "账单末尾的合计、说明行 3 行不是交易，没有读入。")
                      .split(QLatin1Char('\n')));
         const QString ledger = importSummary(plan, true, ImportTarget::Ledger, 1);
         QVERIFY2(ledger.contains(QStringLiteral("记入账本：支出 1 笔，收入 1 笔。")), qPrintable(ledger));
@@ -281,7 +287,7 @@ private Q_SLOTS:
     {
         QByteArray bill = "交易时间,交易类型,收/支,金额(元)\n";
         for (int i = 0; i < 500; ++i)
-            bill += i % 2 ? "2024-01-01,转账,支出,1.00\n" : "2024-01-01,商户消费,支出,x\n";
+            bill += i % 2 ? "2024-01-01,转账,/,1.00\n" : "2024-01-01,商户消费,支出,x\n";
         bill += "2024-01-02,商户消费,支出,1.00\n";
         const QString path = m_dir.filePath(QStringLiteral("many.csv"));
         fixtures::writeBytes(path, bill);
@@ -291,8 +297,8 @@ private Q_SLOTS:
                  QStringLiteral(
                      "读取 501 行。\n"
                      "记入账本：支出 1 笔，收入 0 笔。\n"
-                     "跳过 250 行（既不是收入也不是支出）：\n"
-                     "  转账：250 行（第 3、5、7、9、11、13、15、17、19、21 行等）\n"
+                     "转账 250 行，不记账：\n"
+                     "  账单注明不计收支：250 行（第 3、5、7、9、11、13、15、17、19、21 行等）\n"
                      "有误 250 行，没有导入：\n"
                      "  金额不是 0.01 以上的有效金额：250 行（第 2、4、6、8、10、12、14、16、18、20 行等）")
                      .split(QLatin1Char('\n')));
