@@ -48,6 +48,7 @@ QString withPassword(const QString& source, const QString& dir)
     const QString scratch = QDir(dir).filePath(QStringLiteral("scratch.zendb"));
     const QString copy = QDir(dir).filePath(QFileInfo(source).fileName());
     QFile::remove(copy);
+    QFile::remove(scratch);
     if (!QFile::copy(source, copy) || !QFile::copy(sibling("db.zendb"), scratch)) {
         std::fprintf(stderr, "cannot copy %s\n", qPrintable(source));
         std::exit(1);
