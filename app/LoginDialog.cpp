@@ -211,6 +211,10 @@ bool LoginDialog::settleLedger()
                           Ledger(m_location).readOnlyMessage());
         return true;
     }
+    if (health.state == LedgerHealth::State::Newer) {
+        m_prompts.message(this, Prompts::Icon::Warning, QStringLiteral("Zendrel"), health.reason);
+        return false;
+    }
     if (health.state == LedgerHealth::State::Healthy) {
         // An older format is brought up to date here, after a backup of it.
         upgradeLedger(m_location);

@@ -170,6 +170,22 @@ QString provisionLedger(const QStringList& arguments, RestoreOutcome* outcome)
 LedgerHealth inspectLedger(const QString& path)
 {
     LedgerHealth health;
+    try {
+        // Ours, but of a newer format: a newer program's good ledger, never to be replaced here.
+        SqlDb db(path, SqlDb::Mode::ReadOnly);
+        const qint64 version = db.number("PRAGMA user_version");
+        if (db.number("PRAGMA application_id") == kLedgerApplicationId && version > kLedgerUserVersion) {
+            health.state = LedgerHealth::State::Newer;
+            health.reason =
+                QStringLiteral("账本文件 %1 是更新版本的 Zendrel 写的（格式版本 %2），这个版本无法使用它。"
+                               "请用更新版本的 Zendrel 打开它；这个文件保持不变。")
+                    .arg(QDir::toNativeSeparators(path))
+                    .arg(version);
+            return health;
+        }
+    } catch (const AppError&) {
+        // Unreadable here: the check below says what is wrong.
+    }
     Ledger ledger(path);
     try {
         ledger.verify(uncleanExitFound());

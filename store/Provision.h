@@ -30,9 +30,10 @@ bool uncleanExitFound();
 // How the ledger looks before the login: its pages checked quickly, and every index against its
 // table after an unclean exit (which reads the whole file, so only then).
 struct LedgerHealth {
-    enum class State { Healthy, ReadOnly, Damaged };
+    // Newer: written by a newer version of the program; nothing is wrong with it.
+    enum class State { Healthy, ReadOnly, Damaged, Newer };
     State state = State::Healthy;
-    QString reason; // for a damaged ledger: what is wrong with it
+    QString reason; // for a damaged or newer ledger: what is wrong with it, in words a user reads
 };
 LedgerHealth inspectLedger(const QString& path);
 

@@ -6,6 +6,7 @@
 #include "store/Backup.h"
 #include "store/Ledger.h"
 #include "store/Provision.h"
+#include "store/Sqlite.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/TestEnv.h"
 #include "ui/ErrorReport.h"
@@ -320,6 +321,33 @@ private Q_SLOTS:
             outcome == QLatin1String("backup") ? QStringList{QStringLiteral("anna")} : QStringList();
         QCOMPARE(Ledger(ledger).userNames(), names);
         QCOMPARE(nameBox(*d)->count(), int(names.size()));
+    }
+
+    // A ledger a newer version wrote is no damage: it is named, kept as it is, and the program stops.
+    void newerFormatLedger_keptAndNotOfferedAFreshOne()
+    {
+        const QString ledger = provisionLedger({});
+        Ledger(ledger).addUser(QStringLiteral("anna"), QStringLiteral("pw"));
+        {
+            SqlDb db(ledger, SqlDb::Mode::ReadWrite);
+            db.exec("PRAGMA user_version = 99");
+            db.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+        }
+        const QByteArray before = fixtures::bytesOf(ledger);
+        const auto damagedKept = [&ledger] {
+            return QDir(QFileInfo(ledger).path()).entryList({QStringLiteral("db-damaged-*")});
+        };
+        const QStringList keptBefore = damagedKept();
+
+        auto d = std::make_unique<LoginDialog>(*m_prompts, QStringList{});
+
+        QVERIFY(d->abandoned());
+        QVERIFY(m_prompts->callsOf(ScriptedPrompts::Kind::Choice).isEmpty());
+        QVERIFY2(m_prompts->messages().last().contains(QStringLiteral("更新版本")),
+                 qPrintable(m_prompts->messages().last()));
+        QCOMPARE(fixtures::bytesOf(ledger), before);
+        QCOMPARE(damagedKept(), keptBefore);
+        SqlDb(ledger, SqlDb::Mode::ReadWrite).exec("PRAGMA user_version = 3");
     }
 
     void loginUser_throughPrompts()
