@@ -2,6 +2,7 @@
 // ledger; the About box names the version, the licence and the ledger in use, and closes with the
 // keyboard.
 #include "app/AboutDialog.h"
+#include "app/RestoreQuestion.h"
 #include "app/Startup.h"
 #include "core/Version.h"
 #include "store/Ledger.h"
@@ -92,8 +93,10 @@ private Q_SLOTS:
         QProcess p;
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(started.path());
+        // Asked already, as after the menu's restore: the file named is what is restored.
         p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/zendrel"),
-                {QStringLiteral("mine.zendb"), QLatin1String(StartupReport::kOption)});
+                {QStringLiteral("mine.zendb"), QLatin1String(kRestoreAskedOption),
+                 QLatin1String(StartupReport::kOption)});
         QVERIFY(p.waitForFinished(60000));
         const QString out = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
         QVERIFY2(out.contains(QStringLiteral("已从")), qPrintable(out));

@@ -12,7 +12,9 @@
 QString fixtures::freshLedger(const QString& dir, const QString& name)
 {
     const QString path = QDir(dir).filePath(name);
-    QFile::remove(path);
+    // A WAL left beside the old file (by a killed program) would be played into the new one.
+    for (const char* side : {"", "-wal", "-shm", "-journal"})
+        QFile::remove(path + QLatin1String(side));
     if (!QFile::copy(installedFile(QStringLiteral("db.zendb")), path))
         qFatal("no ledger template beside the tests");
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
