@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QtEndian>
 
 #include <cstdlib>
 #include <string>
@@ -170,11 +171,17 @@ QString provisionLedger(const QStringList& arguments, RestoreOutcome* outcome)
 LedgerHealth inspectLedger(const QString& path)
 {
     LedgerHealth health;
-    try {
-        // Ours, but of a newer format: a newer program's good ledger, never to be replaced here.
-        SqlDb db(path, SqlDb::Mode::ReadOnly);
-        const qint64 version = db.number("PRAGMA user_version");
-        if (db.number("PRAGMA application_id") == kLedgerApplicationId && version > kLedgerUserVersion) {
+    // Ours, but of a newer format: a newer program's good ledger, never to be replaced here. Read from
+    // the file's header, so nothing (no WAL or index file) is made beside a file opened for looking.
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+        const QByteArray header = file.read(100);
+        const auto number = [&header](int at) {
+            return qint64(qFromBigEndian<qint32>(reinterpret_cast<const uchar*>(header.constData()) + at));
+        };
+        if (header.size() == 100 && header.startsWith("SQLite format 3") && number(68) == kLedgerApplicationId &&
+            number(60) > kLedgerUserVersion) {
+            const qint64 version = number(60);
             health.state = LedgerHealth::State::Newer;
             health.reason =
                 QStringLiteral("账本文件 %1 是更新版本的 Zendrel 写的（格式版本 %2），这个版本无法使用它。"
@@ -183,8 +190,6 @@ LedgerHealth inspectLedger(const QString& path)
                     .arg(version);
             return health;
         }
-    } catch (const AppError&) {
-        // Unreadable here: the check below says what is wrong.
     }
     Ledger ledger(path);
     try {
