@@ -67,6 +67,21 @@ std::unique_ptr<QLockFile> holdLock(const QString& path)
     return lock->tryLock(0) ? std::move(lock) : nullptr;
 }
 
+// A left-over lock: held by nobody, or a file that names no one (its program killed while writing
+// it: a program writes its name into a lock the moment it makes it).
+std::unique_ptr<QLockFile> holdLeftoverLock(const QString& path)
+{
+    if (auto lock = holdLock(path))
+        return lock;
+    qint64 pid = 0;
+    QString host, app;
+    if (QFileInfo::exists(path) && !QLockFile(path).getLockInfo(&pid, &host, &app)) {
+        QFile::remove(path);
+        return holdLock(path);
+    }
+    return nullptr;
+}
+
 void removeWithSideFiles(const QString& path)
 {
     QFile::remove(path);
@@ -839,7 +854,7 @@ void removeLeftovers(const QString& folder)
             continue;
         const QString path = dir.filePath(name);
         // A live lock means another start is using it right now.
-        if (auto lock = holdLock(path + QStringLiteral(".lock"))) {
+        if (auto lock = holdLeftoverLock(path + QStringLiteral(".lock"))) {
             removeWithSideFiles(path);
             lock->unlock();
         }
@@ -850,7 +865,7 @@ void removeLeftovers(const QString& folder)
     for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
         if (!lonelyLock.match(name).hasMatch() || QFileInfo::exists(dir.filePath(name.chopped(5))))
             continue;
-        if (auto lock = holdLock(dir.filePath(name.chopped(5)) + QStringLiteral(".lock")))
+        if (auto lock = holdLeftoverLock(dir.filePath(name.chopped(5)) + QStringLiteral(".lock")))
             lock->unlock();
     }
     static const QRegularExpression candidate(QRegularExpression::anchoredPattern(
