@@ -657,11 +657,12 @@ ImportPlan planImport(BillReader& bill, const BillMapping& mapping, const Import
 void markDuplicates(ImportPlan& plan, const QVector<Record>& known, const QSet<QString>& knownOrders)
 {
     // Known records by date, type and amount; each stands for one bill row at most.
+    // Day and type, and amount: as a pair, since any date a bill may name times the amounts overflows.
     const auto keyOf = [](const Record& r) {
-        return (qint64(r.date.toJulianDay()) << 1 | (r.type == RecordType::Income ? 1 : 0)) * 1000000000000LL +
-               r.amount.cents();
+        return std::pair<qint64, qint64>(qint64(r.date.toJulianDay()) * 2 + (r.type == RecordType::Income ? 1 : 0),
+                                         r.amount.cents());
     };
-    QHash<qint64, QVector<int>> byKey;
+    QHash<std::pair<qint64, qint64>, QVector<int>> byKey;
     QSet<QString> orders = knownOrders;
     for (int i = 0; i < known.size(); ++i) {
         byKey[keyOf(known[i])] << i;
