@@ -1,6 +1,6 @@
 // Runs the fuzz target without libFuzzer (a compiler without it): every input of the corpus, then
-// mutations of them for a bounded time, from a fixed seed so that a run can be repeated.
-//   fuzz_bills [--seconds N] [--seed N] [--dict FILE] <corpus file or folder>...
+// altered copies of them for a bounded time, from a fixed starting number so that a run can be repeated.
+//   fuzz_bills [--seconds N] [--start N] [--dict FILE] <corpus file or folder>...
 // A fault ends the program (the target aborts, or a sanitizer stops it); the input is left in
 // fuzz-crash-<n> in the current folder first.
 #include <QByteArray>
@@ -20,7 +20,7 @@ constexpr qsizetype kMaxInput = 64 * 1024;
 
 class Random {
 public:
-    explicit Random(quint64 seed) : m_state(seed ? seed : 1) {}
+    explicit Random(quint64 start) : m_state(start ? start : 1) {}
     quint64 next()
     {
         m_state ^= m_state << 13;
@@ -124,15 +124,15 @@ void run(const QByteArray& input, qint64 number)
 int main(int argc, char** argv)
 {
     double seconds = 10;
-    quint64 seed = 20240601;
+    quint64 start = 20240601;
     QString dictionary;
     QVector<QByteArray> corpus;
     for (int i = 1; i < argc; ++i) {
         const QByteArray arg = argv[i];
         if (arg == "--seconds" && i + 1 < argc) {
             seconds = QByteArray(argv[++i]).toDouble();
-        } else if (arg == "--seed" && i + 1 < argc) {
-            seed = QByteArray(argv[++i]).toULongLong();
+        } else if (arg == "--start" && i + 1 < argc) {
+            start = QByteArray(argv[++i]).toULongLong();
         } else if (arg == "--dict" && i + 1 < argc) {
             dictionary = QFile::decodeName(argv[++i]);
         } else {
@@ -154,13 +154,13 @@ int main(int argc, char** argv)
     qint64 runs = 0;
     for (const QByteArray& input : corpus)
         run(input, runs++);
-    Random random(seed);
+    Random random(start);
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < qint64(seconds * 1000))
         run(mutate(corpus[random.below(corpus.size())], corpus, words, random), runs++);
-    std::printf("fuzz_bills: %lld inputs (%lld from the corpus) in %.1f s, seed %llu, no fault\n",
+    std::printf("fuzz_bills: %lld inputs (%lld from the corpus) in %.1f s, starting number %llu, no fault\n",
                 static_cast<long long>(runs), static_cast<long long>(corpus.size()), timer.elapsed() / 1000.0,
-                static_cast<unsigned long long>(seed));
+                static_cast<unsigned long long>(start));
     return 0;
 }
