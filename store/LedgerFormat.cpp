@@ -11,6 +11,17 @@ QString ledgerTemplatePath()
     return installedFile(QStringLiteral("db.zendb"));
 }
 
+bool lacksLaterTables(SqlDb& db)
+{
+    for (const char* table : kLaterTables) {
+        SqlStmt present = db.prepare("SELECT count(*) FROM main.sqlite_schema WHERE type = 'table' AND name = ?1");
+        present.bind(1, QString::fromLatin1(table));
+        if (present.step() && present.integer(0) == 0)
+            return true;
+    }
+    return false;
+}
+
 void addMissingSchema(SqlDb& db)
 {
     SqlDb empty(ledgerTemplatePath(), SqlDb::Mode::ReadOnly);

@@ -12,6 +12,7 @@
 #include <QRandomGenerator>
 #include <QUrl>
 
+#include <iterator>
 #include <limits>
 
 namespace {
@@ -79,9 +80,13 @@ void upgradeIfOld(PgConnection& conn)
 // changes. A role that may not make tables works on without it (order numbers stay in the notes).
 void addLaterTables(PgConnection& conn)
 {
-    const PgResult present = conn.exec("SELECT count(*) FROM pg_catalog.pg_tables WHERE tablename = 'bill_orders'"
-                                       " AND schemaname = current_schema()");
-    if (present.integer(0, 0) > 0)
+    QByteArray names;
+    for (const char* table : kLaterTables)
+        names += QByteArray(names.isEmpty() ? "'" : ", '") + table + "'";
+    const QByteArray sql = "SELECT count(*) FROM pg_catalog.pg_tables WHERE tablename IN (" + names +
+                           ") AND schemaname = current_schema()";
+    const PgResult present = conn.exec(sql.constData());
+    if (present.integer(0, 0) == qint64(std::size(kLaterTables)))
         return;
     try {
         PgTransaction tx(conn);

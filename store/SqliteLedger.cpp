@@ -139,7 +139,7 @@ void SqliteLedger::ensureCurrentFormat()
         // A ledger of this format from before a table was added to it gets the table, and nothing
         // else changes.
         if (!m_readOnly && version == kLedgerUserVersion &&
-            probe.number("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = 'bill_orders'") == 0 &&
+            lacksLaterTables(probe) &&
             probe.number("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = 'people'") > 0) {
             SqlTransaction tx(probe);
             addMissingSchema(probe);
