@@ -31,6 +31,7 @@
 #undef PQresultErrorField
 #undef PQresultErrorMessage
 #undef PQresultStatus
+#undef PQsendQuery
 #undef PQsendQueryParams
 #undef PQsetSingleRowMode
 #undef PQsocket
@@ -100,6 +101,7 @@ LibPq load()
     bind(pq.PQresultErrorField, "PQresultErrorField");
     bind(pq.PQresultErrorMessage, "PQresultErrorMessage");
     bind(pq.PQresultStatus, "PQresultStatus");
+    bind(pq.PQsendQuery, "PQsendQuery");
     bind(pq.PQsendQueryParams, "PQsendQueryParams");
     bind(pq.PQsetSingleRowMode, "PQsetSingleRowMode");
     bind(pq.PQsocket, "PQsocket");

@@ -30,6 +30,7 @@ struct LibPq {
     decltype(&::PQresultErrorField) PQresultErrorField = nullptr;
     decltype(&::PQresultErrorMessage) PQresultErrorMessage = nullptr;
     decltype(&::PQresultStatus) PQresultStatus = nullptr;
+    decltype(&::PQsendQuery) PQsendQuery = nullptr;
     decltype(&::PQsendQueryParams) PQsendQueryParams = nullptr;
     decltype(&::PQsetSingleRowMode) PQsetSingleRowMode = nullptr;
     decltype(&::PQsocket) PQsocket = nullptr;
@@ -89,6 +90,7 @@ const LibPq& libpq();
 #define PQresultErrorField (libpq().PQresultErrorField)
 #define PQresultErrorMessage (libpq().PQresultErrorMessage)
 #define PQresultStatus (libpq().PQresultStatus)
+#define PQsendQuery (libpq().PQsendQuery)
 #define PQsendQueryParams (libpq().PQsendQueryParams)
 #define PQsetSingleRowMode (libpq().PQsetSingleRowMode)
 #define PQsocket (libpq().PQsocket)

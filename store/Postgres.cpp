@@ -4,6 +4,11 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <atomic>
+#include <cerrno>
+#include <poll.h>
+#include <sys/socket.h>
+
 #include "store/LibPq.h"
 
 bool isServerLocation(const QString& location)
@@ -294,8 +299,7 @@ PgResult PgConnection::exec(const char* sql, const QVector<QByteArray>& params, 
 PgResult PgConnection::execValues(const char* sql, const QVector<const char*>& values, const QString& what)
 {
     reconnectIfLost();
-    pg_result* result =
-        PQexecParams(m_conn.get(), sql, int(values.size()), nullptr, values.constData(), nullptr, nullptr, 0);
+    pg_result* result = run(sql, &values, what);
     const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
         fail(what, result);
@@ -319,7 +323,16 @@ void PgConnection::forEachRowValues(const char* sql, const QVector<const char*>&
     pg_result* failed = nullptr;
     std::exception_ptr thrown;
     // Every result is taken, also after a failure, so the connection is ready for the next query.
-    while (pg_result* result = PQgetResult(m_conn.get())) {
+    for (;;) {
+        try {
+            awaitAnswer(what);
+        } catch (...) {
+            PQclear(failed);
+            throw;
+        }
+        pg_result* result = PQgetResult(m_conn.get());
+        if (!result)
+            break;
         const ExecStatusType status = PQresultStatus(result);
         if (status == PGRES_SINGLE_TUPLE && !failed && !thrown) {
             PgResult one(result);
@@ -345,7 +358,7 @@ void PgConnection::forEachRowValues(const char* sql, const QVector<const char*>&
 void PgConnection::execScript(const char* sql, const QString& what)
 {
     reconnectIfLost();
-    pg_result* result = PQexec(m_conn.get(), sql);
+    pg_result* result = run(sql, nullptr, what, 10);
     const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
         fail(what, result);
@@ -361,7 +374,7 @@ qint64 PgConnection::number(const char* sql, const QVector<QByteArray>& params)
 void PgConnection::copyIn(const char* sql, const std::function<bool(QByteArray&)>& next, const QString& what)
 {
     reconnectIfLost();
-    pg_result* started = PQexec(m_conn.get(), sql);
+    pg_result* started = run(sql, nullptr, what);
     if (!started || PQresultStatus(started) != PGRES_COPY_IN)
         fail(what, started);
     PQclear(started);
@@ -375,13 +388,114 @@ void PgConnection::copyIn(const char* sql, const std::function<bool(QByteArray&)
     }
     if (PQputCopyEnd(m_conn.get(), more ? "zendrel: copy stopped" : nullptr) != 1)
         fail(what);
+    awaitAnswer(what, 10);
     pg_result* done = PQgetResult(m_conn.get());
     const bool ok = done && PQresultStatus(done) == PGRES_COMMAND_OK;
-    while (pg_result* rest = PQgetResult(m_conn.get()))
+    for (;;) {
+        try {
+            awaitAnswer(what);
+        } catch (...) {
+            PQclear(done);
+            throw;
+        }
+        pg_result* rest = PQgetResult(m_conn.get());
+        if (!rest)
+            break;
         PQclear(rest);
+    }
     if (!ok)
         fail(what, done);
     PQclear(done);
+}
+
+namespace {
+std::atomic<qint64> answerWaitMs{60000};
+} // namespace
+
+void PgConnection::setAnswerTimeout(std::chrono::milliseconds wait)
+{
+    answerWaitMs = wait.count();
+}
+
+std::chrono::milliseconds PgConnection::answerTimeout()
+{
+    return std::chrono::milliseconds(answerWaitMs.load());
+}
+
+void PgConnection::awaitAnswer(const QString& what, int patience)
+{
+    using Clock = std::chrono::steady_clock;
+    pg_conn* conn = m_conn.get();
+    const int fd = PQsocket(conn);
+    if (fd < 0)
+        return;
+    const auto limit = answerTimeout() * patience;
+    // Silence is what counts: a long answer that keeps coming is waited for.
+    auto heard = Clock::now();
+    while (PQisBusy(conn)) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(limit - (Clock::now() - heard));
+        if (left.count() <= 0) {
+            // No cancel request: on a held connection it would hang the same way. Shut down, the
+            // socket stays ours until libpq closes it; the server rolls back what was open.
+            ::shutdown(fd, SHUT_RDWR);
+            PQconsumeInput(conn);
+            while (pg_result* rest = PQgetResult(conn))
+                PQclear(rest);
+            m_inTransaction = false;
+            const QString where = QStringLiteral("与%1的连接已断开").arg(describe());
+            const QString why =
+                QStringLiteral("服务器在 %1 秒内没有回答。").arg(qMax<qint64>(1, limit.count() / 1000));
+            throw DbError(what.isEmpty() ? QStringLiteral("数据库操作失败（%1）：%2").arg(where, why)
+                                         : QStringLiteral("%1失败（%2）：%3").arg(what, where, why),
+                          0, QStringLiteral("08006"));
+        }
+        pollfd ready{fd, POLLIN, 0};
+        const int n = ::poll(&ready, 1, int(qMin<qint64>(left.count(), 1000)));
+        if (n < 0 && errno != EINTR)
+            return;
+        if (n > 0) {
+            // A connection gone is told by the result PQgetResult gives next.
+            if (PQconsumeInput(conn) == 0)
+                return;
+            heard = Clock::now();
+        }
+    }
+}
+
+pg_result* PgConnection::run(const char* sql, const QVector<const char*>* values, const QString& what,
+                             int patience)
+{
+    const int sent = values ? PQsendQueryParams(m_conn.get(), sql, int(values->size()), nullptr,
+                                                values->constData(), nullptr, nullptr, 0)
+                            : PQsendQuery(m_conn.get(), sql);
+    if (sent != 1)
+        fail(what);
+    // The last result counts, as PQexec gives it; a COPY's start ends the answer.
+    pg_result* last = nullptr;
+    for (;;) {
+        try {
+            awaitAnswer(what, patience);
+        } catch (...) {
+            PQclear(last);
+            throw;
+        }
+        pg_result* next = PQgetResult(m_conn.get());
+        if (!next)
+            break;
+        const ExecStatusType status = PQresultStatus(next);
+        if (last) {
+            // An error is kept over what follows it.
+            if (PQresultStatus(last) == PGRES_FATAL_ERROR) {
+                PQclear(next);
+                continue;
+            }
+            PQclear(last);
+        }
+        last = next;
+        if (status == PGRES_COPY_IN || status == PGRES_COPY_OUT)
+            break;
+    }
+    return last;
 }
 
 int PgConnection::socket() const

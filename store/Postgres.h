@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QVector>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -97,7 +98,20 @@ public:
 
     [[noreturn]] void fail(const QString& what, pg_result* result = nullptr);
 
+    // How long a statement may go without a word from the server before the connection is given up
+    // (a proxy or a network that holds it would otherwise freeze the program); bulk work (a copy, a
+    // schema) waits ten times as long.
+    static void setAnswerTimeout(std::chrono::milliseconds wait);
+    static std::chrono::milliseconds answerTimeout();
+
 private:
+    // Waits for the whole answer to what was sent; gives the connection up, with a message, when the
+    // server stays silent for the timeout (times `patience`).
+    void awaitAnswer(const QString& what, int patience = 1);
+    // Sends a statement and returns its last result, as PQexec and PQexecParams do, within the wait.
+    pg_result* run(const char* sql, const QVector<const char*>* values, const QString& what,
+                   int patience = 1);
+
     struct Close {
         void operator()(pg_conn* conn) const;
     };

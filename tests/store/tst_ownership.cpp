@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -97,6 +98,8 @@ public:
         return url.toString();
     }
     void cutAtNextCommit(Cut cut) { m_cut = cut; }
+    // While held, the connection stays open and takes what the program sends, but no answer comes.
+    void holdAnswers(bool hold) { m_hold = hold; }
     bool cutDone() const { return m_cut == Cut::None; }
 
 private:
@@ -112,7 +115,8 @@ private:
             std::vector<pollfd> fds{{m_listener, POLLIN, 0}};
             for (const Pair& p : pairs) {
                 fds.push_back({p.client, POLLIN, 0});
-                fds.push_back({p.server, POLLIN, 0});
+                // Held: the server's answers wait in the socket, unread.
+                fds.push_back({p.server, short(m_hold ? 0 : POLLIN), 0});
             }
             if (::poll(fds.data(), fds.size(), 50) <= 0)
                 continue;
@@ -190,6 +194,7 @@ private:
     int m_listener = -1;
     std::atomic<bool> m_stop{false};
     std::atomic<Cut> m_cut{Cut::None};
+    std::atomic<bool> m_hold{false};
     std::thread m_thread;
 };
 
@@ -320,6 +325,34 @@ private Q_SLOTS:
         // The user saves again.
         desk.insertRecords(anna, rows, ids);
         QCOMPARE(count(m_ledger, "records"), QStringLiteral("2"));
+        QCOMPARE(count(m_ledger, "drafts"), QStringLiteral("0"));
+    }
+
+    // A connection held open without answers (a proxy, a network that hangs) ends the operation
+    // with a message instead of freezing the program; the rows stay and the next save goes in.
+    void heldConnection_givesUpWithMessage()
+    {
+        if (!storetest::onServer())
+            QSKIP("a connection to a server");
+        QTemporaryDir folder;
+        CuttingProxy proxy(folder.path(), m_ledger);
+        Ledger desk(proxy.uri(m_ledger));
+        const QVector<Record> rows{rec("2024-05-01", RecordType::Expense, QStringLiteral("饭"), "1", "a")};
+        const QVector<qint64> ids = desk.addDrafts(anna, rows);
+        const auto usual = PgConnection::answerTimeout();
+        PgConnection::setAnswerTimeout(std::chrono::milliseconds(500));
+        const auto restore = qScopeGuard([&] { PgConnection::setAnswerTimeout(usual); });
+
+        proxy.holdAnswers(true);
+        const QString message = messageOf([&] { desk.queryPeriod(anna, QDate(2024, 5, 1), QDate(2024, 5, 31)); });
+        QVERIFY2(message.contains(QStringLiteral("没有回答")), qPrintable(message));
+        const QString saving = messageOf([&] { desk.insertRecords(anna, rows, ids); });
+        QVERIFY2(saving.contains(QStringLiteral("连接已断开")), qPrintable(saving));
+        QCOMPARE(count(m_ledger, "records"), QStringLiteral("0"));
+
+        proxy.holdAnswers(false);
+        desk.insertRecords(anna, rows, ids);
+        QCOMPARE(storedNotes(desk, anna), QStringList{"a"});
         QCOMPARE(count(m_ledger, "drafts"), QStringLiteral("0"));
     }
 
