@@ -16,6 +16,7 @@
 #include "store/Provision.h"
 #include "ui/ErrorReport.h"
 #include "ui/FormKit.h"
+#include "ui/PendingList.h"
 #include "ui/Prompts.h"
 #include "ui/Session.h"
 
@@ -26,9 +27,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -190,7 +191,8 @@ void MainWindow::buildMenu()
     add(QStringLiteral("mnuMenu_DeleteUser"), QString(), &MainWindow::deleteUser);
     m_menu->addSeparator();
     add(QStringLiteral("mnuMenu_Backup"), QStringLiteral("备份数据(&B)"), &MainWindow::backupLedger);
-    add(QStringLiteral("mnuMenu_Restore"), QStringLiteral("从备份中恢复数据(&R)"), &MainWindow::restoreLedger);
+    add(QStringLiteral("mnuMenu_Restore"), QStringLiteral("从备份中恢复数据(&R)"),
+        &MainWindow::restoreLedger);
     add(QStringLiteral("mnuMenu_RestoreAuto"), QStringLiteral("从自动备份恢复(&T)…"),
         &MainWindow::restoreAutoBackup);
     m_menu->addSeparator();
@@ -214,15 +216,12 @@ void MainWindow::startSession(const LoginResult& login)
     const QString& user = m_session->user();
     setWindowTitle(QStringLiteral("%1 - 用户名称：%2").arg(QStringLiteral("Zendrel"), user));
     m_menu->findChild<QAction*>(QStringLiteral("mnuMenu_DeleteUser"))
-        ->setText(QStringLiteral("删除 %1(&D)").arg(QString(user).replace(QLatin1Char('&'), QStringLiteral("&&"))));
+        ->setText(
+            QStringLiteral("删除 %1(&D)").arg(QString(user).replace(QLatin1Char('&'), QStringLiteral("&&"))));
 
     m_expensePage = new EntryPage(*m_session, RecordType::Expense, m_center);
     m_incomePage = new EntryPage(*m_session, RecordType::Income, m_center);
     m_transactionsPage = new TransactionsPage(*m_session, m_center);
-    connect(m_expensePage, &EntryPage::commandStatesChanged, this, &MainWindow::updateCommandStates);
-    connect(m_incomePage, &EntryPage::commandStatesChanged, this, &MainWindow::updateCommandStates);
-    connect(m_transactionsPage, &TransactionsPage::commandStatesChanged, this,
-            &MainWindow::updateCommandStates);
 
     m_expenseChoice->setChecked(true);
     showChosenPage();
@@ -233,11 +232,7 @@ void MainWindow::startSession(const LoginResult& login)
     m_expensePage->loadCategories();
     m_incomePage->loadCategories();
     // Rows typed and not saved last time come back; what the bin kept long enough goes.
-    m_expensePage->loadDrafts();
-    m_incomePage->loadDrafts();
-    if (!m_session->ledger().isReadOnly())
-        m_session->ledger().purgeBin(user, QDateTime::currentDateTime().addDays(-90));
-    updateCommandStates();
+    m_session->start();
     showMenuPicture(true);
     m_frame = std::make_unique<WindowFrame>(m_left, m_top, m_right, m_bottom, m_center);
     m_center->installEventFilter(this);
@@ -247,15 +242,6 @@ void MainWindow::startSession(const LoginResult& login)
     m_expensePage->focusFirstInput();
 
     restorePlacement();
-}
-
-void MainWindow::updateCommandStates()
-{
-    if (!m_session)
-        return;
-    m_expensePage->updateCommandStates();
-    m_incomePage->updateCommandStates();
-    m_transactionsPage->updateCommandStates();
 }
 
 void MainWindow::showChosenPage()
@@ -276,7 +262,8 @@ bool MainWindow::confirmLeave()
 {
     if (!m_session)
         return true;
-    const int pending = m_expensePage->pendingCount() + m_incomePage->pendingCount();
+    PendingList& pendingList = m_session->pending();
+    const int pending = pendingList.count();
     // A record typed and not added yet counts as unsaved too.
     QVector<EntryPage*> typed;
     for (EntryPage* page : {m_expensePage, m_incomePage}) {
@@ -290,9 +277,10 @@ bool MainWindow::confirmLeave()
         where << (page == m_expensePage ? QStringLiteral("支出记帐") : QStringLiteral("收入记帐"));
     const QString typedText =
         QStringLiteral("%1页上填写的记录还没有添加").arg(where.join(QStringLiteral("和")));
-    const QString text = typed.isEmpty() ? QStringLiteral("有 %1 条记录尚未保存。是否保存？").arg(pending)
-                         : pending == 0 ? typedText + QStringLiteral("。是否添加并保存？")
-                                        : QStringLiteral("有 %1 条记录尚未保存，%2。是否保存？").arg(pending).arg(typedText);
+    const QString text =
+        typed.isEmpty() ? QStringLiteral("有 %1 条记录尚未保存。是否保存？").arg(pending)
+        : pending == 0  ? typedText + QStringLiteral("。是否添加并保存？")
+                       : QStringLiteral("有 %1 条记录尚未保存，%2。是否保存？").arg(pending).arg(typedText);
     const int answer = m_prompts.choose(this, Prompts::Icon::Question, QStringLiteral("确认"), text,
                                         {QStringLiteral("是"), QStringLiteral("否"), QStringLiteral("取消")});
     if (answer == 0) {
@@ -312,15 +300,17 @@ bool MainWindow::confirmLeave()
         try {
             for (EntryPage* page : typed)
                 page->addRecord();
+            BusyGuard busy;
+            // Both types in one transaction: when it fails every row stays, with the reason said.
+            pendingList.saveAll();
         } catch (...) {
             reportCurrentException();
             return false;
         }
-        return m_expensePage->savePendingNow() && m_incomePage->savePendingNow();
+        return true;
     }
     if (answer == 1) {
-        m_expensePage->discardPending();
-        m_incomePage->discardPending();
+        pendingList.discardAll();
         for (EntryPage* page : typed)
             page->clearTypedInput();
         return true;
@@ -378,13 +368,11 @@ void MainWindow::closeEvent(QCloseEvent* event)
 
 void MainWindow::backUpAtEnd()
 {
-    if (!m_session || !m_session->ledger().changed() || m_backedUp)
+    if (!m_session)
         return;
-    m_backedUp = true;
     try {
         BusyGuard busy;
-        takeDailyBackup(m_session->ledger());
-        pruneAutoBackups();
+        m_session->backUpAtEnd();
     } catch (const AppError& e) {
         // Said once; the program ends all the same.
         m_prompts.message(this, Prompts::Icon::Warning, QStringLiteral("自动备份"),
@@ -409,7 +397,8 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
         }
         if (event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent*>(event)->key();
-            if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Down) {
+            if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter ||
+                key == Qt::Key_Down) {
                 openMainMenu();
                 return true;
             }
@@ -475,12 +464,9 @@ void MainWindow::deleteUser()
 
 void MainWindow::importBill()
 {
-    const auto imported = runBillImport(
-        *m_session, this, m_expensePage->pendingRecords() + m_incomePage->pendingRecords(), *m_mappings);
+    const auto imported = runBillImport(*m_session, this, *m_mappings);
     if (!imported)
         return;
-    m_expensePage->addPending(imported->records);
-    m_incomePage->addPending(imported->records);
     // The rows are shown where they went: the expense page, or the income page when only income came.
     const bool anyExpense = std::any_of(imported->records.cbegin(), imported->records.cend(),
                                         [](const Record& r) { return r.type == RecordType::Expense; });

@@ -42,9 +42,6 @@ public:
     Session* session() const { return m_session.get(); }
     WindowFrame* frame() const { return m_frame.get(); }
 
-    // Recomputes the enabled state of every page's commands.
-    void updateCommandStates();
-
     // The menu's commands.
     void switchUser();
     void changePassword();
@@ -53,7 +50,7 @@ public:
     void restoreLedger();
     void restoreAutoBackup();
     void restoreOnServer(const QString& backup);
-    // Reads a bill file into the pending lists of the expense and income pages.
+    // Reads a bill file into the pending list, shown by the expense and income pages.
     void importBill();
     // The household overview, and the user's choice to take part in it.
     void showHouseholdOverview();
@@ -92,7 +89,7 @@ private:
     // not start, says so and (false) stays open, `restoring` then kept for the next start; unless
     // `closesAnyway` (its account is gone): then it says it closes, and does.
     bool restart(const QString& parameters, const QString& restoring = QString(), bool closesAnyway = false);
-    // The end of a session that changed the ledger: the daily backup and the rotation.
+    // The end of a session: the session's backup, a failure said once.
     void backUpAtEnd();
     void restoreFrom(const QString& backup);
 
@@ -116,7 +113,6 @@ private:
     EntryPage* m_incomePage = nullptr;
     TransactionsPage* m_transactionsPage = nullptr;
     bool m_leaving = false;
-    bool m_backedUp = false;
     QString m_ledgerLocation; // as the login gave it (a URI may carry a password typed there)
     QPixmap m_menuUp;
     QPixmap m_menuDown;

@@ -10,6 +10,7 @@
 #include "store/Ledger.h"
 #include "ui/ErrorReport.h"
 #include "ui/FormKit.h"
+#include "ui/PendingList.h"
 #include "ui/Prompts.h"
 #include "ui/ReportView.h"
 #include "ui/Session.h"
@@ -66,6 +67,20 @@ EntryPage::EntryPage(Session& session, RecordType type, QWidget* parent)
     buildLayout();
     connectCommands();
     connect(this, &EntryPage::commandStatesChanged, this, &EntryPage::updateCommandStates);
+    connect(&m_session.pending(), &PendingList::changed, this, [this](RecordType type) {
+        if (type == m_type)
+            showPending();
+    });
+    connect(&m_session.pending(), &PendingList::restored, this, [this](RecordType type, int count) {
+        if (type == m_type)
+            showRestored(count);
+    });
+    // Whoever stored the list (this page, the editor, another command), the box lists it.
+    connect(&m_session, &Session::categoriesChanged, this, [this](RecordType type, const QString& text) {
+        if (type == m_type)
+            showCategories(text);
+    });
+    showPending();
 }
 
 void EntryPage::buildLayout()
@@ -170,9 +185,9 @@ void EntryPage::buildLayout()
 
     // Designed for 696 x 445; the inputs and the list take the room the window gives.
     m_anchoring = std::make_unique<Anchoring>(this, QSize(696, 445));
-    for (QWidget* input : {static_cast<QWidget*>(m_date), static_cast<QWidget*>(m_category),
-                           static_cast<QWidget*>(m_amount), static_cast<QWidget*>(m_note),
-                           static_cast<QWidget*>(m_hint)})
+    for (QWidget* input :
+         {static_cast<QWidget*>(m_date), static_cast<QWidget*>(m_category), static_cast<QWidget*>(m_amount),
+          static_cast<QWidget*>(m_note), static_cast<QWidget*>(m_hint)})
         m_anchoring->hold(input, Qt::LeftEdge | Qt::RightEdge | Qt::TopEdge);
     for (QWidget* side : {m_help, m_editCategories, m_calculator, m_add})
         m_anchoring->hold(side, Qt::RightEdge | Qt::TopEdge);
@@ -274,10 +289,43 @@ void EntryPage::updateTotal()
     m_total->setText(QStringLiteral("合计：") + sum.toString());
 }
 
-void EntryPage::pendingChanged()
+int EntryPage::pendingCount() const
 {
+    return m_session.pending().count(m_type);
+}
+
+QVector<Record> EntryPage::pendingRecords() const
+{
+    return m_session.pending().rows(m_type);
+}
+
+void EntryPage::showPending()
+{
+    QVector<Record> rows = m_session.pending().rows(m_type);
+    const QVector<Record>& shown = m_pending->rows();
+    if (rows == shown)
+        return;
+    if (rows.size() > shown.size() && std::equal(shown.cbegin(), shown.cend(), rows.cbegin())) {
+        // Rows added: appended, the choice stays, the last one scrolled to.
+        for (qsizetype i = shown.size(); i < rows.size(); ++i)
+            m_pending->append(rows.at(i));
+        m_list->scrollTo(m_pending->index(m_pending->rowCount() - 1, 1));
+    } else {
+        // No row is selected afterwards: the view would otherwise select a neighbour, and a Delete
+        // would ask about a row the user never picked.
+        m_list->selectionModel()->clear();
+        m_pending->setRows(std::move(rows));
+    }
     updateTotal();
     Q_EMIT commandStatesChanged();
+}
+
+void EntryPage::showRestored(int count)
+{
+    // Said once when the drafts of the last session come back; gone with the next change.
+    m_draftsNote->setText(
+        count == 0 ? QString()
+                   : QStringLiteral("上次没有保存的 %1 条记录已经恢复，请检查后保存。").arg(count));
 }
 
 bool EntryPage::ask(const QString& text)
@@ -301,7 +349,8 @@ void EntryPage::showCategories(const QString& text)
 
 void EntryPage::storeCategories(const QString& text, const QString& loaded)
 {
-    showCategories(m_session.ledger().saveCategories(m_session.user(), m_type, text, loaded));
+    // The box follows the list as stored (see the constructor).
+    m_session.saveCategories(m_type, text, loaded);
 }
 
 void EntryPage::applyAddRule()
@@ -368,12 +417,8 @@ void EntryPage::addRecord()
         // The category goes first: if storing the list fails, nothing is listed and the inputs stay,
         // so adding again lists the record exactly once.
         addCategoryIfNew(record.category);
-        // Kept in the ledger before it is listed: a row on screen is never one a crash could lose.
-        record.id = m_session.ledger().addDraft(m_session.user(), record);
-        m_pending->append(record);
+        m_session.pending().add(record);
         m_draftsNote->clear();
-        m_list->scrollTo(m_pending->index(m_pending->rowCount() - 1, 1));
-        updateTotal();
     }
     // The date stays, for the next record of the same day.
     m_category->setEditText(QString());
@@ -390,18 +435,7 @@ void EntryPage::addPending(const QVector<Record>& records)
         if (r.type == m_type)
             mine << r;
     }
-    if (mine.isEmpty())
-        return;
-    const QVector<qint64> drafts = m_session.ledger().addDrafts(m_session.user(), mine);
-    QVector<Record> rows = m_pending->rows();
-    for (int i = 0; i < mine.size(); ++i) {
-        mine[i].id = drafts.value(i);
-        rows << mine[i];
-    }
-    m_list->selectionModel()->clear();
-    m_pending->setRows(std::move(rows));
-    m_list->scrollTo(m_pending->index(m_pending->rowCount() - 1, 1));
-    pendingChanged();
+    m_session.pending().addAll(mine);
 }
 
 void EntryPage::deletePending()
@@ -410,7 +444,6 @@ void EntryPage::deletePending()
     if (row < 0 || !ask(QStringLiteral("您真的想要删除它吗？")))
         return;
     removePending(row);
-    pendingChanged();
 }
 
 void EntryPage::editPending()
@@ -424,59 +457,6 @@ void EntryPage::editPending()
     m_amount->setText(record.amount.toString());
     m_note->setText(record.note);
     removePending(row);
-    pendingChanged();
-}
-
-void EntryPage::storePending()
-{
-    QVector<qint64> drafts;
-    for (const Record& r : m_pending->rows())
-        drafts << r.id;
-    // One transaction: the whole list is stored and its drafts dropped, or nothing changes and the
-    // list stays.
-    m_session.ledger().insertRecords(m_session.user(), m_pending->rows(), drafts);
-    m_pending->clear();
-    m_draftsNote->clear();
-}
-
-bool EntryPage::savePendingNow()
-{
-    if (m_pending->rowCount() == 0)
-        return true;
-    try {
-        BusyGuard busy(m_save);
-        storePending();
-    } catch (...) {
-        reportCurrentException();
-        return false;
-    }
-    pendingChanged();
-    return true;
-}
-
-void EntryPage::discardPending()
-{
-    QVector<qint64> drafts;
-    for (const Record& r : m_pending->rows())
-        drafts << r.id;
-    m_session.ledger().removeDrafts(m_session.user(), drafts);
-    m_pending->clear();
-    m_draftsNote->clear();
-    pendingChanged();
-}
-
-void EntryPage::loadDrafts()
-{
-    QVector<Record> mine;
-    for (const Record& r : m_session.ledger().drafts(m_session.user())) {
-        if (r.type == m_type)
-            mine << r;
-    }
-    m_pending->setRows(mine);
-    m_draftsNote->setText(
-        mine.isEmpty() ? QString()
-                       : QStringLiteral("上次没有保存的 %1 条记录已经恢复，请检查后保存。").arg(mine.size()));
-    pendingChanged();
 }
 
 void EntryPage::saveRecords()
@@ -485,9 +465,12 @@ void EntryPage::saveRecords()
         return;
     {
         BusyGuard busy(m_save);
-        storePending();
+        // Through the session, which announces the new records to every page that shows them.
+        m_session.pending().save(m_type);
+        m_draftsNote->clear();
     }
-    pendingChanged();
+    // The busy button is given back as it was: its state follows the emptied list only now.
+    Q_EMIT commandStatesChanged();
     m_session.prompts().message(window(), Prompts::Icon::Information, QStringLiteral("Zendrel"),
                                 QStringLiteral("成功！\r\n\r\n想查看收支记录明细，请点击“收支目录”。"));
 }
@@ -520,12 +503,7 @@ void EntryPage::editCategories()
         if (m_session.prompts().exec(&dialog) == QDialog::Accepted) {
             dialog.hide();
             QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            const QVector<CategoryEntry> stored =
-                m_session.ledger().saveCategoryEntries(m_session.user(), m_type, dialog.entries(), loaded);
-            QStringList lines;
-            for (const CategoryEntry& e : stored)
-                lines << e.path();
-            showCategories(joinCategoryText(lines));
+            m_session.saveCategoryEntries(m_type, dialog.entries(), loaded);
             saved = true;
         }
         if (saved)
@@ -537,9 +515,5 @@ void EntryPage::editCategories()
 
 void EntryPage::removePending(int row)
 {
-    m_session.ledger().removeDrafts(m_session.user(), {m_pending->row(row).id});
-    // No row is selected afterwards: the view would otherwise select the neighbour, and a second
-    // Delete would ask about a row the user never picked.
-    m_list->selectionModel()->clear();
-    m_pending->removeAt(row);
+    m_session.pending().remove(m_pending->row(row).id);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // An entry page: the expense page and the income page are this one class, each with its own
-// control names (btnOutAdd / btnInAdd, ...). Records are collected in a pending list and saved in
-// one go.
+// control names (btnOutAdd / btnInAdd, ...). Records are collected in the session's pending list,
+// each page showing the rows of its type, and saved in one go.
 #include "core/Records.h"
 #include "ui/ReportModel.h"
 
@@ -24,21 +24,14 @@ public:
     ~EntryPage() override;
 
     RecordType type() const { return m_type; }
-    int pendingCount() const { return int(m_pending->rows().size()); }
-    // The pending records, in list order.
-    const QVector<Record>& pendingRecords() const { return m_pending->rows(); }
-    // Appends the records of this page's type (others are left for the other page) to the pending
-    // list, as not stored yet. They are reviewed, edited, deleted and saved like typed ones; the
-    // category list is not changed.
+    // This page's rows of the session's pending list, in list order.
+    int pendingCount() const;
+    QVector<Record> pendingRecords() const;
+    // Puts the records of this page's type (others are left for the other page) into the pending
+    // list. They are reviewed, edited, deleted and saved like typed ones; the category list is not
+    // changed.
     void addPending(const QVector<Record>& records);
 
-    // Pending rows are kept in the ledger as drafts, so a crash loses none of them. At the start of
-    // a session the drafts left by the last one come back, with a note saying so.
-    void loadDrafts();
-    // For leaving with pending rows: stores them all without asking again (false, with the error
-    // shown, when that fails and the rows stay), or drops them and their drafts.
-    bool savePendingNow();
-    void discardPending();
     // Something is typed in the category, amount or note and not added yet.
     bool hasTypedInput() const;
     // Whether what is typed can be added as it is.
@@ -80,8 +73,9 @@ private:
     bool ask(const QString& text);
     // Removes a pending row and its draft; the row stays when the draft cannot be removed.
     void removePending(int row);
-    void storePending();
-    void pendingChanged();
+    // The pending list's rows of this page's type changed: the list, the total and the commands follow.
+    void showPending();
+    void showRestored(int count);
     // Puts `category` at the top of this page's list and stores the list, unless the same category
     // is listed already. The text typed in the category box stays.
     void addCategoryIfNew(const QString& category);

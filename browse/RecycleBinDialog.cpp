@@ -60,6 +60,8 @@ RecycleBinDialog::RecycleBinDialog(Session& session, QWidget* parent)
     connect(m_empty, &QPushButton::clicked, this, guardedSlot([this] { emptyBin(); }));
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_list, &ReportView::rowSelectionChanged, this, [this] { updateButtons(); });
+    // The list follows the bin, whoever changed it through the session.
+    connect(&m_session, &Session::binChanged, this, guardedSlot([this] { reload(); }));
     reload();
 }
 
@@ -80,19 +82,13 @@ void RecycleBinDialog::restoreChosen()
     const QModelIndexList chosen = m_list->selectionModel()->selectedRows();
     if (chosen.isEmpty())
         return;
+    QVector<qint64> ids;
+    for (const QModelIndex& index : chosen)
+        ids << m_model->row(index.row()).id;
     {
         BusyGuard busy(m_restore);
-        try {
-            for (const QModelIndex& index : chosen)
-                m_session.ledger().restoreFromBin(m_session.user(), m_model->row(index.row()).id);
-        } catch (...) {
-            reload();
-            m_session.noteRecordsChanged();
-            throw;
-        }
+        m_session.restoreFromBin(ids);
     }
-    reload();
-    m_session.noteRecordsChanged();
     m_session.prompts().message(this, Prompts::Icon::Information, QStringLiteral("回收站"),
                                 QStringLiteral("已恢复 %1 条记录。").arg(chosen.size()));
 }
@@ -106,7 +102,6 @@ void RecycleBinDialog::emptyBin()
         return;
     {
         BusyGuard busy(m_empty);
-        m_session.ledger().emptyBin(m_session.user());
+        m_session.emptyBin();
     }
-    reload();
 }

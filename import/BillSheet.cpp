@@ -169,15 +169,19 @@ QString resolveTarget(const QString& target)
     return QDir::cleanPath(QStringLiteral("xl/") + target);
 }
 
-// Column number of a cell reference such as "AB12": 0 when it has none, -1 past `maxColumns`.
+// Column number of a cell reference such as "AB12" ("ab12" alike, as the workbook writer reads
+// them): 0 when it has none, -1 past `maxColumns`.
 int columnOf(QStringView ref, int maxColumns)
 {
     int column = 0;
     for (const QChar c : ref) {
         const char16_t u = c.unicode();
-        if (u < 'A' || u > 'Z')
+        if (u >= 'A' && u <= 'Z')
+            column = column * 26 + (u - 'A' + 1);
+        else if (u >= 'a' && u <= 'z')
+            column = column * 26 + (u - 'a' + 1);
+        else
             break;
-        column = column * 26 + (u - 'A' + 1);
         if (column > maxColumns)
             return -1;
     }

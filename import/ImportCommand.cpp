@@ -2,14 +2,16 @@
 
 #include "import/ImportDialog.h"
 #include "ui/ErrorReport.h"
+#include "ui/PendingList.h"
 #include "ui/Prompts.h"
 #include "ui/Session.h"
 
 #include <QDialog>
 
-std::optional<BillImport> runBillImport(Session& session, QWidget* parent, const QVector<Record>& pending,
-                                        MappingMemory& memory)
+std::optional<BillImport> runBillImport(Session& session, QWidget* parent, MappingMemory& memory)
 {
+    // What the pending list holds when the file is chosen counts as known, as the stored records do.
+    const QVector<Record> pending = session.pending().all();
     const QString file =
         session.prompts().openFileName(parent, QStringLiteral("账单文件 (*.csv *.xlsx *.txt);;所有文件 (*)"));
     if (file.isEmpty())
@@ -49,12 +51,14 @@ std::optional<BillImport> runBillImport(Session& session, QWidget* parent, const
                                       QStringLiteral("无法保存导入设置：%1").arg(e.message()));
         }
     };
-    ImportDialog dialog(table, startingMapping(table.headers, memory), known, parent,
-                        options, knownOrders, &session.prompts(), saveOptions);
+    ImportDialog dialog(table, startingMapping(table.headers, memory), known, parent, options, knownOrders,
+                        &session.prompts(), saveOptions);
     busy.release();
     if (session.prompts().exec(&dialog) != QDialog::Accepted)
         return std::nullopt;
     memory.remember(table.headers, dialog.mapping());
-    return BillImport{dialog.records(),
-                      importSummary(dialog.plan(), dialog.includeDuplicates(), ImportTarget::PendingLists)};
+    BillImport imported{dialog.records(),
+                        importSummary(dialog.plan(), dialog.includeDuplicates(), ImportTarget::PendingLists)};
+    session.pending().addAll(imported.records);
+    return imported;
 }

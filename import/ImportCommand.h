@@ -1,6 +1,6 @@
 #pragma once
 // The import command of the main window's menu: asks for a bill file, reads it, lets the user check
-// the column mapping in the import dialog and hands back the records for the pending lists.
+// the column mapping in the import dialog and puts the records into the session's pending list.
 #include "core/Records.h"
 
 #include <QVector>
@@ -15,8 +15,7 @@ struct BillImport {
     QString summary;         // rows read, added to each list, skipped, duplicates, bad rows
 };
 
-// Nothing when the user cancels. `pending` are the records already in the pending lists; a bill row
-// that repeats one of them, or a stored record, is a duplicate. The mapping confirmed is remembered
-// in `memory` for the bill's header set. A file that cannot be read throws ImportError.
-std::optional<BillImport> runBillImport(Session& session, QWidget* parent, const QVector<Record>& pending,
-                                        MappingMemory& memory);
+// Nothing when the user cancels. A bill row that repeats a record of the pending list, or a stored
+// one, is a duplicate. The mapping confirmed is remembered in `memory` for the bill's header set. A
+// file that cannot be read throws ImportError.
+std::optional<BillImport> runBillImport(Session& session, QWidget* parent, MappingMemory& memory);

@@ -1,8 +1,10 @@
 #include "ui/Session.h"
 
 #include "core/Dates.h"
+#include "store/AutoBackup.h"
 #include "store/Ledger.h"
 #include "store/LedgerBackend.h"
+#include "ui/PendingList.h"
 
 #include <QSocketNotifier>
 #include <QTimer>
@@ -11,10 +13,13 @@ namespace {
 // Notifications that arrive while the ledger answers a query of ours are read with the answer and
 // wake no socket: they are picked up this often.
 constexpr int kChangesPollMs = 3000;
+// How long the recycle bin keeps what was removed.
+constexpr int kBinDays = 90;
 } // namespace
 
 Session::Session(std::unique_ptr<Ledger> ledger, const QString& user, Prompts& prompts, QObject* parent)
-    : QObject(parent), m_ledger(std::move(ledger)), m_user(user), m_prompts(prompts)
+    : QObject(parent), m_ledger(std::move(ledger)), m_user(user), m_prompts(prompts),
+      m_pending(new PendingList(*this))
 {
     if (!m_ledger->isOnServer())
         return;
@@ -34,6 +39,24 @@ Session::Session(std::unique_ptr<Ledger> ledger, const QString& user, Prompts& p
 }
 
 Session::~Session() = default;
+
+void Session::start()
+{
+    m_pending->loadDrafts();
+    if (!m_ledger->isReadOnly() &&
+        m_ledger->purgeBin(m_user, QDateTime::currentDateTime().addDays(-kBinDays)) > 0)
+        Q_EMIT binChanged();
+}
+
+void Session::backUpAtEnd()
+{
+    if (!m_ledger->changed() || m_backedUp)
+        return;
+    // Tried once, whether it works or not: the program ends all the same.
+    m_backedUp = true;
+    takeDailyBackup(*m_ledger);
+    pruneAutoBackups();
+}
 
 void Session::watch(bool afterWake)
 {
@@ -106,6 +129,7 @@ void Session::deleteRecord(const Record& record)
     if (binned > 0)
         m_undo.append({binned, record, false});
     Q_EMIT recordsChanged();
+    Q_EMIT binChanged();
     // Deleted or edited elsewhere meanwhile: refused as an edit would be, the lists read anew.
     if (binned == 0)
         throw AppError(recordChangedMessage());
@@ -117,6 +141,7 @@ void Session::replaceRecord(const Record& old, const Record& edited)
     if (done.binned > 0)
         m_undo.append({done.binned, old, true});
     Q_EMIT recordsChanged();
+    Q_EMIT binChanged();
 }
 
 QString Session::undo()
@@ -129,7 +154,55 @@ QString Session::undo()
     else
         m_ledger->restoreFromBin(m_user, step.binned);
     Q_EMIT recordsChanged();
+    Q_EMIT binChanged();
     return (step.edit ? QStringLiteral("已撤销修改，恢复了原来的记录：")
                       : QStringLiteral("已撤销删除，恢复了记录：")) +
            describe(step.old);
+}
+
+void Session::insertRecords(const QVector<Record>& records, const QVector<qint64>& draftIds)
+{
+    m_ledger->insertRecords(m_user, records, draftIds);
+    Q_EMIT recordsChanged();
+}
+
+void Session::restoreFromBin(const QVector<qint64>& binIds)
+{
+    // Announced also when a restore fails part way: those before it are back.
+    auto announce = [this] {
+        Q_EMIT recordsChanged();
+        Q_EMIT binChanged();
+    };
+    try {
+        for (const qint64 id : binIds)
+            m_ledger->restoreFromBin(m_user, id);
+    } catch (...) {
+        announce();
+        throw;
+    }
+    announce();
+}
+
+void Session::emptyBin()
+{
+    m_ledger->emptyBin(m_user);
+    Q_EMIT binChanged();
+}
+
+QString Session::saveCategories(RecordType type, const QString& text, const std::optional<QString>& loaded)
+{
+    const QString stored = m_ledger->saveCategories(m_user, type, text, loaded);
+    Q_EMIT categoriesChanged(type, stored);
+    return stored;
+}
+
+QVector<CategoryEntry> Session::saveCategoryEntries(RecordType type, const QVector<CategoryEntry>& entries,
+                                                    const QVector<CategoryEntry>& loaded)
+{
+    const QVector<CategoryEntry> stored = m_ledger->saveCategoryEntries(m_user, type, entries, loaded);
+    QStringList lines;
+    for (const CategoryEntry& e : stored)
+        lines << e.path();
+    Q_EMIT categoriesChanged(type, joinCategoryText(lines));
+    return stored;
 }

@@ -1,14 +1,19 @@
 #pragma once
-// What the pages of one run share: the ledger, the logged-in user, the prompts and the period of
-// the last search with its totals. The main window makes it after the login and hands it to each
-// page; the pages never see the window. On a server ledger it also listens for the changes other
+// What the pages of one run share: the ledger, the logged-in user, the prompts, the pending list and
+// the period of the last search with its totals. The main window makes it after the login and hands
+// it to each page; the pages never see the window. Every change of records, category lists and the
+// recycle bin goes through here (drafts through the pending list it owns), and each is announced, so
+// every page that shows it follows. On a server ledger it also listens for the changes other
 // computers make to the user's records.
+#include "core/CategoryText.h"
 #include "core/Records.h"
 
 #include <QObject>
 #include <memory>
+#include <optional>
 
 class Ledger;
+class PendingList;
 class Prompts;
 class QSocketNotifier;
 
@@ -22,6 +27,14 @@ public:
     // The user's name as stored.
     const QString& user() const { return m_user; }
     Prompts& prompts() const { return m_prompts; }
+    PendingList& pending() const { return *m_pending; }
+
+    // The start of a session: the drafts the last one left come back into the pending list, and
+    // what the recycle bin kept long enough goes.
+    void start();
+    // The end of a session that changed the ledger: the daily backup and the rotation, once. Throws
+    // AppError when the backup cannot be made.
+    void backUpAtEnd();
 
     // The last searched period: its dates, totals and lists. Empty, with zero totals, before the
     // first search and after a failed one.
@@ -36,18 +49,30 @@ public:
     // Takes back the last delete or edit of this session and says what it did; throws when the
     // record has changed since (then the step stays undoable no more).
     QString undo();
+    // Stores new records in their order, all or none, the drafts named going in the same transaction.
+    void insertRecords(const QVector<Record>& records, const QVector<qint64>& draftIds = {});
+    // Puts entries of the recycle bin back among the records, in this order; what was restored
+    // before a failure stays restored.
+    void restoreFromBin(const QVector<qint64>& binIds);
+    void emptyBin();
+
+    // The user's category list of `type` stored (see Ledger::saveCategories and
+    // saveCategoryEntries); returns it as stored.
+    QString saveCategories(RecordType type, const QString& text, const std::optional<QString>& loaded);
+    QVector<CategoryEntry> saveCategoryEntries(RecordType type, const QVector<CategoryEntry>& entries,
+                                               const QVector<CategoryEntry>& loaded);
 
 Q_SIGNALS:
     void periodChanged();
-    // Stored records changed through this session (an edit, a delete, an undo, the recycle bin).
+    // Stored records changed through this session (a save, an edit, a delete, an undo, the recycle bin).
     void recordsChanged();
+    // The recycle bin changed through this session.
+    void binChanged();
+    // A category list of the user was stored through this session; `text` is the list as stored.
+    void categoriesChanged(RecordType type, const QString& text);
     // Another computer saved, edited or deleted records of this session's user (a server ledger
     // only); what the pages show of them may be out of date.
     void recordsChangedByOthers();
-
-public:
-    // Said by whoever changed records outside the two calls above (the recycle bin).
-    void noteRecordsChanged() { Q_EMIT recordsChanged(); }
 
 private:
     // Watches the ledger's change socket; after a lost connection, once the ledger works again.
@@ -66,8 +91,10 @@ private:
     std::unique_ptr<Ledger> m_ledger;
     QString m_user;
     Prompts& m_prompts;
+    PendingList* m_pending = nullptr;
     PeriodSummary m_period;
     QVector<UndoStep> m_undo;
     QSocketNotifier* m_changes = nullptr;
     int m_connectionsWatched = 0;
+    bool m_backedUp = false;
 };

@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
 #include <QLabel>
@@ -813,6 +814,51 @@ private Q_SLOTS:
         QVERIFY(Ledger(m_ledger).bin(anna).isEmpty());
     }
 
+    // Saving on an entry page changes the searched period: the page shows it without a new search,
+    // whichever entry page saved, and stays as it was when the record lies outside the period.
+    void entryPageSave_refreshesTheSearchedPeriod_data()
+    {
+        QTest::addColumn<bool>("income");
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<int>("records");
+        QTest::addColumn<QString>("summary");
+        QTest::newRow("expense in the period")
+            << false << QDate(2010, 2, 10) << 59
+            << QStringLiteral("收入合计：1300.00    支出合计：247.00    结余合计：1053.00");
+        QTest::newRow("income in the period")
+            << true << QDate(2010, 3, 1) << 59
+            << QStringLiteral("收入合计：1307.00    支出合计：240.00    结余合计：1067.00");
+        QTest::newRow("outside the period")
+            << false << QDate(2010, 5, 1) << 58
+            << QStringLiteral("收入合计：1300.00    支出合计：240.00    结余合计：1060.00");
+    }
+
+    void entryPageSave_refreshesTheSearchedPeriod()
+    {
+        QFETCH(bool, income);
+        QFETCH(QDate, date);
+        QFETCH(int, records);
+        QFETCH(QString, summary);
+        openAndSearch();
+        MainWindow& w = *m->window;
+        child<QRadioButton>(&w, income ? QStringLiteral("rdoIncome") : QStringLiteral("rdoExpense"))->click();
+        const QString in = income ? QStringLiteral("In") : QStringLiteral("Out");
+        QWidget* page =
+            child<QWidget>(&w, income ? QStringLiteral("pnlIncome") : QStringLiteral("pnlExpense"));
+        child<QDateEdit>(page, QStringLiteral("dtp%1Date").arg(in))->setDate(date);
+        child<QComboBox>(page, QStringLiteral("cbo%1Cate").arg(in))->setEditText(QStringLiteral("菜"));
+        child<QLineEdit>(page, QStringLiteral("edt%1Amount").arg(in))->setText(QStringLiteral("7"));
+        QTest::mouseClick(child<QPushButton>(page, QStringLiteral("btn%1Add").arg(in)), Qt::LeftButton);
+        m->prompts.questionAnswers << true;
+        QTest::mouseClick(child<QPushButton>(page, QStringLiteral("btn%1Save").arg(in)), Qt::LeftButton);
+        QCOMPARE(stored(m_ledger).size(), 59);
+
+        child<QRadioButton>(&w, QStringLiteral("rdoTransactions"))->click();
+        QCOMPARE(rowCount(p->records), records);
+        QCOMPARE(p->recordsTotal->text(), summary);
+        QCOMPARE(m->window->session()->period().records.size(), records);
+    }
+
     void moreButton_opensTheMenuAtTheButton()
     {
         openAndSearch();
@@ -823,7 +869,8 @@ private Q_SLOTS:
         const QRect button(p->moreButton->mapToGlobal(QPoint(0, 0)), p->moreButton->size());
         const QRect menu = p->moreMenu->geometry();
         QVERIFY(menu.left() <= button.right() && menu.right() >= button.left());
-        QVERIFY(menu.top() == button.bottom() + 1 || menu.bottom() <= button.top() || menu.intersects(button));
+        QVERIFY(menu.top() == button.bottom() + 1 || menu.bottom() <= button.top() ||
+                menu.intersects(button));
         QVERIFY(!menu.contains(QCursor::pos()) || button.contains(QCursor::pos()));
         p->moreMenu->close();
     }

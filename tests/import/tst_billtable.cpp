@@ -413,6 +413,34 @@ private Q_SLOTS:
         QCOMPARE(good, rows);
     }
 
+    // Cell references name their column in either letter case, as the workbook writer reads them:
+    // a cell left out keeps the cells after it in their columns.
+    void workbook_cellReferencesInEitherCase_data()
+    {
+        QTest::addColumn<QByteArray>("first");
+        QTest::addColumn<QByteArray>("third");
+        QTest::newRow("upper case") << QByteArray("A2") << QByteArray("C2");
+        QTest::newRow("lower case") << QByteArray("a2") << QByteArray("c2");
+        QTest::newRow("mixed") << QByteArray("A2") << QByteArray("c2");
+    }
+
+    void workbook_cellReferencesInEitherCase()
+    {
+        QFETCH(QByteArray, first);
+        QFETCH(QByteArray, third);
+        const QString path = m_dir.filePath(QStringLiteral("case.xlsx"));
+        const QByteArray rows = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>日期</t></is></c>"
+                                "<c r=\"B1\" t=\"inlineStr\"><is><t>项目</t></is></c>"
+                                "<c r=\"C1\" t=\"inlineStr\"><is><t>金额</t></is></c></row>"
+                                "<row r=\"2\"><c r=\"" +
+                                first + "\"><v>1</v></c><c r=\"" + third + "\"><v>3</v></c></row>";
+        makeSheetWorkbook(path, rows);
+        const BillTable t = readBillFile(path);
+        QCOMPARE(t.rows.size(), 1);
+        QCOMPARE(cellsOf(t, 0), (QStringList{"1", "", "3"}));
+        QVERIFY(t.problems.isEmpty());
+    }
+
     // Workbook rows as spreadsheet programs never write them (cells past the last column, row numbers
     // past the last row, cells out of order and twice), and a row whose empty cells are left out.
     void workbook_oddCellsAndRowNumbers()
