@@ -14,7 +14,7 @@
 namespace {
 
 // Lowest first. A folder may include from any folder before it in this list.
-const QStringList kLayers = {QStringLiteral("core"),    QStringLiteral("store"),  QStringLiteral("ui"),
+const QStringList kLayers = {QStringLiteral("core"),    QStringLiteral("store"),  QStringLiteral("ui"), QStringLiteral("budget"),
                              QStringLiteral("booking"), QStringLiteral("output"), QStringLiteral("import"),
                              QStringLiteral("charts"),  QStringLiteral("browse"), QStringLiteral("frame"),
                              QStringLiteral("app"),     QStringLiteral("cli")};
