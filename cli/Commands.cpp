@@ -106,7 +106,8 @@ const char* const kCheckHelp = R"(用法：zendrel-cli check [选项]
   --help             显示这段说明
 )";
 
-const char* const kBudgetHelp = R"(用法：zendrel-cli budget set --user 名称 (--total | --category 类别) --amount 金额 [选项]
+const char* const kBudgetHelp =
+    R"(用法：zendrel-cli budget set --user 名称 (--total | --category 类别) --amount 金额 [选项]
       zendrel-cli budget show --user 名称 --month yyyy-mm
 
 set 设定总预算或一个支出类别（如“餐饮”或“餐饮 › 早餐”）的预算：默认从该月起每月相同，
@@ -380,10 +381,11 @@ int backup(const QStringList& arguments)
 // budget set / budget show: one person's budget lines from a script.
 int budget(const QStringList& arguments)
 {
-    const CommandLine line(arguments, kBudgetHelp,
-                           {QStringLiteral("user"), QStringLiteral("category"), QStringLiteral("amount"),
-                            QStringLiteral("month"), QStringLiteral("start-day")},
-                           {QStringLiteral("total"), QStringLiteral("only-this-month"), QStringLiteral("rollover")});
+    const CommandLine line(
+        arguments, kBudgetHelp,
+        {QStringLiteral("user"), QStringLiteral("category"), QStringLiteral("amount"),
+         QStringLiteral("month"), QStringLiteral("start-day")},
+        {QStringLiteral("total"), QStringLiteral("only-this-month"), QStringLiteral("rollover")});
     if (helpShown(line))
         return kExitOk;
     const QString action = line.onePositional(QStringLiteral("set 或 show"));
@@ -414,7 +416,8 @@ int budget(const QStringList& arguments)
             AmountProblem problem = AmountProblem::None;
             const auto money = Money::parse(amount, &problem);
             if (!money && problem != AmountProblem::Zero)
-                throw UsageError(QStringLiteral("--amount 应为 0 到 9999999999.99 之间的金额，而不是“%1”。").arg(amount));
+                throw UsageError(
+                    QStringLiteral("--amount 应为 0 到 9999999999.99 之间的金额，而不是“%1”。").arg(amount));
             row.amount = money.value_or(Money());
             row.onlyThisMonth = line.isSet(QStringLiteral("only-this-month"));
             row.rollover = line.isSet(QStringLiteral("rollover"));
@@ -430,8 +433,8 @@ int budget(const QStringList& arguments)
         const BudgetMonth shown = budgets::budgetMonth(ledger, name, month);
         QString out = QStringLiteral("line,budget,spent,left,state\n");
         for (const BudgetLine& l : shown.lines)
-            out += QStringList{csvField(l.name, true), l.budget.toString(), l.spent.toString(), l.left.toString(),
-                               budgets::stateText(l.state)}
+            out += QStringList{csvField(l.name, true), l.budget.toString(), l.spent.toString(),
+                               l.left.toString(), budgets::stateText(l.state)}
                        .join(QLatin1Char(',')) +
                    QLatin1Char('\n');
         print(stdout, out);
@@ -448,11 +451,14 @@ int budget(const QStringList& arguments)
         if (row.category == 0)
             throw AppError(QStringLiteral("用户 %1 没有支出类别“%2”。").arg(name, path));
     }
-    row.month = month.isValid() ? month : budgets::monthOf(QDate::currentDate(), budgets::monthStart(ledger, name));
+    row.month =
+        month.isValid() ? month : budgets::monthOf(QDate::currentDate(), budgets::monthStart(ledger, name));
     budgets::setRow(ledger, name, row);
     print(stdout, QStringLiteral("已设定 %1 %2 起的%3预算：%4\n")
-                      .arg(formatYearMonth(row.month), row.onlyThisMonth ? QStringLiteral("这一个月") : QStringLiteral("每月"),
-                           row.category ? QStringLiteral("“%1”").arg(trimBlanks(line.value(QStringLiteral("category"))))
+                      .arg(formatYearMonth(row.month),
+                           row.onlyThisMonth ? QStringLiteral("这一个月") : QStringLiteral("每月"),
+                           row.category ? QStringLiteral("“%1”").arg(
+                                              trimBlanks(line.value(QStringLiteral("category"))))
                                         : budgets::totalName(),
                            row.amount->toString()));
     return kExitOk;
