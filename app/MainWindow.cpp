@@ -199,6 +199,7 @@ void MainWindow::buildMenu()
     add(QStringLiteral("mnuMenu_Import"), QStringLiteral("导入(&I)…"), &MainWindow::importBill);
     // Also here: the transactions page offers it only when a period shows records.
     add(QStringLiteral("mnuMenu_Bin"), QStringLiteral("回收站(&N)…"), &MainWindow::showRecycleBin);
+    add(QStringLiteral("mnuMenu_Budget"), QStringLiteral("预算(&G)…"), &MainWindow::showBudget);
     m_menu->addSeparator();
     QAction* exit = m_menu->addAction(QStringLiteral("退出(&X)"));
     exit->setObjectName(QStringLiteral("mnuMenu_Exit"));

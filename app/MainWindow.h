@@ -56,6 +56,8 @@ public:
     void showHouseholdOverview();
     void setTakesPartInOverview(bool takesPart);
     void showRecycleBin();
+    // The 预算 dialog on this budget month (app/MainWindowBudget.cpp).
+    void showBudget();
     void showAbout();
     // Opens the main menu under its button (F10, the Menu key, the button itself).
     void openMainMenu();

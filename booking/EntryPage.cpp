@@ -1,4 +1,5 @@
 #include "booking/EntryPage.h"
+#include "budget/BudgetMonth.h"
 
 #include "booking/AddRule.h"
 #include "booking/Calculator.h"
@@ -463,6 +464,7 @@ void EntryPage::saveRecords()
 {
     if (m_pending->rowCount() == 0 || !ask(QStringLiteral("您真的想要保存吗？")))
         return;
+    const QVector<Record> saved = m_pending->rows();
     {
         BusyGuard busy(m_save);
         // Through the session, which announces the new records to every page that shows them.
@@ -471,6 +473,8 @@ void EntryPage::saveRecords()
     }
     // The busy button is given back as it was: its state follows the emptied list only now.
     Q_EMIT commandStatesChanged();
+    // A line the saved records took to near or over says so under the list.
+    m_draftsNote->setText(budgets::noteAfterSave(m_session.ledger(), m_session.user(), saved, QDate::currentDate()));
     m_session.prompts().message(window(), Prompts::Icon::Information, QStringLiteral("Zendrel"),
                                 QStringLiteral("成功！\r\n\r\n想查看收支记录明细，请点击“收支目录”。"));
 }

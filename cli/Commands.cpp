@@ -1,5 +1,6 @@
 #include "cli/Commands.h"
 
+#include "budget/BudgetMonth.h"
 #include "cli/Terminal.h"
 #include "core/Dates.h"
 #include "core/Files.h"
@@ -37,6 +38,7 @@ const char* const kOverview = R"(用法：zendrel-cli <命令> [选项]
   import   把账单文件（CSV 或 xlsx）直接导入账本
   backup   把账本备份到一个文件
   check    检查账本文件是否完好
+  budget   设定预算，或以 CSV 显示一个预算月各项的预算、已用、剩余和状态
 
 每个命令都有 --help，例如：zendrel-cli report --help
 zendrel-cli --version 显示版本和许可证。
@@ -102,6 +104,27 @@ const char* const kCheckHelp = R"(用法：zendrel-cli check [选项]
 选项：
   --ledger 账本      账本文件或 postgresql:// 地址（默认为本地账本）
   --help             显示这段说明
+)";
+
+const char* const kBudgetHelp =
+    R"(用法：zendrel-cli budget set --user 名称 (--total | --category 类别) --amount 金额 [选项]
+      zendrel-cli budget show --user 名称 --month yyyy-mm
+
+set 设定总预算或一个支出类别（如“餐饮”或“餐饮 › 早餐”）的预算：默认从该月起每月相同，
+之前各月的结果不变；--only-this-month 只设该月。show 在标准输出写出 CSV：
+line,budget,spent,left,state（state 为 正常、将超支 或 已超支；超支时 left 为负数）。
+
+选项：
+  --user 名称          用户名称（需要该用户的密码）
+  --total              设定总预算
+  --category 类别      设定这个支出类别的预算
+  --amount 金额        预算金额，如 1500 或 1500.50；0 表示不许花
+  --month yyyy-mm      预算月（默认为今天所在的预算月）；show 必须给出
+  --only-this-month    只设这一个月，其后各月仍按原来的预算
+  --rollover           结余（或超支）转入下个月
+  --start-day 日       预算月从每月的这一天开始（1 到 28，默认 1），如发薪日
+  --ledger 账本        账本文件或 postgresql:// 地址（默认为本地账本）
+  --help               显示这段说明
 )";
 
 void print(FILE* stream, const QString& text)
@@ -355,6 +378,92 @@ int backup(const QStringList& arguments)
     return kExitOk;
 }
 
+// budget set / budget show: one person's budget lines from a script.
+int budget(const QStringList& arguments)
+{
+    const CommandLine line(
+        arguments, kBudgetHelp,
+        {QStringLiteral("user"), QStringLiteral("category"), QStringLiteral("amount"),
+         QStringLiteral("month"), QStringLiteral("start-day")},
+        {QStringLiteral("total"), QStringLiteral("only-this-month"), QStringLiteral("rollover")});
+    if (helpShown(line))
+        return kExitOk;
+    const QString action = line.onePositional(QStringLiteral("set 或 show"));
+    if (action != QLatin1String("set") && action != QLatin1String("show"))
+        throw UsageError(QStringLiteral("budget 之后应为 set 或 show，而不是“%1”。").arg(action));
+    const QString user = line.required(QStringLiteral("user"));
+    QDate month;
+    if (action == QLatin1String("show") || line.isSet(QStringLiteral("month"))) {
+        const QString text = line.required(QStringLiteral("month"));
+        month = QDate::fromString(text + QStringLiteral("-01"), QStringLiteral("yyyy-MM-dd"));
+        if (!month.isValid() || text.size() != 7)
+            throw UsageError(QStringLiteral("--month 应为 yyyy-mm 格式的月份，而不是“%1”。").arg(text));
+    }
+    std::optional<int> startDay;
+    if (line.isSet(QStringLiteral("start-day"))) {
+        bool ok = false;
+        startDay = line.value(QStringLiteral("start-day")).toInt(&ok);
+        if (!ok || *startDay < 1 || *startDay > budgets::kLatestMonthStart)
+            throw UsageError(QStringLiteral("--start-day 应为 1 到 28 之间的日子。"));
+    }
+    BudgetRow row;
+    if (action == QLatin1String("set")) {
+        const bool total = line.isSet(QStringLiteral("total"));
+        if (total == line.isSet(QStringLiteral("category")) && !(startDay && !total))
+            throw UsageError(QStringLiteral("请给出 --total 或 --category 之一。"));
+        if (total || line.isSet(QStringLiteral("category"))) {
+            const QString amount = line.required(QStringLiteral("amount"));
+            AmountProblem problem = AmountProblem::None;
+            const auto money = Money::parse(amount, &problem);
+            if (!money && problem != AmountProblem::Zero)
+                throw UsageError(
+                    QStringLiteral("--amount 应为 0 到 9999999999.99 之间的金额，而不是“%1”。").arg(amount));
+            row.amount = money.value_or(Money());
+            row.onlyThisMonth = line.isSet(QStringLiteral("only-this-month"));
+            row.rollover = line.isSet(QStringLiteral("rollover"));
+        }
+    } else if (line.isSet(QStringLiteral("total")) || line.isSet(QStringLiteral("category")) ||
+               line.isSet(QStringLiteral("amount")) || startDay) {
+        throw UsageError(QStringLiteral("budget show 只需要 --user 和 --month。"));
+    }
+
+    Ledger ledger(line.ledgerLocation());
+    const QString name = logIn(ledger, user);
+    if (action == QLatin1String("show")) {
+        const BudgetMonth shown = budgets::budgetMonth(ledger, name, month);
+        QString out = QStringLiteral("line,budget,spent,left,state\n");
+        for (const BudgetLine& l : shown.lines)
+            out += QStringList{csvField(l.name, true), l.budget.toString(), l.spent.toString(),
+                               l.left.toString(), budgets::stateText(l.state)}
+                       .join(QLatin1Char(',')) +
+                   QLatin1Char('\n');
+        print(stdout, out);
+        return kExitOk;
+    }
+    if (startDay)
+        budgets::setMonthStart(ledger, name, *startDay);
+    if (!row.amount)
+        return kExitOk;
+    if (line.isSet(QStringLiteral("category"))) {
+        const QString path = trimBlanks(line.value(QStringLiteral("category")));
+        for (const CategoryEntry& e : ledger.categoryEntries(name, RecordType::Expense, true))
+            row.category = e.path() == path ? e.id : row.category;
+        if (row.category == 0)
+            throw AppError(QStringLiteral("用户 %1 没有支出类别“%2”。").arg(name, path));
+    }
+    row.month =
+        month.isValid() ? month : budgets::monthOf(QDate::currentDate(), budgets::monthStart(ledger, name));
+    budgets::setRow(ledger, name, row);
+    print(stdout, QStringLiteral("已设定 %1 %2 起的%3预算：%4\n")
+                      .arg(formatYearMonth(row.month),
+                           row.onlyThisMonth ? QStringLiteral("这一个月") : QStringLiteral("每月"),
+                           row.category ? QStringLiteral("“%1”").arg(
+                                              trimBlanks(line.value(QStringLiteral("category"))))
+                                        : budgets::totalName(),
+                           row.amount->toString()));
+    return kExitOk;
+}
+
 int check(const QStringList& arguments)
 {
     const CommandLine line(arguments, kCheckHelp, {}, {});
@@ -416,10 +525,13 @@ int runCli(const QStringList& arguments)
             return backup(rest);
         if (command == QLatin1String("check"))
             return check(rest);
+        if (command == QLatin1String("budget"))
+            return budget(rest);
         throw UsageError(QStringLiteral("未知的命令“%1”。").arg(command));
     } catch (const UsageError& e) {
         const QStringList commands = {QStringLiteral("report"), QStringLiteral("import"),
-                                      QStringLiteral("backup"), QStringLiteral("check")};
+                                      QStringLiteral("backup"), QStringLiteral("check"),
+                                      QStringLiteral("budget")};
         const QString help = commands.contains(command) ? command + QLatin1Char(' ') : QString();
         print(stderr, QStringLiteral("zendrel-cli: %1请用 zendrel-cli %2--help 查看用法。\n")
                           .arg(oneLine(e.message()), help));

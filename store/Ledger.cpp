@@ -247,6 +247,19 @@ QString Ledger::preference(const QString& user, const QString& name, const QStri
     return value.value_or(fallback);
 }
 
+void Ledger::readAs(const QString& user, const std::function<void(SqlPort&, qint64)>& work)
+{
+    read([&](SqlPort& port) {
+        if (const auto id = findPerson(port, user))
+            work(port, *id);
+    });
+}
+
+void Ledger::writeAs(const QString& user, const std::function<void(SqlPort&, qint64)>& work)
+{
+    write([&](SqlPort& port) { work(port, requirePerson(port, user)); });
+}
+
 void Ledger::setPreference(const QString& user, const QString& name, const QString& value)
 {
     write([&](SqlPort& port) { tables::setSetting(port, requirePerson(port, user), name, value); });

@@ -183,6 +183,12 @@ public:
 
     LedgerBackend& backend() const { return *m_backend; }
 
+    // For the store's own parts kept beside this class (budgets): `work` runs with the key of the
+    // account `user` names, in one read transaction (not at all when there is no such account) or
+    // one write transaction (refused as every write is, and when the account is gone).
+    void readAs(const QString& user, const std::function<void(SqlPort&, qint64 person)>& work);
+    void writeAs(const QString& user, const std::function<void(SqlPort&, qint64 person)>& work);
+
 private:
     // Refuses on a read-only ledger; otherwise the session has changed the ledger from here on.
     void requireWritable();

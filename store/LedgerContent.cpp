@@ -28,6 +28,12 @@ const QVector<LedgerTable>& ledgerTables()
          true},
         {"settings", {"person", "name", "value"}, "itt", "person, name", false},
         {"bill_orders", {"person", "order_no", "date"}, "itt", "person, date, order_no", false, true},
+        {"budgets",
+         {"person", "category", "month", "only_month", "amount", "rollover"},
+         "iItiIi",
+         "person, coalesce(category, 0), month",
+         false,
+         true},
     };
     return tables;
 }

@@ -99,6 +99,19 @@ CREATE TABLE bill_orders (
     PRIMARY KEY (person, date, order_no)
 );
 
+CREATE TABLE budgets (
+    person     bigint NOT NULL REFERENCES people (id) ON DELETE CASCADE,
+    category   bigint,
+    type       text COLLATE "C" NOT NULL DEFAULT '支出' CHECK (type = '支出'),
+    month      text COLLATE "C" NOT NULL CHECK (month ~ '^[0-9]{4}-(0[1-9]|1[0-2])$' AND month >= '0001-01'),
+    only_month integer NOT NULL DEFAULT 0 CHECK (only_month IN (0, 1)),
+    amount     bigint CHECK (amount BETWEEN 0 AND 999999999999),
+    rollover   integer NOT NULL DEFAULT 0 CHECK (rollover IN (0, 1)),
+    FOREIGN KEY (category, person, type) REFERENCES categories (id, person, type) ON DELETE CASCADE
+);
+CREATE UNIQUE INDEX budgets_line ON budgets (person, coalesce(category, 0), month);
+CREATE INDEX budgets_category ON budgets (category);
+
 CREATE VIEW category_paths AS
 SELECT c.id, c.person, c.type, c.name, c.parent, c.offered,
        CASE WHEN c.parent IS NULL THEN c.name ELSE p.name || ' › ' || c.name END AS path
@@ -148,7 +161,19 @@ CREATE TABLE IF NOT EXISTS bill_orders (
     date     date NOT NULL CHECK (date BETWEEN '0001-01-01' AND '9999-12-31'),
     PRIMARY KEY (person, date, order_no)
 );
+CREATE TABLE IF NOT EXISTS budgets (
+    person     bigint NOT NULL REFERENCES people (id) ON DELETE CASCADE,
+    category   bigint,
+    type       text COLLATE "C" NOT NULL DEFAULT '支出' CHECK (type = '支出'),
+    month      text COLLATE "C" NOT NULL CHECK (month ~ '^[0-9]{4}-(0[1-9]|1[0-2])$' AND month >= '0001-01'),
+    only_month integer NOT NULL DEFAULT 0 CHECK (only_month IN (0, 1)),
+    amount     bigint CHECK (amount BETWEEN 0 AND 999999999999),
+    rollover   integer NOT NULL DEFAULT 0 CHECK (rollover IN (0, 1)),
+    FOREIGN KEY (category, person, type) REFERENCES categories (id, person, type) ON DELETE CASCADE
+);
+CREATE UNIQUE INDEX IF NOT EXISTS budgets_line ON budgets (person, coalesce(category, 0), month);
+CREATE INDEX IF NOT EXISTS budgets_category ON budgets (category);
 )SQL";
 
 // The tables in the order their rows can be removed without a key pointing nowhere.
-const char* const kServerTables = "bill_orders, records, bin, drafts, settings, categories, people";
+const char* const kServerTables = "budgets, bill_orders, records, bin, drafts, settings, categories, people";

@@ -109,6 +109,27 @@ CREATE TABLE bill_orders (
     PRIMARY KEY (person, date, order_no)
 ) STRICT, WITHOUT ROWID;
 
+-- A person's budget: an amount of a month for all expense (category NULL: the total budget) or
+-- for one expense category (a level-2 one counts within its parent's line as well). A row stands
+-- from its month on, until the line's next row; with `only_month` it is that month's amount alone.
+-- An amount NULL ends the line from that month. Months are the budget months, named by the
+-- calendar month they start in. `rollover`: what is left (or overspent) carries into the next
+-- month. Added to format 3 later.
+CREATE TABLE budgets (
+    person     INTEGER NOT NULL REFERENCES people (id) ON DELETE CASCADE,
+    category   INTEGER,
+    type       TEXT NOT NULL DEFAULT '支出' CHECK (type = '支出'),
+    month      TEXT NOT NULL CHECK (month GLOB '[0-9][0-9][0-9][0-9]-[01][0-9]'
+                                    AND substr(month, 6, 2) BETWEEN '01' AND '12' AND month >= '0001-01'),
+    only_month INTEGER NOT NULL DEFAULT 0 CHECK (only_month IN (0, 1)),
+    amount     INTEGER CHECK (amount BETWEEN 0 AND 999999999999),
+    rollover   INTEGER NOT NULL DEFAULT 0 CHECK (rollover IN (0, 1)),
+    FOREIGN KEY (category, person, type) REFERENCES categories (id, person, type) ON DELETE CASCADE
+) STRICT;
+-- One total and one line per category for each person and month (NULL counts as the total's key).
+CREATE UNIQUE INDEX budgets_line ON budgets (person, coalesce(category, 0), month);
+CREATE INDEX budgets_category ON budgets (category);
+
 -- For reading the ledger with other tools: names instead of keys, amounts in yuan.
 CREATE VIEW category_paths AS
 SELECT c.id, c.person, c.type, c.name, c.parent, c.offered,

@@ -186,7 +186,7 @@ private Q_SLOTS:
     {
         const Run overview = cli({QStringLiteral("--help")});
         QCOMPARE(overview.exitCode, 0);
-        for (const char* command : {"report", "import", "backup", "check"}) {
+        for (const char* command : {"report", "import", "backup", "check", "budget"}) {
             QVERIFY2(overview.out.contains(QStringLiteral("\n  %1 ").arg(QLatin1String(command))), command);
             const Run help = cli({QLatin1String(command), QStringLiteral("--help")});
             QCOMPARE(help.exitCode, 0);
@@ -468,6 +468,48 @@ private Q_SLOTS:
         QFile::remove(other);
     }
 
+    // Lines set one after another; the months shown as CSV on standard output.
+    void budget_setThenShow_data()
+    {
+        QTest::addColumn<QList<QStringList>>("sets");
+        QTest::addColumn<QString>("month");
+        QTest::addColumn<QString>("expected");
+        const QString header = QStringLiteral("line,budget,spent,left,state\n");
+        QTest::newRow("total over, a category near")
+            << QList<QStringList>{{"--total", "--amount", "500", "--month", "2024-01"},
+                                  {"--category", "餐饮", "--amount", "50", "--month", "2024-01"}}
+            << "2024-01"
+            << header + "总预算,500.00,12397.17,-11897.17,已超支\n餐饮,50.00,47.50,2.50,将超支\n";
+        QTest::newRow("the standing amount goes on, one month's own does not")
+            << QList<QStringList>{{"--category", "交通", "--amount", "10", "--month", "2023-12"},
+                                  {"--category", "交通", "--amount", "0", "--month", "2024-02",
+                                   "--only-this-month"}}
+            << "2024-01" << header + "总预算,500.00,12397.17,-11897.17,已超支\n餐饮,50.00,47.50,2.50,将超支\n"
+                                     "交通,10.00,4.00,6.00,正常\n";
+        QTest::newRow("a category budget set to nothing at all")
+            << QList<QStringList>{} << "2024-02"
+            << header + "总预算,500.00,0.00,500.00,正常\n餐饮,50.00,0.00,50.00,正常\n交通,0.00,0.00,0.00,正常\n";
+        QTest::newRow("a month start of 3 leaves the 2nd to December")
+            << QList<QStringList>{{"--start-day", "3"}} << "2024-01"
+            << header + "总预算,500.00,12361.67,-11861.67,已超支\n餐饮,50.00,12.00,38.00,正常\n"
+                        "交通,10.00,4.00,6.00,正常\n";
+    }
+    void budget_setThenShow()
+    {
+        QFETCH(QList<QStringList>, sets);
+        QFETCH(QString, month);
+        QFETCH(QString, expected);
+        for (const QStringList& set : sets) {
+            const Run run = cli(QStringList{"budget", "set", "--user", "anna"} + set + ledgerArgs());
+            QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+            QVERIFY(run.err.isEmpty());
+        }
+        const Run shown = cli(QStringList{"budget", "show", "--user", "anna", "--month", month} + ledgerArgs());
+        QCOMPARE(shown.exitCode, 0);
+        QCOMPARE(shown.out, expected);
+        QVERIFY(shown.err.isEmpty());
+    }
+
     void failures_exitCodeAndOneLine_data()
     {
         QTest::addColumn<QStringList>("args");
@@ -513,6 +555,27 @@ private Q_SLOTS:
                                     << "secret" << 1 << "是空的";
         QTest::newRow("backup nowhere")
             << QStringList{"backup", "@dir/no/where", "--ledger", ledger} << "-" << 1 << "备份到";
+        const QStringList budget = {"budget", "set", "--user", "anna", "--ledger", ledger};
+        QTest::newRow("budget without set or show")
+            << QStringList{"budget", "--user", "anna", "--ledger", ledger} << "secret" << 2 << "缺少set 或 show";
+        QTest::newRow("budget, neither set nor show")
+            << QStringList(budget).replaceInStrings("set", "list") << "secret" << 2 << "应为 set 或 show";
+        QTest::newRow("budget for total and category at once")
+            << budget + QStringList{"--total", "--category", "餐饮", "--amount", "5"} << "secret" << 2
+            << "--total 或 --category 之一";
+        QTest::newRow("budget amount not an amount")
+            << budget + QStringList{"--total", "--amount", "-5"} << "secret" << 2 << "--amount 应为";
+        QTest::newRow("budget month not a month")
+            << budget + QStringList{"--total", "--amount", "5", "--month", "2024-13"} << "secret" << 2
+            << "--month 应为 yyyy-mm";
+        QTest::newRow("budget start day out of range")
+            << budget + QStringList{"--start-day", "29"} << "secret" << 2 << "1 到 28";
+        QTest::newRow("budget show without month")
+            << QStringList{"budget", "show", "--user", "anna", "--ledger", ledger} << "secret" << 2 << "缺少 --month";
+        QTest::newRow("budget for a category not there")
+            << budget + QStringList{"--category", "旅游", "--amount", "5"} << "secret" << 1 << "没有支出类别“旅游”";
+        QTest::newRow("budget for an income category")
+            << budget + QStringList{"--category", "工资", "--amount", "5"} << "secret" << 1 << "没有支出类别“工资”";
         QTest::newRow("backup into a pipe")
             << QStringList{"backup", "@pipe", "--ledger", ledger} << "-" << 1 << "不是普通文件";
     }

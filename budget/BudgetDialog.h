@@ -1,0 +1,86 @@
+#pragma once
+// The 预算 dialog: a budget month's lines with budget, spent, left, a bar and the state; the month
+// moved back and forth; lines set, changed and ended; the day budget months start on.
+#include "budget/BudgetMonth.h"
+
+#include <QDialog>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QTableWidget;
+class Session;
+
+// Sets one line: which line, its amount, for this month alone or every month from it, rollover.
+class BudgetLineDialog : public QDialog {
+    Q_OBJECT
+public:
+    // `categories`: the user's expense categories; `line` the one to start from (0: the total).
+    BudgetLineDialog(const QVector<CategoryEntry>& categories, const QDate& month, QWidget* parent);
+    void setLine(const BudgetLine& line);
+    // The row to store for the month; valid only while the amount is.
+    BudgetRow row() const;
+
+    QComboBox* lineBox() const { return m_line; }
+    QLineEdit* amountEdit() const { return m_amount; }
+    QRadioButton* everyMonthButton() const { return m_everyMonth; }
+    QRadioButton* thisMonthButton() const { return m_thisMonth; }
+    QCheckBox* rolloverBox() const { return m_rollover; }
+    QPushButton* okButton() const { return m_ok; }
+    QLabel* hintLabel() const { return m_hint; }
+
+private:
+    void checkAmount();
+
+    QDate m_month;
+    QComboBox* m_line = nullptr;
+    QLineEdit* m_amount = nullptr;
+    QRadioButton* m_everyMonth = nullptr;
+    QRadioButton* m_thisMonth = nullptr;
+    QCheckBox* m_rollover = nullptr;
+    QLabel* m_hint = nullptr;
+    QPushButton* m_ok = nullptr;
+};
+
+class BudgetDialog : public QDialog {
+    Q_OBJECT
+public:
+    // Opens on the budget month `today` lies in.
+    BudgetDialog(Session& session, const QDate& today, QWidget* parent);
+
+    const BudgetMonth& shown() const { return m_shown; }
+    // Reads and shows the budget month `month` (any day of its calendar month).
+    void showMonth(const QDate& month);
+    void showPreviousMonth();
+    void showNextMonth();
+    // Sets a line through the line dialog: the selected one, or a new one when none is selected.
+    void editLine();
+    void addLine();
+    // Ends the selected line from the month shown, after asking.
+    void endLine();
+    void setStartDay(int day);
+
+    QTableWidget* lineTable() const { return m_table; }
+    QLabel* monthLabel() const { return m_monthLabel; }
+    QSpinBox* startDayBox() const { return m_startDay; }
+
+private:
+    void runLineDialog(const BudgetLine* line);
+    void fill();
+
+    Session& m_session;
+    BudgetMonth m_shown;
+    QLabel* m_monthLabel = nullptr;
+    QPushButton* m_previous = nullptr;
+    QPushButton* m_next = nullptr;
+    QSpinBox* m_startDay = nullptr;
+    QTableWidget* m_table = nullptr;
+    QPushButton* m_add = nullptr;
+    QPushButton* m_edit = nullptr;
+    QPushButton* m_end = nullptr;
+    QLabel* m_note = nullptr;
+};
