@@ -28,6 +28,14 @@ const QVector<LedgerTable>& ledgerTables()
          true},
         {"settings", {"person", "name", "value"}, "itt", "person, name", false},
         {"bill_orders", {"person", "order_no", "date"}, "itt", "person, date, order_no", false, true},
+        {"recurring_rules",
+         {"id", "person", "type", "category", "category_path", "amount", "note", "unit", "every", "day", "start",
+          "until", "times", "mode", "paused", "remind", "made_from"},
+         "iititittiitTItiit",
+         "id",
+         true,
+         true},
+        {"recurring_occurrences", {"rule", "due", "outcome", "made"}, "ittI", "rule, due", false, true},
     };
     return tables;
 }
