@@ -108,6 +108,7 @@ MainWindow::MainWindow(MainWindowSeams seams, QWidget* parent)
     buildPageBar();
     buildMenu();
     buildHouseholdMenu();
+    buildRecurringMenu();
     buildKeyboard();
 
     const LoginResult login = m_seams.login ? m_seams.login() : runLogin(m_prompts);
@@ -232,6 +233,7 @@ void MainWindow::startSession(const LoginResult& login)
     m_transactionsPage->initDates(today);
     m_expensePage->loadCategories();
     m_incomePage->loadCategories();
+    catchUpRecurring();
     // Rows typed and not saved last time come back; what the bin kept long enough goes.
     m_expensePage->loadDrafts();
     m_incomePage->loadDrafts();

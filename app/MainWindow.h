@@ -59,6 +59,9 @@ public:
     void showHouseholdOverview();
     void setTakesPartInOverview(bool takesPart);
     void showRecycleBin();
+    // 周期记账: the rules dialog, then what is due; the catch-up alone runs at login.
+    void showRecurring();
+    void catchUpRecurring();
     void showAbout();
     // Opens the main menu under its button (F10, the Menu key, the button itself).
     void openMainMenu();
@@ -75,6 +78,7 @@ private:
     void buildPageBar();
     void buildMenu();
     void buildHouseholdMenu();
+    void buildRecurringMenu();
     // The keyboard paths: F10 and the Menu key, Ctrl+S, Ctrl+Q, the menu button as a tab stop,
     // and the 关于 item.
     void buildKeyboard();

@@ -16,7 +16,7 @@ namespace {
 // Lowest first. A folder may include from any folder before it in this list.
 const QStringList kLayers = {QStringLiteral("core"),    QStringLiteral("store"),  QStringLiteral("ui"),
                              QStringLiteral("booking"), QStringLiteral("output"), QStringLiteral("import"),
-                             QStringLiteral("charts"),  QStringLiteral("browse"), QStringLiteral("frame"),
+                             QStringLiteral("charts"),  QStringLiteral("browse"), QStringLiteral("recurring"), QStringLiteral("frame"),
                              QStringLiteral("app"),     QStringLiteral("cli")};
 
 // Every project file of the layers and the project files it includes, as paths from the source root.

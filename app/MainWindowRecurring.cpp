@@ -1,0 +1,57 @@
+// The 周期记账 item of the main window's menu, and the catch-up of recurring entries.
+#include "app/MainWindow.h"
+#include "booking/EntryPage.h"
+#include "recurring/RecurringDialog.h"
+#include "recurring/ReviewDialog.h"
+#include "store/Ledger.h"
+#include "ui/ErrorReport.h"
+#include "ui/Prompts.h"
+#include "ui/Session.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QTimer>
+
+#include <chrono>
+
+void MainWindow::buildRecurringMenu()
+{
+    QAction* exit = m_menu->findChild<QAction*>(QStringLiteral("mnuMenu_Exit"));
+    auto* recurring = new QAction(QStringLiteral("周期记账(&R)…"), m_menu);
+    recurring->setObjectName(QStringLiteral("mnuMenu_Recurring"));
+    connect(recurring, &QAction::triggered, this, guardedSlot([this] { showRecurring(); }));
+    m_menu->insertAction(exit, recurring);
+    m_menu->insertSeparator(exit);
+    // While the program runs, what falls due (after midnight, say) is made within the hour; never
+    // over a dialog that is open.
+    auto* timer = new QTimer(this);
+    timer->setInterval(std::chrono::hours(1));
+    connect(timer, &QTimer::timeout, this, [this] {
+        if (m_session && !QApplication::activeModalWidget())
+            catchUpRecurring();
+    });
+    timer->start();
+}
+
+void MainWindow::showRecurring()
+{
+    RecurringDialog dialog(*m_session, QDate::currentDate(), this);
+    m_prompts.exec(&dialog);
+    // A rule begun in the past, or taken up again, may owe something now.
+    catchUpRecurring();
+}
+
+void MainWindow::catchUpRecurring()
+{
+    guarded([this] {
+        const recurring::CatchUpResult made =
+            recurring::catchUpAndReview(*m_session, QDate::currentDate(), this);
+        if (made.drafted > 0) {
+            m_expensePage->loadDrafts();
+            m_incomePage->loadDrafts();
+        }
+        if (made.booked > 0)
+            m_session->noteRecordsChanged();
+    });
+}
