@@ -93,7 +93,7 @@ RuleDialog::RuleDialog(Session& session, const recurring::Rule& rule, QWidget* p
     often->addWidget(m_every);
     often->addWidget(m_unit);
     often->addWidget(m_day, 1);
-    form->addRow(QStringLiteral("周期(&P)："), often);
+    form->addRow(QStringLiteral("周期："), often);
 
     m_start = datePicker(this, QStringLiteral("dtpRuleStart"), s.start);
     form->addRow(QStringLiteral("开始日期(&S)："), m_start);
