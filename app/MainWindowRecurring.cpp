@@ -18,7 +18,7 @@
 void MainWindow::buildRecurringMenu()
 {
     QAction* exit = m_menu->findChild<QAction*>(QStringLiteral("mnuMenu_Exit"));
-    auto* recurring = new QAction(QStringLiteral("周期记账(&R)…"), m_menu);
+    auto* recurring = new QAction(QStringLiteral("周期记账(&Z)…"), m_menu);
     recurring->setObjectName(QStringLiteral("mnuMenu_Recurring"));
     connect(recurring, &QAction::triggered, this, guardedSlot([this] { showRecurring(); }));
     m_menu->insertAction(exit, recurring);
