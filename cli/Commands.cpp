@@ -327,6 +327,7 @@ int importBill(const QStringList& arguments)
     ImportPlan plan = planImport(bill, mapping, loadImportOptions(ledger, name));
     progress.start(QStringLiteral("检查"));
     markDuplicates(plan, storedRecordsFor(ledger, name, plan), storedOrdersFor(ledger, name, plan));
+    markRecurringMatches(plan, recurringRecordsFor(ledger, name, plan));
     if (!dryRun) {
         progress.start(QStringLiteral("存入"));
         // One transaction: every record is stored, or none.

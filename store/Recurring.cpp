@@ -343,6 +343,28 @@ void skip(Ledger& ledger, const QString& user, qint64 rule, const QDate& due)
     });
 }
 
+QVector<Record> generatedRecords(Ledger& ledger, const QString& user, const QDate& from, const QDate& to)
+{
+    QVector<Record> found;
+    ledger.readBook(user, [&](SqlPort& port, qint64 person) {
+        if (!hasTable(port, "recurring_occurrences"))
+            return;
+        port.query("SELECT r.id, r.date, r.type, coalesce(cp.path, ''), r.amount, r.note FROM "
+                   "recurring_occurrences o"
+                   " JOIN recurring_rules ru ON ru.id = o.rule JOIN records r ON r.id = o.made AND r.person "
+                   "= ru.person"
+                   " LEFT JOIN category_paths cp ON cp.id = r.category"
+                   " WHERE ru.person = ?1 AND o.outcome = 'booked' AND r.date >= ?2 AND r.date <= ?3"
+                   " ORDER BY r.date, r.id",
+                   {person, day(from), day(to)}, [&](const SqlRow& row) {
+                       found.append(Record{row.integer(0), dayOf(row, 1),
+                                           typeFromText(row.text(2)).value_or(RecordType::Expense),
+                                           row.text(3), Money::fromCents(row.integer(4)), row.text(5)});
+                   });
+    });
+    return found;
+}
+
 QString confirmNote(const QString& note)
 {
     const QString mark = QStringLiteral("周期记账，待确认金额");

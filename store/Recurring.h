@@ -77,6 +77,9 @@ QVector<std::pair<QString, QVector<Made>>> catchUpAll(Ledger& ledger, const QDat
 void skip(Ledger& ledger, const QString& user, qint64 rule, const QDate& due);
 // The note a pending row made by a rule carries.
 QString confirmNote(const QString& note);
+// The records the user's rules booked by themselves that are still there, dated from `from` to
+// `to`, by date (for telling a bill's row that repeats one of them).
+QVector<Record> generatedRecords(Ledger& ledger, const QString& user, const QDate& from, const QDate& to);
 
 struct Upcoming {
     QDate due;

@@ -211,6 +211,26 @@ private Q_SLOTS:
         QCOMPARE(rules[1].type, RecordType::Income);
     }
 
+    // What a bill import compares its rows with: the records rules booked and that are still there.
+    void generatedRecords_areTheBookedOnesStillThere()
+    {
+        Ledger ledger(m_ledger);
+        recurring::addRule(ledger, anna, rule("2026-01-31"));
+        recurring::addRule(ledger, anna, rule("2026-01-15", Unit::Month, 1, Mode::Confirm));
+        ledger.insertRecords(
+            anna, {Record{0, d(QStringLiteral("2026-02-28")), RecordType::Expense, QStringLiteral("房租"),
+                          Money::fromCents(300000), QStringLiteral("旧")}});
+        recurring::catchUp(ledger, anna, d(QStringLiteral("2026-03-31")));
+        const QVector<Record> all = records(ledger);
+        QCOMPARE(all.size(), 4); // three booked by the rule, one by hand
+        QVERIFY(ledger.deleteRecord(anna, all[0].id) > 0);
+        const QVector<Record> generated = recurring::generatedRecords(
+            ledger, anna, d(QStringLiteral("2026-01-01")), d(QStringLiteral("2026-03-30")));
+        QCOMPARE(listed(generated), QStringLiteral("2026-02-28 旧 3000.00"));
+        QCOMPARE(generated[0].category, QStringLiteral("房租"));
+        QCOMPARE(generated[0].id, all[2].id); // the rule's, not the one booked by hand
+    }
+
     void badRules_areRefusedWithTheReason_data()
     {
         QTest::addColumn<Rule>("rule");
