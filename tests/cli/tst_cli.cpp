@@ -19,6 +19,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDateEdit>
+#include <QFile>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
@@ -255,6 +256,35 @@ private Q_SLOTS:
                   ledgerArgs());
         QCOMPARE(run.exitCode, 1);
         QVERIFY2(run.err.contains(QStringLiteral("没有编号为")), qPrintable(run.err));
+    }
+
+    // A bill row the bank booked two days after the rent a recurring entry booked is not imported
+    // twice, unless duplicates are included.
+    void recurring_billRowMatchingAGeneratedRecordIsADuplicate()
+    {
+        const QString ledger = fixtures::freshLedger(m_dir.path(), QStringLiteral("matching.zendb"));
+        Ledger(ledger).addUser(QStringLiteral("erin"), QStringLiteral("secret"));
+        const QDate today = QDate::currentDate();
+        const QStringList where = {QStringLiteral("--user"), QStringLiteral("erin"), QStringLiteral("--ledger"), ledger};
+        Run run = cli(QStringList{QStringLiteral("recurring"), QStringLiteral("add"), QStringLiteral("--type"),
+                                  QStringLiteral("支出"), QStringLiteral("--category"), QStringLiteral("房租"),
+                                  QStringLiteral("--amount"), QStringLiteral("3000"), QStringLiteral("--every"),
+                                  QStringLiteral("month"), QStringLiteral("--start"), formatYmd(today.addDays(-2))} +
+                      where);
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QCOMPARE(cli(QStringList{QStringLiteral("catch-up")} + where).exitCode, 0);
+        const QString bill = m_dir.filePath(QStringLiteral("rent-bill.csv"));
+        QFile file(bill);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("交易时间,收/支,金额(元),交易对方\n%1 09:00:00,支出,3000.00,房东\n%2 10:00:00,支出,3000.00,房东\n")
+                       .arg(formatYmd(today), formatYmd(today.addDays(-30)))
+                       .toUtf8());
+        file.close();
+        run = cli(QStringList{QStringLiteral("import"), bill} + where);
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QVERIFY2(run.out.contains(QStringLiteral("记入账本：支出 1 笔，收入 0 笔。")), qPrintable(run.out));
+        QVERIFY2(run.out.contains(QStringLiteral("与周期记账的记录相符：1 行")), qPrintable(run.out));
+        QCOMPARE(Ledger(ledger).findRecords(QStringLiteral("erin"), RecordFilter()).size(), 2);
     }
 
     void recurring_badInputIsNamed_data()
