@@ -109,6 +109,7 @@ MainWindow::MainWindow(MainWindowSeams seams, QWidget* parent)
     buildPageBar();
     buildMenu();
     buildHouseholdMenu();
+    buildRecurringMenu();
     buildKeyboard();
 
     const LoginResult login = m_seams.login ? m_seams.login() : runLogin(m_prompts);
@@ -200,6 +201,7 @@ void MainWindow::buildMenu()
     // Also here: the transactions page offers it only when a period shows records.
     add(QStringLiteral("mnuMenu_Bin"), QStringLiteral("回收站(&N)…"), &MainWindow::showRecycleBin);
     add(QStringLiteral("mnuMenu_Budget"), QStringLiteral("预算(&G)…"), &MainWindow::showBudget);
+    add(QStringLiteral("mnuMenu_Recurring"), QStringLiteral("周期记账(&Z)…"), &MainWindow::showRecurring);
     m_menu->addSeparator();
     QAction* exit = m_menu->addAction(QStringLiteral("退出(&X)"));
     exit->setObjectName(QStringLiteral("mnuMenu_Exit"));
@@ -232,6 +234,7 @@ void MainWindow::startSession(const LoginResult& login)
     m_transactionsPage->initDates(today);
     m_expensePage->loadCategories();
     m_incomePage->loadCategories();
+    catchUpRecurring(true);
     // Rows typed and not saved last time come back; what the bin kept long enough goes.
     m_session->start();
     showMenuPicture(true);

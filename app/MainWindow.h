@@ -58,6 +58,9 @@ public:
     void showRecycleBin();
     // The 预算 dialog on this budget month (app/MainWindowBudget.cpp).
     void showBudget();
+    // 周期记账: the rules dialog, then what is due; the catch-up alone runs at login.
+    void showRecurring();
+    void catchUpRecurring(bool atLogin = false);
     void showAbout();
     // Opens the main menu under its button (F10, the Menu key, the button itself).
     void openMainMenu();
@@ -74,6 +77,7 @@ private:
     void buildPageBar();
     void buildMenu();
     void buildHouseholdMenu();
+    void buildRecurringMenu();
     // The keyboard paths: F10 and the Menu key, Ctrl+S, Ctrl+Q, the menu button as a tab stop,
     // and the 关于 item.
     void buildKeyboard();

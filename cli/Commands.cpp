@@ -14,10 +14,12 @@
 #include "store/Ledger.h"
 #include "store/Postgres.h"
 #include "store/Provision.h"
+#include "store/Recurring.h"
 
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -39,6 +41,8 @@ const char* const kOverview = R"(用法：zendrel-cli <命令> [选项]
   backup   把账本备份到一个文件
   check    检查账本文件是否完好
   budget   设定预算，或以 CSV 显示一个预算月各项的预算、已用、剩余和状态
+  recurring  周期记账：add（添加）、list（列出）、delete（删除）
+  catch-up   记入到期的周期记账（可在定时任务中运行）
 
 每个命令都有 --help，例如：zendrel-cli report --help
 zendrel-cli --version 显示版本和许可证。
@@ -346,6 +350,7 @@ int importBill(const QStringList& arguments)
     ImportPlan plan = planImport(bill, mapping, loadImportOptions(ledger, name));
     progress.start(QStringLiteral("检查"));
     markDuplicates(plan, storedRecordsFor(ledger, name, plan), storedOrdersFor(ledger, name, plan));
+    markRecurringMatches(plan, recurringRecordsFor(ledger, name, plan));
     if (!dryRun) {
         progress.start(QStringLiteral("存入"));
         // One transaction: every record is stored, or none.
@@ -487,6 +492,215 @@ int check(const QStringList& arguments)
     return kExitOk;
 }
 
+const char* const kRecurringHelp = R"(用法：zendrel-cli recurring add|list|delete --user 名称 [选项]
+
+周期记账：房租、工资、订阅等按时重复的收支。到期的记录由 zendrel-cli catch-up 或程序登录时记入。
+
+  add     添加一条周期记账
+  list    列出该用户的周期记账和下次日期
+  delete  删除一条（编号见 list）；已记入的记录保留：recurring delete --user 名称 编号
+
+add 的选项：
+  --type 类型        支出或收入
+  --category 类别    类别名称（二级类别写作“父 › 子”）
+  --amount 金额      金额，例如 3000 或 12.50
+  --note 备注        备注
+  --every 单位       day、week、month 或 year（每天、每周、每月、每年）
+  --interval N       每隔几个单位（默认 1）
+  --day 日           按月时在每月哪一天：1 到 31（短的月份为最后一天）或 last（最后一天）；
+                     默认为开始日期的那一天
+  --start 日期       开始日期，yyyy-mm-dd（默认今天）
+  --until 日期       结束日期（包括这一天）
+  --times N          共记 N 次后结束
+  --mode 方式        book（自动记账，默认）或 confirm（放入待保存列表，确认后保存）
+  --remind 天数      提前几天提醒（默认 0）
+  --from-today       开始日期在过去时，只从今天起记；否则过去的各次在下次 catch-up 时补记
+
+共同选项：
+  --user 名称        用户名称（需要该用户的密码）
+  --ledger 账本      账本文件或 postgresql:// 地址（默认为本地账本）
+  --help             显示这段说明
+)";
+
+const char* const kCatchUpHelp = R"(用法：zendrel-cli catch-up [--user 名称] [选项]
+
+记入所有到今天为止到期、还没有记入的周期记账，按日期先后，每一次只记一次，即使几台电脑
+同时运行也是如此。自动记账的直接存入，需确认的放入待保存列表。没有 --user 时处理所有用户
+（不需要密码，与 backup 相同）。
+
+选项：
+  --user 名称        只处理这个用户（需要该用户的密码）
+  --ledger 账本      账本文件或 postgresql:// 地址（默认为本地账本）
+  --help             显示这段说明
+)";
+
+int intOption(const CommandLine& line, const QString& name, int least, int most, int fallback)
+{
+    if (!line.isSet(name))
+        return fallback;
+    bool ok = false;
+    const int n = line.value(name).trimmed().toInt(&ok);
+    if (!ok || n < least || n > most)
+        throw UsageError(QStringLiteral("--%1 应为 %2 到 %3 之间的整数，而不是“%4”。")
+                             .arg(name)
+                             .arg(least)
+                             .arg(most)
+                             .arg(line.value(name)));
+    return n;
+}
+
+recurring::Rule ruleOptions(const CommandLine& line)
+{
+    recurring::Rule rule;
+    const auto type = typeFromText(line.required(QStringLiteral("type")));
+    if (!type)
+        throw UsageError(
+            QStringLiteral("--type 应为 支出 或 收入，而不是“%1”。").arg(line.value(QStringLiteral("type"))));
+    rule.type = *type;
+    rule.category = line.required(QStringLiteral("category")).trimmed();
+    const auto amount = Money::parse(line.required(QStringLiteral("amount")));
+    if (!amount || amount->cents() < 1)
+        throw UsageError(QStringLiteral("--amount 应为 0.01 以上的金额，而不是“%1”。")
+                             .arg(line.value(QStringLiteral("amount"))));
+    rule.amount = *amount;
+    rule.note = line.value(QStringLiteral("note"));
+    recurrence::Schedule& s = rule.schedule;
+    if (!recurrence::unitFromName(line.required(QStringLiteral("every")).trimmed().toLower(), &s.unit))
+        throw UsageError(QStringLiteral("--every 应为 day、week、month 或 year，而不是“%1”。")
+                             .arg(line.value(QStringLiteral("every"))));
+    s.every = intOption(line, QStringLiteral("interval"), 1, recurrence::kLongestStep, 1);
+    if (line.isSet(QStringLiteral("day"))) {
+        if (s.unit != recurrence::Unit::Month)
+            throw UsageError(QStringLiteral("--day 只用于 --every month。"));
+        s.day = line.value(QStringLiteral("day")).trimmed().toLower() == QLatin1String("last")
+                    ? recurrence::kLastDay
+                    : intOption(line, QStringLiteral("day"), 1, 31, 1);
+    }
+    s.start = line.isSet(QStringLiteral("start")) ? dateOption(line, QStringLiteral("start"))
+                                                  : QDate::currentDate();
+    if (line.isSet(QStringLiteral("until")) && line.isSet(QStringLiteral("times")))
+        throw UsageError(QStringLiteral("--until 和 --times 只能选一个。"));
+    if (line.isSet(QStringLiteral("until"))) {
+        s.end = recurrence::End::OnDate;
+        s.until = dateOption(line, QStringLiteral("until"));
+    } else if (line.isSet(QStringLiteral("times"))) {
+        s.end = recurrence::End::AfterTimes;
+        s.times = intOption(line, QStringLiteral("times"), 1, 1000000, 1);
+    }
+    const QString mode = line.isSet(QStringLiteral("mode"))
+                             ? line.value(QStringLiteral("mode")).trimmed().toLower()
+                             : QStringLiteral("book");
+    if (mode != QLatin1String("book") && mode != QLatin1String("confirm"))
+        throw UsageError(QStringLiteral("--mode 应为 book 或 confirm，而不是“%1”。").arg(mode));
+    rule.mode = mode == QLatin1String("book") ? recurring::Mode::Book : recurring::Mode::Confirm;
+    rule.remindDays = intOption(line, QStringLiteral("remind"), 0, recurring::kLongestReminder, 0);
+    const QString wrong = recurring::problem(rule);
+    if (!wrong.isEmpty())
+        throw UsageError(wrong);
+    return rule;
+}
+
+QString ruleLine(const recurring::Rule& r)
+{
+    const QDate next = recurring::nextDue(r);
+    return QStringLiteral("%1  %2  %3  %4  %5  %6  %7%8%9\n")
+        .arg(r.id)
+        .arg(typeText(r.type), r.category, r.amount.toString(), recurrence::describe(r.schedule),
+             recurring::modeText(r.mode))
+        .arg(next.isValid() ? QStringLiteral("下次 ") + formatYmd(next) : QStringLiteral("已结束"),
+             r.paused ? QStringLiteral("  已暂停") : QString(),
+             r.note.isEmpty() ? QString() : QStringLiteral("  ") + r.note);
+}
+
+int recurringCommand(const QStringList& arguments)
+{
+    // The action comes first; options without one name none.
+    const QString action = arguments.value(0).startsWith(QLatin1Char('-')) ? QString() : arguments.value(0);
+    const CommandLine line(action.isEmpty() ? arguments : arguments.mid(1), kRecurringHelp,
+                           {QStringLiteral("user"), QStringLiteral("type"), QStringLiteral("category"),
+                            QStringLiteral("amount"), QStringLiteral("note"), QStringLiteral("every"),
+                            QStringLiteral("interval"), QStringLiteral("day"), QStringLiteral("start"),
+                            QStringLiteral("until"), QStringLiteral("times"), QStringLiteral("mode"),
+                            QStringLiteral("remind")},
+                           {QStringLiteral("from-today")});
+    if (helpShown(line))
+        return kExitOk;
+    if (action.isEmpty())
+        throw UsageError(QStringLiteral("缺少 add、list 或 delete。"));
+    if (action != QLatin1String("add") && action != QLatin1String("list") &&
+        action != QLatin1String("delete"))
+        throw UsageError(QStringLiteral("未知的操作“%1”：应为 add、list 或 delete。").arg(action));
+    const QString user = line.required(QStringLiteral("user"));
+    if (action == QLatin1String("add")) {
+        line.noPositional();
+        recurring::Rule rule = ruleOptions(line);
+        const QDate today = QDate::currentDate();
+        if (line.isSet(QStringLiteral("from-today")) && rule.schedule.start < today)
+            rule.madeFrom = today;
+        Ledger ledger(line.ledgerLocation());
+        const QString name = logIn(ledger, user);
+        rule.id = recurring::addRule(ledger, name, rule);
+        const QDate start = rule.madeFrom.isValid() ? rule.madeFrom : rule.schedule.start;
+        const int past = int(recurrence::between(rule.schedule, start, today).size());
+        print(stdout, QStringLiteral("已添加周期记账 %1。\n").arg(rule.id));
+        if (past > 0)
+            print(stdout, QStringLiteral("到今天已到期 %1 次，将在下次 catch-up 或登录时记入。\n").arg(past));
+        return kExitOk;
+    }
+    Ledger ledger(line.ledgerLocation());
+    const QString name = logIn(ledger, user);
+    const QVector<recurring::Rule> rules = recurring::rules(ledger, name);
+    if (action == QLatin1String("list")) {
+        line.noPositional();
+        if (rules.isEmpty())
+            print(stdout, QStringLiteral("用户 %1 没有周期记账。\n").arg(name));
+        for (const recurring::Rule& r : rules)
+            print(stdout, ruleLine(r));
+        return kExitOk;
+    }
+    const QString typed = line.onePositional(QStringLiteral("要删除的编号"));
+    bool ok = false;
+    const qint64 id = typed.trimmed().toLongLong(&ok);
+    const bool known = ok && std::any_of(rules.cbegin(), rules.cend(),
+                                         [id](const recurring::Rule& r) { return r.id == id; });
+    if (!known)
+        throw AppError(QStringLiteral("用户 %1 没有编号为“%2”的周期记账。").arg(name, typed));
+    recurring::deleteRule(ledger, name, id);
+    print(stdout, QStringLiteral("已删除周期记账 %1；已记入的记录保留。\n").arg(id));
+    return kExitOk;
+}
+
+QString madeSummary(const QString& user, const QVector<recurring::Made>& made)
+{
+    const auto booked = std::count_if(made.cbegin(), made.cend(), [](const recurring::Made& m) {
+        return m.outcome == recurring::Outcome::Booked;
+    });
+    if (made.isEmpty())
+        return QStringLiteral("%1：没有到期的周期记账。\n").arg(user);
+    return QStringLiteral("%1：记账 %2 笔，放入待保存列表 %3 笔。\n")
+        .arg(user)
+        .arg(booked)
+        .arg(made.size() - booked);
+}
+
+int catchUpCommand(const QStringList& arguments)
+{
+    const CommandLine line(arguments, kCatchUpHelp, {QStringLiteral("user")}, {});
+    if (helpShown(line))
+        return kExitOk;
+    line.noPositional();
+    Ledger ledger(line.ledgerLocation());
+    const QDate today = QDate::currentDate();
+    if (line.isSet(QStringLiteral("user"))) {
+        const QString name = logIn(ledger, line.value(QStringLiteral("user")));
+        print(stdout, madeSummary(name, recurring::catchUp(ledger, name, today)));
+        return kExitOk;
+    }
+    for (const auto& [name, made] : recurring::catchUpAll(ledger, today))
+        print(stdout, madeSummary(name, made));
+    return kExitOk;
+}
+
 } // namespace
 
 bool paintsPages(const QStringList& arguments)
@@ -527,11 +741,16 @@ int runCli(const QStringList& arguments)
             return check(rest);
         if (command == QLatin1String("budget"))
             return budget(rest);
+        if (command == QLatin1String("recurring"))
+            return recurringCommand(rest);
+        if (command == QLatin1String("catch-up"))
+            return catchUpCommand(rest);
         throw UsageError(QStringLiteral("未知的命令“%1”。").arg(command));
     } catch (const UsageError& e) {
-        const QStringList commands = {QStringLiteral("report"), QStringLiteral("import"),
-                                      QStringLiteral("backup"), QStringLiteral("check"),
-                                      QStringLiteral("budget")};
+        const QStringList commands = {QStringLiteral("report"),    QStringLiteral("import"),
+                                      QStringLiteral("backup"),    QStringLiteral("check"),
+                                      QStringLiteral("budget"),    QStringLiteral("recurring"),
+                                      QStringLiteral("catch-up")};
         const QString help = commands.contains(command) ? command + QLatin1Char(' ') : QString();
         print(stderr, QStringLiteral("zendrel-cli: %1请用 zendrel-cli %2--help 查看用法。\n")
                           .arg(oneLine(e.message()), help));

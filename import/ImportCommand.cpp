@@ -51,8 +51,19 @@ std::optional<BillImport> runBillImport(Session& session, QWidget* parent, Mappi
                                       QStringLiteral("无法保存导入设置：%1").arg(e.message()));
         }
     };
-    ImportDialog dialog(table, startingMapping(table.headers, memory), known, parent, options, knownOrders,
-                        &session.prompts(), saveOptions);
+    ImportDialog dialog(table, startingMapping(table.headers, memory), known, parent,
+                        options, knownOrders, &session.prompts(), saveOptions);
+    // Rows that repeat what a recurring entry booked are duplicates too.
+    QDate generatedFirst, generatedLast;
+    QVector<Record> generated;
+    dialog.setRecurringRecords([&](const ImportPlan& plan) {
+        if (plan.firstDate() != generatedFirst || plan.lastDate() != generatedLast) {
+            generatedFirst = plan.firstDate();
+            generatedLast = plan.lastDate();
+            generated = recurringRecordsFor(session.ledger(), session.user(), plan);
+        }
+        return generated;
+    });
     busy.release();
     if (session.prompts().exec(&dialog) != QDialog::Accepted)
         return std::nullopt;

@@ -220,8 +220,16 @@ void ImportDialog::replan()
     }
     if (m_knownRecords)
         markDuplicates(m_plan, m_knownRecords(m_plan), m_knownOrders ? m_knownOrders(m_plan) : QSet<QString>());
+    if (m_recurringRecords)
+        markRecurringMatches(m_plan, m_recurringRecords(m_plan));
     m_previewModel->setRows(m_plan.rows);
     showCounts();
+}
+
+void ImportDialog::setRecurringRecords(KnownRecords generated)
+{
+    m_recurringRecords = std::move(generated);
+    replan();
 }
 
 void ImportDialog::setSkipRedPackets(bool skip)

@@ -42,6 +42,8 @@ public:
     const ImportOptions& options() const { return m_options; }
     // Leaves red packets out of the import (kept as the user's setting), or books them again.
     void setSkipRedPackets(bool skip);
+    // The records recurring entries booked over a plan's dates: rows that repeat one are duplicates.
+    void setRecurringRecords(KnownRecords generated);
 
 private:
     void chooseCategory();
@@ -53,6 +55,7 @@ private:
     BillMapping m_mapping;
     KnownRecords m_knownRecords;
     KnownOrders m_knownOrders;
+    KnownRecords m_recurringRecords;
     ImportOptions m_options;
     Prompts* m_prompts = nullptr;
     SaveOptions m_saveOptions;

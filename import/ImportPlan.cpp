@@ -1,12 +1,16 @@
 #include "import/ImportPlan.h"
 
+#include "core/Dates.h"
 #include "core/Text.h"
 #include "store/Ledger.h"
+#include "store/Recurring.h"
 
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 #include <QVarLengthArray>
+
+#include <cstdlib>
 
 namespace {
 
@@ -15,6 +19,8 @@ const QString kOrderMark = QStringLiteral("单号 ");
 const QString kRefundIncome = QStringLiteral("退款的原支出不在这个账单中，记为收入");
 const QString kRulesSetting = QStringLiteral("import/categoryRules");
 const QString kRedPacketSetting = QStringLiteral("import/skipRedPackets");
+// How many days a bank may book a recurring payment before or after its day.
+constexpr int kRecurringSlack = 3;
 
 // The text without the characters up to U+0020 at either end, as trimBlanks() leaves it.
 QStringView withoutBlanks(QStringView text)
@@ -716,6 +722,35 @@ void markDuplicates(ImportPlan& plan, const QVector<Record>& known, const QSet<Q
         if (!row.orderNo.isEmpty())
             ordersInBill.insert(row.orderNo);
     }
+}
+
+void markRecurringMatches(ImportPlan& plan, const QVector<Record>& generated)
+{
+    QVector<bool> used(generated.size(), false);
+    for (ImportRow& row : plan.rows) {
+        if (row.status != ImportRow::Status::New)
+            continue;
+        for (int i = 0; i < generated.size(); ++i) {
+            const Record& g = generated[i];
+            if (used[i] || g.type != row.record.type || g.amount != row.record.amount ||
+                std::abs(g.date.daysTo(row.record.date)) > kRecurringSlack)
+                continue;
+            used[i] = true;
+            row.status = ImportRow::Status::Duplicate;
+            row.reason = QStringLiteral("与周期记账 %1 %2 的记录相符").arg(formatYmd(g.date), g.category);
+            row.cause = QStringLiteral("与周期记账的记录相符");
+            break;
+        }
+    }
+}
+
+QVector<Record> recurringRecordsFor(Ledger& ledger, const QString& user, const ImportPlan& plan)
+{
+    const QDate first = plan.firstDate();
+    if (!first.isValid())
+        return {};
+    return recurring::generatedRecords(ledger, user, first.addDays(-kRecurringSlack),
+                                       plan.lastDate().addDays(kRecurringSlack));
 }
 
 QVector<Record> storedRecordsFor(Ledger& ledger, const QString& user, const ImportPlan& plan)

@@ -129,6 +129,13 @@ QStringList ordersInNote(const QString& note);
 // twice in the bill marks its second row too. Rows marked before are looked at again.
 void markDuplicates(ImportPlan& plan, const QVector<Record>& known, const QSet<QString>& knownOrders = {});
 
+// Marks the new rows that repeat a record a recurring entry booked by itself: the same type and
+// amount within 3 days of it (the bank books the rent a day or two apart), one record for one row.
+// Run after markDuplicates; the rows stay importable as any duplicate.
+void markRecurringMatches(ImportPlan& plan, const QVector<Record>& generated);
+// The records the user's recurring entries booked, over the dates of the plan's rows and 3 days around.
+QVector<Record> recurringRecordsFor(Ledger& ledger, const QString& user, const ImportPlan& plan);
+
 // The user's stored records over the dates of the plan's rows.
 QVector<Record> storedRecordsFor(Ledger& ledger, const QString& user, const ImportPlan& plan);
 // The order numbers the ledger keeps for the user's imported records over the same dates.

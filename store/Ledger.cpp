@@ -153,6 +153,19 @@ qint64 Ledger::requirePerson(SqlPort& port, const QString& user)
     return *id;
 }
 
+void Ledger::readBook(const QString& user, const std::function<void(SqlPort&, qint64)>& work)
+{
+    read([&](SqlPort& port) {
+        if (const auto person = findPerson(port, user))
+            work(port, *person);
+    });
+}
+
+void Ledger::writeBook(const QString& user, const std::function<void(SqlPort&, qint64)>& work)
+{
+    write([&](SqlPort& port) { work(port, requirePerson(port, user)); });
+}
+
 void Ledger::addUser(const QString& name, const QString& password)
 {
     if (name.isEmpty() || characterCount(name) > kLongestUserName)

@@ -181,6 +181,12 @@ public:
     // Grows when the connection that hears those changes was lost and made again (servers only).
     int connectionsWatched() const;
 
+    // Runs `work` in one transaction with the key of `user`'s account, for what a person's book
+    // keeps in tables of its own (recurring entries). A read of an account that is not there runs
+    // nothing; a write is refused on a read-only ledger and for an account that is gone.
+    void readBook(const QString& user, const std::function<void(SqlPort&, qint64 person)>& work);
+    void writeBook(const QString& user, const std::function<void(SqlPort&, qint64 person)>& work);
+
     LedgerBackend& backend() const { return *m_backend; }
 
     // For the store's own parts kept beside this class (budgets): `work` runs with the key of the

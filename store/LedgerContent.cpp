@@ -34,6 +34,14 @@ const QVector<LedgerTable>& ledgerTables()
          "person, coalesce(category, 0), month",
          false,
          true},
+        {"recurring_rules",
+         {"id", "person", "type", "category", "category_path", "amount", "note", "unit", "every", "day", "start",
+          "until", "times", "mode", "paused", "remind", "made_from"},
+         "iititittiitTItiit",
+         "id",
+         true,
+         true},
+        {"recurring_occurrences", {"rule", "due", "outcome", "made"}, "ittI", "rule, due", false, true},
     };
     return tables;
 }

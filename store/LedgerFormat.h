@@ -14,7 +14,7 @@ class SqlDb;
 // Tables added to format 3 after it was first made: a ledger that lacks one gets it when it is opened
 // for writing, and nothing else changes. A new table of the format is added to this list (and to the
 // server's added schema) so that ledgers made before it get it.
-constexpr const char* kLaterTables[] = {"bill_orders", "budgets"};
+constexpr const char* kLaterTables[] = {"bill_orders", "budgets", "recurring_rules", "recurring_occurrences"};
 
 // Whether the open ledger of this format lacks one of the tables added later.
 bool lacksLaterTables(SqlDb& db);

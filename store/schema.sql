@@ -129,6 +129,41 @@ CREATE TABLE budgets (
 -- One total and one line per category for each person and month (NULL counts as the total's key).
 CREATE UNIQUE INDEX budgets_line ON budgets (person, coalesce(category, 0), month);
 CREATE INDEX budgets_category ON budgets (category);
+-- Recurring entries of a person: a record made again and again by a schedule (see core/Recurrence.h).
+-- `category` is the key of the category when the rule was saved, `category_path` its path then, for
+-- when the key is gone (categories merged). `made_from`: no occurrence before this day is made (an
+-- edit changes the future only). Added to format 3 later, as bill_orders.
+CREATE TABLE recurring_rules (
+    id            INTEGER PRIMARY KEY AUTOINCREMENT,
+    person        INTEGER NOT NULL REFERENCES people (id) ON DELETE CASCADE,
+    type          TEXT NOT NULL CHECK (type IN ('支出', '收入')),
+    category      INTEGER NOT NULL,
+    category_path TEXT NOT NULL CHECK (length(category_path) <= 4194304),
+    amount        INTEGER NOT NULL CHECK (amount BETWEEN 1 AND 999999999999),
+    note          TEXT NOT NULL DEFAULT '' CHECK (length(note) <= 4194304),
+    unit          TEXT NOT NULL CHECK (unit IN ('day', 'week', 'month', 'year')),
+    every         INTEGER NOT NULL CHECK (every BETWEEN 1 AND 1000),
+    day           INTEGER NOT NULL CHECK (day BETWEEN -1 AND 31), -- 0 the start's day, -1 the last
+    start         TEXT NOT NULL CHECK (date(start, '+0 days') IS start),
+    until         TEXT CHECK (until IS NULL OR date(until, '+0 days') IS until),
+    times         INTEGER CHECK (times IS NULL OR times >= 1),
+    mode          TEXT NOT NULL CHECK (mode IN ('book', 'confirm')),
+    paused        INTEGER NOT NULL DEFAULT 0 CHECK (paused IN (0, 1)),
+    remind        INTEGER NOT NULL DEFAULT 0 CHECK (remind BETWEEN 0 AND 365), -- days ahead
+    made_from     TEXT NOT NULL CHECK (date(made_from, '+0 days') IS made_from)
+) STRICT;
+CREATE INDEX recurring_rules_person ON recurring_rules (person);
+
+-- Each occurrence of a rule that came due, once: what became of it. `made` is the record (booked)
+-- or the pending row (drafted) it made; a record deleted later leaves its row here, so it is not
+-- made again.
+CREATE TABLE recurring_occurrences (
+    rule    INTEGER NOT NULL REFERENCES recurring_rules (id) ON DELETE CASCADE,
+    due     TEXT NOT NULL CHECK (date(due, '+0 days') IS due),
+    outcome TEXT NOT NULL CHECK (outcome IN ('booked', 'drafted', 'skipped')),
+    made    INTEGER,
+    PRIMARY KEY (rule, due)
+) STRICT, WITHOUT ROWID;
 
 -- For reading the ledger with other tools: names instead of keys, amounts in yuan.
 CREATE VIEW category_paths AS

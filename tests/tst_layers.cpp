@@ -14,10 +14,11 @@
 namespace {
 
 // Lowest first. A folder may include from any folder before it in this list.
-const QStringList kLayers = {QStringLiteral("core"),   QStringLiteral("store"),   QStringLiteral("ui"),
-                             QStringLiteral("budget"), QStringLiteral("booking"), QStringLiteral("output"),
-                             QStringLiteral("import"), QStringLiteral("charts"),  QStringLiteral("browse"),
-                             QStringLiteral("frame"),  QStringLiteral("app"),     QStringLiteral("cli")};
+const QStringList kLayers = {QStringLiteral("core"),      QStringLiteral("store"),   QStringLiteral("ui"),
+                             QStringLiteral("budget"),    QStringLiteral("booking"), QStringLiteral("output"),
+                             QStringLiteral("import"),    QStringLiteral("charts"),  QStringLiteral("browse"),
+                             QStringLiteral("recurring"), QStringLiteral("frame"),   QStringLiteral("app"),
+                             QStringLiteral("cli")};
 
 // Every project file of the layers and the project files it includes, as paths from the source root.
 QHash<QString, QStringList> includeGraph()

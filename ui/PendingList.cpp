@@ -101,6 +101,13 @@ void PendingList::loadDrafts()
     }
 }
 
+void PendingList::reload()
+{
+    m_rows = m_session.ledger().drafts(m_session.user());
+    for (RecordType type : {RecordType::Expense, RecordType::Income})
+        Q_EMIT changed(type);
+}
+
 void PendingList::changedTypes(const QVector<Record>& rows)
 {
     for (RecordType type : {RecordType::Expense, RecordType::Income}) {

@@ -38,6 +38,9 @@ public:
     // The drafts the last session left, listed again (the list is replaced by them). Says
     // restored() for each type that got rows back.
     void loadDrafts();
+    // The list read again from the ledger, after another command of this window (the catch-up of
+    // recurring entries) put drafts in or took them out.
+    void reload();
 
 Q_SIGNALS:
     // The rows of `type` changed.

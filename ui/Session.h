@@ -51,6 +51,9 @@ public:
     QString undo();
     // Stores new records in their order, all or none, the drafts named going in the same transaction.
     void insertRecords(const QVector<Record>& records, const QVector<qint64>& draftIds = {});
+    // Records the ledger stored by a rule of the user's (recurring entries) are announced as if
+    // stored here.
+    void announceRecordsStored() { Q_EMIT recordsChanged(); }
     // Puts entries of the recycle bin back among the records, in this order; what was restored
     // before a failure stays restored.
     void restoreFromBin(const QVector<qint64>& binIds);

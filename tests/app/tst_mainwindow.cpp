@@ -111,8 +111,9 @@ private Q_SLOTS:
                               QStringLiteral("删除 anna(&D)"), QStringLiteral("-"), QStringLiteral("备份数据(&B)"),
                               QStringLiteral("从备份中恢复数据(&R)"), QStringLiteral("从自动备份恢复(&T)…"),
                               QStringLiteral("-"), QStringLiteral("导入(&I)…"), QStringLiteral("回收站(&N)…"),
-                              QStringLiteral("预算(&G)…"), QStringLiteral("-"), QStringLiteral("家庭总览(&H)…"), QStringLiteral("参加家庭总览(&J)"),
-                              QStringLiteral("-"), QStringLiteral("关于 Zendrel(&A)…"), QStringLiteral("-"),
+                              QStringLiteral("预算(&G)…"), QStringLiteral("周期记账(&Z)…"), QStringLiteral("-"),
+                              QStringLiteral("家庭总览(&H)…"), QStringLiteral("参加家庭总览(&J)"), QStringLiteral("-"),
+                              QStringLiteral("关于 Zendrel(&A)…"), QStringLiteral("-"),
                               QStringLiteral("退出(&X)")}));
         QCOMPARE(menu->defaultAction(), menuItem(*m->window, "mnuMenu_SwitchUser"));
     }

@@ -2,12 +2,14 @@
 // write for the same period, the import stores a bill in one transaction with the menu's rules,
 // backup and check work on the ledger file, and every failure has its exit code and one line.
 #include "browse/TransactionsPage.h"
+#include "core/Dates.h"
 #include "core/Version.h"
 #include "import/BillMapping.h"
 #include "import/BillTable.h"
 #include "output/PrintPreview.h"
 #include "store/Backup.h"
 #include "store/Ledger.h"
+#include "store/Recurring.h"
 #include "store/Sqlite.h"
 #include "tests/import/ImportTesting.h"
 #include "tests/output/SheetReader.h"
@@ -17,6 +19,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDateEdit>
+#include <QFile>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
@@ -186,7 +189,7 @@ private Q_SLOTS:
     {
         const Run overview = cli({QStringLiteral("--help")});
         QCOMPARE(overview.exitCode, 0);
-        for (const char* command : {"report", "import", "backup", "check", "budget"}) {
+        for (const char* command : {"report", "import", "backup", "check", "budget", "recurring", "catch-up"}) {
             QVERIFY2(overview.out.contains(QStringLiteral("\n  %1 ").arg(QLatin1String(command))), command);
             const Run help = cli({QLatin1String(command), QStringLiteral("--help")});
             QCOMPARE(help.exitCode, 0);
@@ -194,6 +197,148 @@ private Q_SLOTS:
                      qPrintable(help.out));
             QVERIFY(help.err.isEmpty());
         }
+    }
+
+    // A rule begun in the past makes its past occurrences at the next catch-up, once; --from-today
+    // only from today on. Catch-up without --user serves every account without a password.
+    void recurring_addListCatchUpDelete_data()
+    {
+        QTest::addColumn<bool>("fromToday");
+        QTest::addColumn<int>("made");
+        QTest::newRow("the past too") << false << 10;
+        QTest::newRow("from today") << true << 1;
+    }
+    void recurring_addListCatchUpDelete()
+    {
+        QFETCH(bool, fromToday);
+        QFETCH(int, made);
+        const QString user = fromToday ? QStringLiteral("carol") : QStringLiteral("dora");
+        Ledger(m_ledger).addUser(user, QStringLiteral("secret"));
+        const QDate today = QDate::currentDate();
+        QStringList add = {QStringLiteral("recurring"), QStringLiteral("add"),    QStringLiteral("--user"),
+                           user,                        QStringLiteral("--type"), QStringLiteral("支出"),
+                           QStringLiteral("--category"), QStringLiteral("宽带"), QStringLiteral("--amount"),
+                           QStringLiteral("99.5"),      QStringLiteral("--every"), QStringLiteral("day"),
+                           QStringLiteral("--start"),   formatYmd(today.addDays(-9))};
+        if (fromToday)
+            add << QStringLiteral("--from-today");
+        Run run = cli(add + ledgerArgs());
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QVERIFY2(run.out.startsWith(QStringLiteral("已添加周期记账 ")), qPrintable(run.out));
+        QVERIFY2(run.out.contains(QStringLiteral("到今天已到期 %1 次").arg(made)), qPrintable(run.out));
+
+        run = cli(QStringList{QStringLiteral("recurring"), QStringLiteral("list"), QStringLiteral("--user"), user} +
+                  ledgerArgs());
+        QCOMPARE(run.exitCode, 0);
+        const QString next = formatYmd(fromToday ? today : today.addDays(-9));
+        QVERIFY2(run.out.contains(QStringLiteral("  支出  宽带  99.50  每天  自动记账  下次 %1\n").arg(next)),
+                 qPrintable(run.out));
+        const QString id = run.out.section(QLatin1Char(' '), 0, 0);
+
+        run = cli(QStringList{QStringLiteral("catch-up"), QStringLiteral("--user"), user} + ledgerArgs());
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QCOMPARE(run.out, QStringLiteral("%1：记账 %2 笔，放入待保存列表 0 笔。\n").arg(user).arg(made));
+        // Again, for everyone: nothing is made twice.
+        run = cli(QStringList{QStringLiteral("catch-up")} + ledgerArgs(), QString());
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QVERIFY2(run.out.contains(QStringLiteral("%1：没有到期的周期记账。\n").arg(user)), qPrintable(run.out));
+        QCOMPARE(Ledger(m_ledger).findRecords(user, RecordFilter()).size(), made);
+
+        run = cli(QStringList{QStringLiteral("recurring"), QStringLiteral("delete"), QStringLiteral("--user"), user,
+                              id} +
+                  ledgerArgs());
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        Ledger after(m_ledger);
+        QCOMPARE(recurring::rules(after, user).size(), 0);
+        QCOMPARE(Ledger(m_ledger).findRecords(user, RecordFilter()).size(), made); // the records stay
+        run = cli(QStringList{QStringLiteral("recurring"), QStringLiteral("delete"), QStringLiteral("--user"), user,
+                              id} +
+                  ledgerArgs());
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains(QStringLiteral("没有编号为")), qPrintable(run.err));
+    }
+
+    // A bill row the bank booked two days after the rent a recurring entry booked is not imported
+    // twice, unless duplicates are included.
+    void recurring_billRowMatchingAGeneratedRecordIsADuplicate()
+    {
+        const QString ledger = fixtures::freshLedger(m_dir.path(), QStringLiteral("matching.zendb"));
+        Ledger(ledger).addUser(QStringLiteral("erin"), QStringLiteral("secret"));
+        const QDate today = QDate::currentDate();
+        const QStringList where = {QStringLiteral("--user"), QStringLiteral("erin"), QStringLiteral("--ledger"), ledger};
+        Run run = cli(QStringList{QStringLiteral("recurring"), QStringLiteral("add"), QStringLiteral("--type"),
+                                  QStringLiteral("支出"), QStringLiteral("--category"), QStringLiteral("房租"),
+                                  QStringLiteral("--amount"), QStringLiteral("3000"), QStringLiteral("--every"),
+                                  QStringLiteral("month"), QStringLiteral("--start"), formatYmd(today.addDays(-2))} +
+                      where);
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QCOMPARE(cli(QStringList{QStringLiteral("catch-up")} + where).exitCode, 0);
+        const QString bill = m_dir.filePath(QStringLiteral("rent-bill.csv"));
+        QFile file(bill);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("交易时间,收/支,金额(元),交易对方\n%1 09:00:00,支出,3000.00,房东\n%2 10:00:00,支出,3000.00,房东\n")
+                       .arg(formatYmd(today), formatYmd(today.addDays(-30)))
+                       .toUtf8());
+        file.close();
+        run = cli(QStringList{QStringLiteral("import"), bill} + where);
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QVERIFY2(run.out.contains(QStringLiteral("记入账本：支出 1 笔，收入 0 笔。")), qPrintable(run.out));
+        QVERIFY2(run.out.contains(QStringLiteral("与周期记账的记录相符：1 行")), qPrintable(run.out));
+        QCOMPARE(Ledger(ledger).findRecords(QStringLiteral("erin"), RecordFilter()).size(), 2);
+    }
+
+    void recurring_badInputIsNamed_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("words");
+        const QStringList base = {QStringLiteral("--user"), QStringLiteral("anna"), QStringLiteral("--type"),
+                                  QStringLiteral("支出"), QStringLiteral("--category"), QStringLiteral("房租")};
+        const auto add = [&base](const QStringList& more) {
+            return QStringList{QStringLiteral("recurring"), QStringLiteral("add")} + base + more;
+        };
+        const QStringList monthly = {QStringLiteral("--amount"), QStringLiteral("3000"), QStringLiteral("--every"),
+                                     QStringLiteral("month")};
+        QTest::newRow("no action") << QStringList{QStringLiteral("recurring")} << "缺少 add、list 或 delete";
+        QTest::newRow("unknown action") << QStringList{QStringLiteral("recurring"), QStringLiteral("show")}
+                                        << "未知的操作“show”";
+        QTest::newRow("bad type") << QStringList{QStringLiteral("recurring"), QStringLiteral("add"),
+                                                 QStringLiteral("--user"), QStringLiteral("anna"),
+                                                 QStringLiteral("--type"), QStringLiteral("转账")}
+                                  << "--type 应为 支出 或 收入";
+        QTest::newRow("no amount") << add({QStringLiteral("--every"), QStringLiteral("month")}) << "缺少 --amount";
+        QTest::newRow("bad amount") << add({QStringLiteral("--amount"), QStringLiteral("abc"), QStringLiteral("--every"),
+                                            QStringLiteral("month")})
+                                    << "--amount 应为 0.01 以上的金额";
+        QTest::newRow("bad unit") << add({QStringLiteral("--amount"), QStringLiteral("1"), QStringLiteral("--every"),
+                                          QStringLiteral("fortnight")})
+                                  << "--every 应为 day、week、month 或 year";
+        QTest::newRow("day 32") << add(monthly + QStringList{QStringLiteral("--day"), QStringLiteral("32")})
+                                << "--day 应为 1 到 31 之间的整数";
+        QTest::newRow("day for weeks") << add({QStringLiteral("--amount"), QStringLiteral("1"), QStringLiteral("--every"),
+                                               QStringLiteral("week"), QStringLiteral("--day"), QStringLiteral("3")})
+                                       << "--day 只用于 --every month";
+        QTest::newRow("bad start") << add(monthly + QStringList{QStringLiteral("--start"), QStringLiteral("2026-02-30")})
+                                   << "--start 应为 yyyy-mm-dd 格式的日期";
+        QTest::newRow("end before start")
+            << add(monthly + QStringList{QStringLiteral("--start"), QStringLiteral("2026-03-01"), QStringLiteral("--until"),
+                                         QStringLiteral("2026-02-01")})
+            << "结束日期不能早于开始日期";
+        QTest::newRow("until and times") << add(monthly + QStringList{QStringLiteral("--until"), QStringLiteral("2026-12-01"),
+                                                                      QStringLiteral("--times"), QStringLiteral("3")})
+                                         << "--until 和 --times 只能选一个";
+        QTest::newRow("bad mode") << add(monthly + QStringList{QStringLiteral("--mode"), QStringLiteral("auto")})
+                                  << "--mode 应为 book 或 confirm";
+    }
+    void recurring_badInputIsNamed()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, words);
+        const Run run = cli(args + ledgerArgs());
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY2(run.err.contains(words), qPrintable(run.err));
+        QVERIFY2(run.err.contains(QStringLiteral("zendrel-cli recurring --help")), qPrintable(run.err));
+        Ledger after(m_ledger);
+        QCOMPARE(recurring::rules(after, QStringLiteral("anna")).size(), 0);
     }
 
     void version_printsVersionAndLicence()

@@ -359,6 +359,53 @@ private Q_SLOTS:
         // Nothing went to the real user's settings: the default file lies in the test's own home.
         QVERIFY(MappingMemory::defaultFile().startsWith(testenv::dataHome()));
     }
+
+    // A bill row repeating a record a recurring entry booked: same type and amount, 3 days apart
+    // at most, one record for one row.
+    void recurringMatches_data()
+    {
+        QTest::addColumn<QString>("rows");   // day, type and cents of each bill row
+        QTest::addColumn<QString>("marked"); // what each row became: new, or the reason
+        const QString rent = QStringLiteral("与周期记账 2026-03-31 房租 的记录相符");
+        QTest::newRow("the same day") << "2026-03-31 支出 300000" << rent;
+        QTest::newRow("3 days later") << "2026-04-03 支出 300000" << rent;
+        QTest::newRow("3 days before") << "2026-03-28 支出 300000" << rent;
+        QTest::newRow("4 days later") << "2026-04-04 支出 300000"
+                                      << "new";
+        QTest::newRow("another amount") << "2026-03-31 支出 300001"
+                                        << "new";
+        QTest::newRow("income") << "2026-03-31 收入 300000"
+                                << "new";
+        QTest::newRow("two rows, one record")
+            << "2026-03-30 支出 300000; 2026-04-01 支出 300000" << rent + "; new";
+    }
+    void recurringMatches()
+    {
+        QFETCH(QString, rows);
+        QFETCH(QString, marked);
+        ImportPlan plan;
+        for (const QString& text : rows.split(QStringLiteral("; "))) {
+            const QStringList w = text.split(QLatin1Char(' '));
+            ImportRow row;
+            row.record = Record{0,
+                                parseYmd(w[0]),
+                                *typeFromText(w[1]),
+                                QStringLiteral("房屋"),
+                                Money::fromCents(w[2].toLongLong()),
+                                QStringLiteral("转账 房东")};
+            plan.rows << row;
+        }
+        const QVector<Record> generated = {Record{7, QDate(2026, 3, 31), RecordType::Expense,
+                                                  QStringLiteral("房租"), Money::fromCents(300000),
+                                                  QStringLiteral("三月")}};
+        markRecurringMatches(plan, generated);
+        QStringList got;
+        for (const ImportRow& row : plan.rows)
+            got << (row.status == ImportRow::Status::New ? QStringLiteral("new") : row.reason);
+        QCOMPARE(got.join(QStringLiteral("; ")), marked);
+        // Included anyway, a matched row is imported.
+        QCOMPARE(plan.records(true).size(), plan.rows.size());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestImportPlan)
