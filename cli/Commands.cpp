@@ -459,13 +459,12 @@ int budget(const QStringList& arguments)
     row.month =
         month.isValid() ? month : budgets::monthOf(QDate::currentDate(), budgets::monthStart(ledger, name));
     budgets::setRow(ledger, name, row);
-    print(stdout, QStringLiteral("已设定 %1 %2 起的%3预算：%4\n")
-                      .arg(formatYearMonth(row.month),
-                           row.onlyThisMonth ? QStringLiteral("这一个月") : QStringLiteral("每月"),
-                           row.category ? QStringLiteral("“%1”").arg(
-                                              trimBlanks(line.value(QStringLiteral("category"))))
-                                        : budgets::totalName(),
-                           row.amount->toString()));
+    const QString what =
+        row.category ? QStringLiteral("“%1”的预算").arg(trimBlanks(line.value(QStringLiteral("category"))))
+                     : budgets::totalName();
+    const QString when = row.onlyThisMonth ? QStringLiteral("仅 %1").arg(formatYearMonth(row.month))
+                                           : QStringLiteral("从 %1 起每月").arg(formatYearMonth(row.month));
+    print(stdout, QStringLiteral("已设定%1：%2（%3）\n").arg(what, row.amount->toString(), when));
     return kExitOk;
 }
 

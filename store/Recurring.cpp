@@ -349,13 +349,22 @@ QVector<Record> generatedRecords(Ledger& ledger, const QString& user, const QDat
     ledger.readBook(user, [&](SqlPort& port, qint64 person) {
         if (!hasTable(port, "recurring_occurrences"))
             return;
+        // Booked by a rule, or a pending row of a rule to confirm that was saved since: a record of
+        // the rule's type and category on the day it fell due, its draft gone.
         port.query("SELECT r.id, r.date, r.type, coalesce(cp.path, ''), r.amount, r.note FROM "
                    "recurring_occurrences o"
                    " JOIN recurring_rules ru ON ru.id = o.rule JOIN records r ON r.id = o.made AND r.person "
                    "= ru.person"
                    " LEFT JOIN category_paths cp ON cp.id = r.category"
                    " WHERE ru.person = ?1 AND o.outcome = 'booked' AND r.date >= ?2 AND r.date <= ?3"
-                   " ORDER BY r.date, r.id",
+                   " UNION SELECT r.id, r.date, r.type, coalesce(cp.path, ''), r.amount, r.note FROM "
+                   "recurring_occurrences o"
+                   " JOIN recurring_rules ru ON ru.id = o.rule JOIN records r ON r.person = ru.person"
+                   " AND r.date = o.due AND r.type = ru.type AND r.category = ru.category"
+                   " LEFT JOIN category_paths cp ON cp.id = r.category"
+                   " WHERE ru.person = ?1 AND o.outcome = 'drafted' AND r.date >= ?2 AND r.date <= ?3"
+                   " AND NOT EXISTS (SELECT 1 FROM drafts d WHERE d.id = o.made)"
+                   " ORDER BY 2, 1",
                    {person, day(from), day(to)}, [&](const SqlRow& row) {
                        found.append(Record{row.integer(0), dayOf(row, 1),
                                            typeFromText(row.text(2)).value_or(RecordType::Expense),

@@ -224,11 +224,18 @@ private Q_SLOTS:
         const QVector<Record> all = records(ledger);
         QCOMPARE(all.size(), 4); // three booked by the rule, one by hand
         QVERIFY(ledger.deleteRecord(anna, all[0].id) > 0);
+        // A pending row of the rule to confirm, saved with the month's amount, is the rule's too.
+        const QVector<Record> drafts = ledger.drafts(anna);
+        QCOMPARE(drafts.size(), 3);
+        Record confirmed = drafts[1];
+        confirmed.amount = Money::fromCents(312345);
+        ledger.insertRecords(anna, {confirmed}, {confirmed.id});
         const QVector<Record> generated = recurring::generatedRecords(
             ledger, anna, d(QStringLiteral("2026-01-01")), d(QStringLiteral("2026-03-30")));
-        QCOMPARE(listed(generated), QStringLiteral("2026-02-28 旧 3000.00"));
-        QCOMPARE(generated[0].category, QStringLiteral("房租"));
-        QCOMPARE(generated[0].id, all[2].id); // the rule's, not the one booked by hand
+        QCOMPARE(listed(generated),
+                 QStringLiteral("2026-02-15 旧（周期记账，待确认金额） 3123.45 | 2026-02-28 旧 3000.00"));
+        QCOMPARE(generated[1].category, QStringLiteral("房租"));
+        QCOMPARE(generated[1].id, all[2].id); // the rule's, not the one booked by hand
     }
 
     void badRules_areRefusedWithTheReason_data()
