@@ -5,6 +5,7 @@
 #include "browse/RecycleBinDialog.h"
 #include "browse/SearchDialog.h"
 #include "browse/StoredRecordCommands.h"
+#include "budget/BudgetMonth.h"
 #include "charts/ChartWindow.h"
 #include "core/Dates.h"
 #include "output/ReportCommands.h"
@@ -381,8 +382,39 @@ void TransactionsPage::showTotals(Money income, Money expense)
 {
     const QString text = QStringLiteral("收入合计：%1    支出合计：%2    结余合计：%3")
                              .arg(income.toString(), expense.toString(), (income - expense).toString());
-    m_recordsTotal->setText(text);
-    m_rankingsTotal->setText(text);
+    // The budget's share where it fits (both labels are placed alike; the hidden one may not be
+    // laid out yet); its tip says it in full either way.
+    const QString withBudget = text + m_budgetUsed;
+    const bool fits = m_recordsTotal->fontMetrics().horizontalAdvance(withBudget) <= m_recordsTotal->width();
+    for (QLabel* total : {m_recordsTotal, m_rankingsTotal}) {
+        total->setText(fits ? withBudget : text);
+        total->setToolTip(m_budgetDetail);
+    }
+}
+
+void TransactionsPage::findBudgetUsed(const PeriodSummary& period)
+{
+    m_budgetUsed.clear();
+    m_budgetDetail.clear();
+    if (!period.from.isValid())
+        return;
+    try {
+        Ledger& ledger = m_session.ledger();
+        const int startDay = budgets::monthStart(ledger, m_session.user());
+        const QDate month = budgets::monthOf(period.from, startDay);
+        if (budgets::periodOf(month, startDay) != std::make_pair(period.from, period.to))
+            return;
+        const BudgetMonth shown = budgets::budgetMonth(ledger, m_session.user(), month);
+        if (shown.lines.isEmpty() || shown.lines.first().category != 0)
+            return;
+        const BudgetLine& total = shown.lines.first();
+        m_budgetUsed = QStringLiteral("    预算已用 %1%").arg(total.usedPercent());
+        m_budgetDetail =
+            QStringLiteral("%1 %2，已用 %3，还剩 %4")
+                .arg(total.name, total.budget.toString(), total.spent.toString(), total.left.toString());
+    } catch (const AppError&) {
+        // The period's figures stand without it.
+    }
 }
 
 void TransactionsPage::checkDates()
@@ -410,6 +442,7 @@ void TransactionsPage::showPeriod(const PeriodSummary& period)
     m_recordModel->setTable(period.records);
     m_expenseModel->setRows(groupedRanking(period.expenseRanking, period.expense));
     m_incomeModel->setRows(groupedRanking(period.incomeRanking, period.income));
+    findBudgetUsed(period);
     showTotals(period.income, period.expense);
 }
 

@@ -60,6 +60,8 @@ private:
     void buildLayout();
     void connectCommands();
     void showTotals(Money income, Money expense);
+    // What of the total budget the period has used, when it is exactly one budget month.
+    void findBudgetUsed(const PeriodSummary& period);
     void checkDates();
     void showTotalsTab();
     void showSubPage();
@@ -114,6 +116,9 @@ private:
     ReportView* m_expenseRanking = nullptr;
     QLabel* m_recordsTotal = nullptr;
     QLabel* m_rankingsTotal = nullptr;
+    // Behind the totals when the period is one budget month with a total budget (see budgetUsed).
+    QString m_budgetUsed;
+    QString m_budgetDetail;
     QPushButton* m_delete = nullptr;
     QPushButton* m_edit = nullptr;
     QPushButton* m_more = nullptr;

@@ -1,4 +1,5 @@
 #include "browse/TransactionsPage.h"
+#include "budget/BudgetMonth.h"
 #include "core/Dates.h"
 #include "store/Ledger.h"
 #include "tests/support/Fixtures.h"
@@ -816,6 +817,51 @@ private Q_SLOTS:
 
     // Saving on an entry page changes the searched period: the page shows it without a new search,
     // whichever entry page saved, and stays as it was when the record lies outside the period.
+    // A period that is one budget month with a total budget shows how much of it is used.
+    void budgetMonth_showsTheShareUsed_data()
+    {
+        QTest::addColumn<int>("startDay");
+        QTest::addColumn<QDate>("from");
+        QTest::addColumn<QDate>("to");
+        QTest::addColumn<QString>("used");
+        // January: 220.00 spent of 300.00; from the 15th: 105.00 + 3.00 in January, 14.00 in February.
+        QTest::newRow("calendar month") << 1 << QDate(2010, 1, 1) << QDate(2010, 1, 31) << "    预算已用 73%";
+        QTest::newRow("not a budget month") << 1 << QDate(2010, 1, 1) << QDate(2010, 1, 30) << "";
+        QTest::newRow("month from the 15th")
+            << 15 << QDate(2010, 1, 15) << QDate(2010, 2, 14) << "    预算已用 40%";
+        QTest::newRow("calendar month, start the 15th")
+            << 15 << QDate(2010, 1, 1) << QDate(2010, 1, 31) << "";
+        QTest::newRow("no total in March") << 1 << QDate(2010, 3, 1) << QDate(2010, 3, 31) << "";
+    }
+    void budgetMonth_showsTheShareUsed()
+    {
+        QFETCH(int, startDay);
+        QFETCH(QDate, from);
+        QFETCH(QDate, to);
+        QFETCH(QString, used);
+        {
+            Ledger ledger(m_ledger);
+            budgets::setMonthStart(ledger, anna, startDay);
+            BudgetRow total;
+            total.month = QDate(2009, 12, 1);
+            total.amount = Money::fromCents(30000);
+            budgets::setRow(ledger, anna, total);
+            total.month = QDate(2010, 3, 1);
+            total.amount.reset();
+            budgets::setRow(ledger, anna, total);
+        }
+        openAndSearch();
+        p->from->setDate(from);
+        p->to->setDate(to);
+        QTest::mouseClick(p->search, Qt::LeftButton);
+        QVERIFY2(p->recordsTotal->text().endsWith(
+                     QStringLiteral("结余合计：%1").arg(m->window->session()->period().balance().toString()) +
+                     used),
+                 qPrintable(p->recordsTotal->text()));
+        QCOMPARE(p->rankingsTotal->text(), p->recordsTotal->text());
+        QCOMPARE(p->recordsTotal->toolTip().isEmpty(), used.isEmpty());
+    }
+
     void entryPageSave_refreshesTheSearchedPeriod_data()
     {
         QTest::addColumn<bool>("income");
