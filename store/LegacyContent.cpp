@@ -349,6 +349,7 @@ bool upgradeServerLedger(PgConnection& conn)
                     "DROP FUNCTION IF EXISTS zendrel_records_changed() CASCADE;",
                     QStringLiteral("升级账本"));
     conn.execScript(kServerSchema, QStringLiteral("升级账本"));
+    conn.execScript(kServerAddedSchema, QStringLiteral("升级账本"));
     conn.exec("INSERT INTO zendrel_ledger (application_id, format) VALUES ($1, $2)",
               {QByteArray::number(kLedgerApplicationId), QByteArray::number(kLedgerUserVersion)});
     PgPort port(conn);

@@ -165,6 +165,7 @@ void createServerLedger(const QString& uri)
     if (stateOf(conn) == ServerLedgerState::Ledger)
         return;
     conn.execScript(kServerSchema, QStringLiteral("建立账本"));
+    conn.execScript(kServerAddedSchema, QStringLiteral("建立账本"));
     conn.exec("INSERT INTO zendrel_ledger (application_id, format) VALUES ($1, $2)",
               {QByteArray::number(kLedgerApplicationId), QByteArray::number(kLedgerUserVersion)});
     tx.commit();
