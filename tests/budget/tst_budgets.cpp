@@ -20,9 +20,9 @@ QDate month(const QString& text)
 }
 
 // "2027-01-03|支出|餐饮 › 午餐|30"
-Record record(const QString& spec)
+Record record(const QString& fields)
 {
-    const QStringList f = spec.split(QLatin1Char('|'));
+    const QStringList f = fields.split(QLatin1Char('|'));
     Record r;
     r.date = parseYmd(f.at(0));
     r.type = *typeFromText(f.at(1));
@@ -40,9 +40,9 @@ qint64 categoryId(Ledger& db, const QString& user, const QString& path)
 }
 
 // "2027-01|餐饮|1000|only|rollover": month, line (总预算 for the total), amount ("-" ends the line).
-BudgetRow budgetRow(Ledger& db, const QString& user, const QString& spec)
+BudgetRow budgetRow(Ledger& db, const QString& user, const QString& fields)
 {
-    const QStringList f = spec.split(QLatin1Char('|'));
+    const QStringList f = fields.split(QLatin1Char('|'));
     BudgetRow row;
     row.month = month(f.at(0));
     row.category = f.at(1) == budgets::totalName() ? 0 : categoryId(db, user, f.at(1));
@@ -282,9 +282,9 @@ private Q_SLOTS:
         db.saveCategories(user, RecordType::Expense, QStringLiteral("餐饮\r\n餐饮 › 午餐"));
         db.insertRecords(user, {record(QStringLiteral("2027-01-03|支出|餐饮 › 午餐|30"))});
         budgets::setMonthStart(db, user, 10);
-        for (const char* spec :
+        for (const char* line :
              {"2026-12|总预算|900|rollover", "2027-01|餐饮|200", "2027-01|餐饮 › 午餐|80|only"})
-            budgets::setRow(db, user, budgetRow(db, user, QString::fromUtf8(spec)));
+            budgets::setRow(db, user, budgetRow(db, user, QString::fromUtf8(line)));
         const QVector<BudgetRow> rows = budgets::rows(db, user);
         const QStringList lines = linesText(budgets::budgetMonth(db, user, month(QStringLiteral("2027-01"))));
         QCOMPARE(rows.size(), 3);
