@@ -26,7 +26,7 @@ QLabel* textLabel(QWidget* parent, const QString& name, const QString& text)
 
 AboutDialog::AboutDialog(const Ledger& ledger, QWidget* parent) : QDialog(parent, kFixedDialogFlags)
 {
-    setObjectName(QStringLiteral("frmAbout"));
+    setObjectName(QStringLiteral("aboutDialog"));
     setWindowTitle(QStringLiteral("关于 Zendrel"));
     setFont(windowFont());
     auto* layout = new QVBoxLayout(this);
@@ -36,7 +36,7 @@ AboutDialog::AboutDialog(const Ledger& ledger, QWidget* parent) : QDialog(parent
     auto* icon = new QLabel(this);
     icon->setPixmap(programIcon().pixmap(48, 48));
     head->addWidget(icon, 0, Qt::AlignTop);
-    auto* name = textLabel(this, QStringLiteral("lblAboutName"), QStringLiteral("Zendrel 家庭记账本"));
+    auto* name = textLabel(this, QStringLiteral("nameLabel"), QStringLiteral("Zendrel 家庭记账本"));
     QFont bold = name->font();
     bold.setBold(true);
     if (bold.pixelSize() > 0)
@@ -47,21 +47,21 @@ AboutDialog::AboutDialog(const Ledger& ledger, QWidget* parent) : QDialog(parent
     auto* titles = new QVBoxLayout;
     titles->addWidget(name);
     titles->addWidget(
-        textLabel(this, QStringLiteral("lblAboutVersion"), QStringLiteral("版本 ") + programVersion()));
+        textLabel(this, QStringLiteral("versionLabel"), QStringLiteral("版本 ") + programVersion()));
     head->addLayout(titles, 1);
     layout->addLayout(head);
 
     layout->addWidget(textLabel(
-        this, QStringLiteral("lblAboutLicence"),
+        this, QStringLiteral("licenceLabel"),
         QStringLiteral("许可证：%1（%2）。本程序不提供任何担保。").arg(licenceText(), licenceId())));
     layout->addSpacing(6);
-    layout->addWidget(textLabel(this, QStringLiteral("lblAboutLedgerKind"),
+    layout->addWidget(textLabel(this, QStringLiteral("ledgerKindLabel"),
                                 ledger.isOnServer() ? QStringLiteral("正在使用的账本（家庭服务器）：")
                                                     : QStringLiteral("正在使用的账本（本机文件）：")));
     // A path or a server address may be longer than any label: a read-only field shows all of it,
     // scrolls and copies.
     auto* where = new QLineEdit(ledger.describe(), this);
-    where->setObjectName(QStringLiteral("edtAboutLedger"));
+    where->setObjectName(QStringLiteral("ledgerField"));
     where->setReadOnly(true);
     where->setCursorPosition(0);
     // The server's full address (never with a password) for whoever sets up another computer.
@@ -69,13 +69,13 @@ AboutDialog::AboutDialog(const Ledger& ledger, QWidget* parent) : QDialog(parent
     where->setMinimumWidth(360);
     layout->addWidget(where);
     layout->addSpacing(6);
-    layout->addWidget(textLabel(this, QStringLiteral("lblAboutCommands"),
+    layout->addWidget(textLabel(this, QStringLiteral("commandsLabel"),
                                 QStringLiteral("命令行：zendrel --help，zendrel-cli --help；"
                                                "说明书：man zendrel，man zendrel-cli。")));
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     QPushButton* close = buttons->button(QDialogButtonBox::Close);
-    close->setObjectName(QStringLiteral("btnAboutClose"));
+    close->setObjectName(QStringLiteral("closeButton"));
     close->setText(QStringLiteral("关闭(&C)"));
     close->setDefault(true);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

@@ -63,7 +63,7 @@ QVector<ListedBackup> listGoodBackups()
 AutoBackupDialog::AutoBackupDialog(const QVector<ListedBackup>& backups, QWidget* parent)
     : QDialog(parent, kFixedDialogFlags)
 {
-    setObjectName(QStringLiteral("frmAutoBackups"));
+    setObjectName(QStringLiteral("autoBackupDialog"));
     setWindowTitle(QStringLiteral("从自动备份恢复"));
     setFont(windowFont());
     setFixedSize(560, 360);
@@ -76,13 +76,13 @@ AutoBackupDialog::AutoBackupDialog(const QVector<ListedBackup>& backups, QWidget
                                             {QStringLiteral("记录"), 90, Qt::AlignRight}},
                                            backupCell, this);
     m_model->setRows(backups);
-    m_list = new ReportView(QStringLiteral("lvwBackups"), m_model, this);
+    m_list = new ReportView(QStringLiteral("backupList"), m_model, this);
     m_list->setGeometry(16, 16, 528, 290);
     m_list->setFocusPolicy(Qt::StrongFocus);
     m_restore =
-        addButton(this, QStringLiteral("btnRestore"), QStringLiteral("恢复(&R)"), QRect(398, 325, 74, 23));
+        addButton(this, QStringLiteral("restoreButton"), QStringLiteral("恢复(&R)"), QRect(398, 325, 74, 23));
     auto* cancel =
-        addButton(this, QStringLiteral("btnCancel"), QStringLiteral("取消(&C)"), QRect(478, 325, 74, 23));
+        addButton(this, QStringLiteral("cancelButton"), QStringLiteral("取消(&C)"), QRect(478, 325, 74, 23));
     m_restore->setEnabled(false);
     connect(m_list, &ReportView::rowSelectionChanged, this,
             [this] { m_restore->setEnabled(m_list->hasSelection()); });

@@ -21,7 +21,7 @@
 LedgerLocationDialog::LedgerLocationDialog(Prompts& prompts, const QString& location, QWidget* parent)
     : QDialog(parent, kFixedDialogFlags), m_prompts(prompts)
 {
-    setObjectName(QStringLiteral("frmLedgerLocation"));
+    setObjectName(QStringLiteral("ledgerLocationDialog"));
     setWindowTitle(QStringLiteral("账本位置"));
     setFont(windowFont());
 
@@ -42,18 +42,18 @@ LedgerLocationDialog::LedgerLocationDialog(Prompts& prompts, const QString& loca
         edit->setMinimumWidth(220);
         return edit;
     };
-    m_host = field(QStringLiteral("edtServer"));
+    m_host = field(QStringLiteral("serverField"));
     m_host->setPlaceholderText(QStringLiteral("例如 家里的电脑 或 192.168.1.10"));
     m_port = new QSpinBox(this);
     m_port->setObjectName(QStringLiteral("spnPort"));
     m_port->setRange(1, 65535);
     m_port->setValue(5432);
-    m_database = field(QStringLiteral("edtDatabase"));
-    m_user = field(QStringLiteral("edtUser"));
-    m_password = field(QStringLiteral("edtServerPassword"));
+    m_database = field(QStringLiteral("databaseField"));
+    m_user = field(QStringLiteral("userField"));
+    m_password = field(QStringLiteral("serverPasswordField"));
     m_password->setEchoMode(QLineEdit::Password);
     m_remember = new QCheckBox(QStringLiteral("记住密码(&R)"), this);
-    m_remember->setObjectName(QStringLiteral("chkRememberPassword"));
+    m_remember->setObjectName(QStringLiteral("rememberPasswordBox"));
     m_remember->setToolTip(QStringLiteral("密码保存在系统的密钥环中；没有密钥环时保存在 ~/.pgpass（只有您能读）。"));
     form->addRow(QStringLiteral("服务器(&V)："), m_host);
     form->addRow(QStringLiteral("端口(&O)："), m_port);
@@ -65,11 +65,11 @@ LedgerLocationDialog::LedgerLocationDialog(Prompts& prompts, const QString& loca
 
     auto* buttons = new QDialogButtonBox(this);
     m_test = buttons->addButton(QStringLiteral("测试连接(&T)"), QDialogButtonBox::ActionRole);
-    m_test->setObjectName(QStringLiteral("btnTestConnection"));
+    m_test->setObjectName(QStringLiteral("testConnectionButton"));
     QPushButton* ok = buttons->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("btnOK"));
+    ok->setObjectName(QStringLiteral("okButton"));
     QPushButton* cancel = buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("btnCancel"));
+    cancel->setObjectName(QStringLiteral("cancelButton"));
     for (QPushButton* b : {m_test, ok, cancel})
         b->setAutoDefault(false);
     layout->addWidget(buttons);

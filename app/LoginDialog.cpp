@@ -29,7 +29,7 @@
 LoginDialog::LoginDialog(Prompts& prompts, const QStringList& arguments, QWidget* parent)
     : QDialog(parent, kFixedDialogFlags), m_prompts(prompts)
 {
-    setObjectName(QStringLiteral("frmLogin"));
+    setObjectName(QStringLiteral("loginDialog"));
     setWindowTitle(QStringLiteral("Zendrel - 登陆"));
     setFont(windowFont());
     setFixedSize(367, 205);
@@ -39,27 +39,27 @@ LoginDialog::LoginDialog(Prompts& prompts, const QStringList& arguments, QWidget
         addLabel(this, name, text, x, y);
     };
     const QString example = QString::number(QRandomGenerator::global()->bounded(1000, 10000));
-    label(QStringLiteral("lblStep1"), QStringLiteral("1. 请自行输入一个新的用户名称，如：云舟。"), 18, 20);
-    label(QStringLiteral("lblStep2"), QStringLiteral("2. 请自行输入一个新的用户密码，如：%1。").arg(example),
+    label(QStringLiteral("step1Label"), QStringLiteral("1. 请自行输入一个新的用户名称，如：云舟。"), 18, 20);
+    label(QStringLiteral("step2Label"), QStringLiteral("2. 请自行输入一个新的用户密码，如：%1。").arg(example),
           18, 39);
-    label(QStringLiteral("lblStep3"), QStringLiteral("3. 然后，请您用鼠标左键单击登陆按钮即可。"), 18, 59);
-    label(QStringLiteral("lblUsername"), QStringLiteral("用户名称："), 18, 125);
-    label(QStringLiteral("lblPassword"), QStringLiteral("用户密码："), 18, 156);
+    label(QStringLiteral("step3Label"), QStringLiteral("3. 然后，请您用鼠标左键单击登陆按钮即可。"), 18, 59);
+    label(QStringLiteral("nameLabel"), QStringLiteral("用户名称："), 18, 125);
+    label(QStringLiteral("passwordLabel"), QStringLiteral("用户密码："), 18, 156);
 
     m_name = new QComboBox(this);
-    m_name->setObjectName(QStringLiteral("cboUsername"));
+    m_name->setObjectName(QStringLiteral("nameBox"));
     m_name->setEditable(true);
     m_name->setCompleter(nullptr);
     m_name->setInsertPolicy(QComboBox::NoInsert);
     m_name->setGeometry(82, 121, 265, 21);
     m_password = new QLineEdit(this);
-    m_password->setObjectName(QStringLiteral("edtPassword"));
+    m_password->setObjectName(QStringLiteral("passwordField"));
     m_password->setEchoMode(QLineEdit::Password);
     m_password->setGeometry(82, 152, 265, 21);
     m_submit =
-        addButton(this, QStringLiteral("btnSubmit"), QStringLiteral("登陆(&S)"), QRect(273, 20, 74, 23));
+        addButton(this, QStringLiteral("logInButton"), QStringLiteral("登陆(&S)"), QRect(273, 20, 74, 23));
     auto* cancel =
-        addButton(this, QStringLiteral("btnCancel"), QStringLiteral("取消(&C)"), QRect(273, 49, 74, 23));
+        addButton(this, QStringLiteral("cancelButton"), QStringLiteral("取消(&C)"), QRect(273, 49, 74, 23));
     setTabOrder(m_name, m_password);
     setTabOrder(m_password, m_submit);
     setTabOrder(m_submit, cancel);
@@ -73,10 +73,10 @@ LoginDialog::LoginDialog(Prompts& prompts, const QStringList& arguments, QWidget
         m_name->lineEdit()->installEventFilter(this);
     m_password->installEventFilter(this);
 
-    m_ledgerLabel = addLabel(this, QStringLiteral("lblLedger"), QString(), 18, 89);
+    m_ledgerLabel = addLabel(this, QStringLiteral("ledgerLabel"), QString(), 18, 89);
     m_ledgerLabel->setFixedWidth(250);
     auto* where =
-        addButton(this, QStringLiteral("btnLedger"), QStringLiteral("账本位置(&L)…"), QRect(273, 85, 74, 23));
+        addButton(this, QStringLiteral("ledgerButton"), QStringLiteral("账本位置(&L)…"), QRect(273, 85, 74, 23));
     setTabOrder(cancel, where);
     connect(where, &QPushButton::clicked, this, guardedSlot([this] { chooseLocation(); }));
 

@@ -130,7 +130,7 @@ bool StartupReport::eventFilter(QObject* watched, QEvent* event)
     auto* dialog = qobject_cast<QDialog*>(watched);
     if (event->type() != QEvent::Show || !dialog || !dialog->isWindow())
         return QObject::eventFilter(watched, event);
-    if (dialog->objectName() == QLatin1String("frmLogin") && !m_shown) {
+    if (dialog->objectName() == QLatin1String("loginDialog") && !m_shown) {
         m_shown = true;
         report(dialog);
     } else {

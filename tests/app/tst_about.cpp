@@ -116,12 +116,12 @@ private Q_SLOTS:
         AboutDialog about(ledger);
         about.show();
         QVERIFY(QTest::qWaitForWindowExposed(&about));
-        QVERIFY(child<QLabel>(&about, QStringLiteral("lblAboutVersion"))->text().contains(programVersion()));
-        QVERIFY(child<QLabel>(&about, QStringLiteral("lblAboutLicence"))->text().contains(licenceId()));
-        QVERIFY(child<QLabel>(&about, QStringLiteral("lblAboutLedgerKind"))
+        QVERIFY(child<QLabel>(&about, QStringLiteral("versionLabel"))->text().contains(programVersion()));
+        QVERIFY(child<QLabel>(&about, QStringLiteral("licenceLabel"))->text().contains(licenceId()));
+        QVERIFY(child<QLabel>(&about, QStringLiteral("ledgerKindLabel"))
                     ->text()
                     .contains(QStringLiteral("本机文件")));
-        auto* where = child<QLineEdit>(&about, QStringLiteral("edtAboutLedger"));
+        auto* where = child<QLineEdit>(&about, QStringLiteral("ledgerField"));
         QCOMPARE(where->text(), file); // all of it, however long
         QVERIFY(where->isReadOnly());
         // The whole box is on the screen it was opened on, not wider than a small one.
@@ -136,10 +136,10 @@ private Q_SLOTS:
         // Made without connecting: the box shows where, it does not ask the server anything.
         const Ledger ledger(QStringLiteral("postgresql://family@server-name:5433/zendrel"));
         AboutDialog about(ledger);
-        QVERIFY(child<QLabel>(&about, QStringLiteral("lblAboutLedgerKind"))
+        QVERIFY(child<QLabel>(&about, QStringLiteral("ledgerKindLabel"))
                     ->text()
                     .contains(QStringLiteral("家庭服务器")));
-        auto* where = child<QLineEdit>(&about, QStringLiteral("edtAboutLedger"));
+        auto* where = child<QLineEdit>(&about, QStringLiteral("ledgerField"));
         QCOMPARE(where->text(), ledger.describe());
         QVERIFY2(where->text().contains(QStringLiteral("server-name")), qPrintable(where->text()));
         QCOMPARE(where->toolTip(), QStringLiteral("postgresql://family@server-name:5433/zendrel"));
@@ -158,7 +158,7 @@ private Q_SLOTS:
         AboutDialog about(ledger);
         about.show();
         QVERIFY(QTest::qWaitForWindowActive(&about));
-        QCOMPARE(QApplication::focusWidget(), child<QPushButton>(&about, QStringLiteral("btnAboutClose")));
+        QCOMPARE(QApplication::focusWidget(), child<QPushButton>(&about, QStringLiteral("closeButton")));
         QTest::keyClick(QApplication::focusWidget(), escape ? Qt::Key_Escape : Qt::Key_Return);
         QVERIFY(!about.isVisible());
     }

@@ -61,7 +61,7 @@ QAction* menuItem(const MainWindow& w, const char* name)
 
 QStringList namesListed(const LoginDialog& login)
 {
-    auto* box = child<QComboBox>(&login, QStringLiteral("cboUsername"));
+    auto* box = child<QComboBox>(&login, QStringLiteral("nameBox"));
     QStringList names;
     for (int i = 0; i < box->count(); ++i)
         names << box->itemText(i);
@@ -372,7 +372,7 @@ private Q_SLOTS:
         setErrorPrompts(&prompts);
         LoginDialog login(prompts, {file});
 
-        QCOMPARE(child<QComboBox>(&login, QStringLiteral("cboUsername"))->currentText(),
+        QCOMPARE(child<QComboBox>(&login, QStringLiteral("nameBox"))->currentText(),
                  QStringLiteral("anna"));
         const auto messages = prompts.callsOf(Kind::Message);
         QCOMPARE(messages.size(), 1);

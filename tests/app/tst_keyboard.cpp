@@ -242,7 +242,7 @@ private Q_SLOTS:
         QVERIFY(!child<QPushButton>(&w, QStringLiteral("btnTransMore"))->isEnabled());
         child<QAction>(mainMenu(w), QStringLiteral("mnuMenu_Bin"))->trigger();
         child<QAction>(mainMenu(w), QStringLiteral("mnuMenu_About"))->trigger();
-        QCOMPARE(shown, (QStringList{QStringLiteral("frmRecycleBin"), QStringLiteral("frmAbout")}));
+        QCOMPARE(shown, (QStringList{QStringLiteral("frmRecycleBin"), QStringLiteral("aboutDialog")}));
         QVERIFY(m->prompts.unexpected.isEmpty());
     }
 };

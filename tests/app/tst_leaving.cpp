@@ -158,9 +158,9 @@ private Q_SLOTS:
             if (answer != 2)
                 m->prompts.questionAnswers << true;
             m->prompts.dialogHandlers << [](QDialog* d) {
-                auto* list = child<ReportView>(d, QStringLiteral("lvwBackups"));
+                auto* list = child<ReportView>(d, QStringLiteral("backupList"));
                 list->selectRow(0);
-                QTest::mouseClick(child<QPushButton>(d, QStringLiteral("btnRestore")), Qt::LeftButton);
+                QTest::mouseClick(child<QPushButton>(d, QStringLiteral("restoreButton")), Qt::LeftButton);
                 return d->result();
             };
             menuItem(w, "mnuMenu_RestoreAuto")->trigger();
@@ -390,10 +390,10 @@ private Q_SLOTS:
         auto next = fixtures::openMain(m_ledger, kUser);
         QVector<QStringList> rows;
         next->prompts.dialogHandlers << [&rows](QDialog* d) {
-            auto* list = child<ReportView>(d, QStringLiteral("lvwBackups"));
+            auto* list = child<ReportView>(d, QStringLiteral("backupList"));
             rows = fixtures::shownRows(list->model());
             list->selectRow(0);
-            QTest::mouseClick(child<QPushButton>(d, QStringLiteral("btnRestore")), Qt::LeftButton);
+            QTest::mouseClick(child<QPushButton>(d, QStringLiteral("restoreButton")), Qt::LeftButton);
             return d->result();
         };
         next->prompts.questionAnswers << true;

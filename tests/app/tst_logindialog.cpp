@@ -32,15 +32,15 @@ class TestLoginDialog : public QObject {
     }
     static QComboBox* nameBox(const LoginDialog& d)
     {
-        return child<QComboBox>(&d, QStringLiteral("cboUsername"));
+        return child<QComboBox>(&d, QStringLiteral("nameBox"));
     }
     static QLineEdit* passwordBox(const LoginDialog& d)
     {
-        return child<QLineEdit>(&d, QStringLiteral("edtPassword"));
+        return child<QLineEdit>(&d, QStringLiteral("passwordField"));
     }
     static QPushButton* submitButton(const LoginDialog& d)
     {
-        return child<QPushButton>(&d, QStringLiteral("btnSubmit"));
+        return child<QPushButton>(&d, QStringLiteral("logInButton"));
     }
     static void type(LoginDialog& d, const QString& name, const QString& password)
     {
@@ -353,7 +353,7 @@ private Q_SLOTS:
     void loginUser_throughPrompts()
     {
         m_prompts->dialogHandlers << [](QDialog* dialog) {
-            child<QPushButton>(dialog, QStringLiteral("btnCancel"))->click();
+            child<QPushButton>(dialog, QStringLiteral("cancelButton"))->click();
             return dialog->result();
         };
         const LoginResult cancelled = runLogin(*m_prompts);

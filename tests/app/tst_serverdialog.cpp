@@ -46,12 +46,12 @@ struct Typed {
 void fill(QDialog* d, const Typed& t)
 {
     child<QRadioButton>(d, QStringLiteral("rdoServer"))->click();
-    child<QLineEdit>(d, QStringLiteral("edtServer"))->setText(t.host);
+    child<QLineEdit>(d, QStringLiteral("serverField"))->setText(t.host);
     child<QSpinBox>(d, QStringLiteral("spnPort"))->setValue(t.port);
-    child<QLineEdit>(d, QStringLiteral("edtDatabase"))->setText(t.database);
-    child<QLineEdit>(d, QStringLiteral("edtUser"))->setText(t.user);
-    child<QLineEdit>(d, QStringLiteral("edtServerPassword"))->setText(t.password);
-    child<QCheckBox>(d, QStringLiteral("chkRememberPassword"))->setChecked(t.remember);
+    child<QLineEdit>(d, QStringLiteral("databaseField"))->setText(t.database);
+    child<QLineEdit>(d, QStringLiteral("userField"))->setText(t.user);
+    child<QLineEdit>(d, QStringLiteral("serverPasswordField"))->setText(t.password);
+    child<QCheckBox>(d, QStringLiteral("rememberPasswordBox"))->setChecked(t.remember);
 }
 
 // A port of this computer nobody listens on.
@@ -172,7 +172,7 @@ private Q_SLOTS:
         };
         prompts.questionAnswers << true; // the empty database becomes a ledger
         LoginDialog login(prompts, {});
-        child<QPushButton>(&login, QStringLiteral("btnLedger"))->click();
+        child<QPushButton>(&login, QStringLiteral("ledgerButton"))->click();
         const QStringList said = prompts.messages();
         QVERIFY2(said.value(0).startsWith(QStringLiteral("连接成功")), qPrintable(said.join(QLatin1Char('\n'))));
         QVERIFY2(said.value(1).contains(passwordFilePath()), qPrintable(said.join(QLatin1Char('\n'))));
@@ -194,7 +194,7 @@ private Q_SLOTS:
         QVERIFY(!QString::fromUtf8(ini.readAll()).contains(QStringLiteral("a:b")));
         QCOMPARE(inspectServerLedger(serverUri(anna)), ServerLedgerState::Ledger);
         // The login dialog names the ledger in full: elided in the middle, whole in the tip.
-        auto* label = child<QLabel>(&login, QStringLiteral("lblLedger"));
+        auto* label = child<QLabel>(&login, QStringLiteral("ledgerLabel"));
         QVERIFY2(label->text().contains(QStringLiteral("…")) || label->text().contains(QStringLiteral("family")),
                  qPrintable(label->text()));
         QVERIFY(label->fontMetrics().horizontalAdvance(label->text()) <= label->width());

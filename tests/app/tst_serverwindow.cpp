@@ -77,16 +77,16 @@ class TestServerWindow : public QObject {
 
     static QPushButton* submitButton(const LoginDialog& d)
     {
-        return child<QPushButton>(&d, QStringLiteral("btnSubmit"));
+        return child<QPushButton>(&d, QStringLiteral("logInButton"));
     }
     static QString ledgerLabel(const LoginDialog& d)
     {
-        return child<QLabel>(&d, QStringLiteral("lblLedger"))->toolTip();
+        return child<QLabel>(&d, QStringLiteral("ledgerLabel"))->toolTip();
     }
     static void type(LoginDialog& d, const QString& name, const QString& password)
     {
-        child<QComboBox>(&d, QStringLiteral("cboUsername"))->setEditText(name);
-        child<QLineEdit>(&d, QStringLiteral("edtPassword"))->setText(password);
+        child<QComboBox>(&d, QStringLiteral("nameBox"))->setEditText(name);
+        child<QLineEdit>(&d, QStringLiteral("passwordField"))->setText(password);
     }
 
 private Q_SLOTS:
@@ -125,8 +125,8 @@ private Q_SLOTS:
         QVERIFY(m_prompts->calls.first().text.contains(QStringLiteral("数据库 family")));
         QCOMPARE(dialog.ledgerLocation(), uri);
         QVERIFY2(
-            child<QLabel>(&dialog, QStringLiteral("lblLedger"))->text().contains(QStringLiteral("family")),
-            qPrintable(child<QLabel>(&dialog, QStringLiteral("lblLedger"))->text()));
+            child<QLabel>(&dialog, QStringLiteral("ledgerLabel"))->text().contains(QStringLiteral("family")),
+            qPrintable(child<QLabel>(&dialog, QStringLiteral("ledgerLabel"))->text()));
         // Never the local file instead.
         QVERIFY(!QFileInfo::exists(ledgerPath()));
         type(dialog, QStringLiteral("anna"), QStringLiteral("pw"));
@@ -158,7 +158,7 @@ private Q_SLOTS:
         QVERIFY(!submitButton(dialog)->isEnabled());
         QVERIFY(!QFileInfo::exists(ledgerPath()));
         QVERIFY(
-            child<QLabel>(&dialog, QStringLiteral("lblLedger"))->text().contains(QStringLiteral("无法使用")));
+            child<QLabel>(&dialog, QStringLiteral("ledgerLabel"))->text().contains(QStringLiteral("无法使用")));
     }
 
     void locationChosenInTheDialog_isRememberedWithoutPassword()
@@ -173,17 +173,17 @@ private Q_SLOTS:
         const ServerAddress address = serverAddress(uri);
         m_prompts->dialogHandlers << [&address](QDialog* d) {
             child<QRadioButton>(d, QStringLiteral("rdoServer"))->click();
-            child<QLineEdit>(d, QStringLiteral("edtServer"))->setText(address.host);
-            child<QLineEdit>(d, QStringLiteral("edtDatabase"))->setText(address.database);
-            child<QLineEdit>(d, QStringLiteral("edtUser"))->setText(address.user);
-            child<QLineEdit>(d, QStringLiteral("edtServerPassword"))->setText(QStringLiteral("secret"));
+            child<QLineEdit>(d, QStringLiteral("serverField"))->setText(address.host);
+            child<QLineEdit>(d, QStringLiteral("databaseField"))->setText(address.database);
+            child<QLineEdit>(d, QStringLiteral("userField"))->setText(address.user);
+            child<QLineEdit>(d, QStringLiteral("serverPasswordField"))->setText(QStringLiteral("secret"));
             d->accept();
             return d->result();
         };
-        child<QPushButton>(&dialog, QStringLiteral("btnLedger"))->click();
+        child<QPushButton>(&dialog, QStringLiteral("ledgerButton"))->click();
         const QString chosen = serverUri(address);
         QCOMPARE(rememberedLedger(), chosen);
-        QCOMPARE(child<QComboBox>(&dialog, QStringLiteral("cboUsername"))->currentText(),
+        QCOMPARE(child<QComboBox>(&dialog, QStringLiteral("nameBox"))->currentText(),
                  QStringLiteral("bo"));
         QCOMPARE(ledgerLabel(dialog), chosen);
         QVERIFY(!QFileInfo::exists(passwordFilePath()));
@@ -196,7 +196,7 @@ private Q_SLOTS:
             d->accept();
             return d->result();
         };
-        child<QPushButton>(&dialog, QStringLiteral("btnLedger"))->click();
+        child<QPushButton>(&dialog, QStringLiteral("ledgerButton"))->click();
         QCOMPARE(rememberedLedger(), QString());
         QCOMPARE(dialog.ledgerLocation(), ledgerPath());
         QVERIFY(m_prompts->unexpected.isEmpty());
