@@ -120,14 +120,16 @@ std::optional<Money> Money::parse(const QString& text, AmountProblem* problem)
 
 Money Money::fromStored(double units)
 {
-    if (std::isnan(units))
+    // As SQLite's round() does it, so an old ledger's amounts read as its own queries summed them:
+    // half away from zero, by adding a half and cutting off the fraction.
+    const double cents = units * 100.0;
+    if (std::isnan(cents))
         return Money();
-    const double cents = std::round(units * 100.0);
     if (cents >= double(kMaxCents))
         return Money(kMaxCents);
     if (cents <= -double(kMaxCents))
         return Money(-kMaxCents);
-    return Money(qint64(cents));
+    return Money(cents >= 0 ? qint64(cents + 0.5) : -qint64(-cents + 0.5));
 }
 
 QString Money::toString() const

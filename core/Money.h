@@ -35,8 +35,9 @@ public:
     // `problem` says why a text is refused (None when accepted).
     static std::optional<Money> parse(const QString& text, AmountProblem* problem = nullptr);
 
-    // A stored amount (a floating-point number of units), rounded to the cent. Values beyond what
-    // a record may hold read as the largest amount (or its negative), so a sum never overflows.
+    // A stored amount of an older ledger (a floating-point number of units), rounded to the cent as
+    // SQLite's round(amount * 100) does. Values beyond what a record may hold read as the largest
+    // amount (or its negative), so a sum never overflows.
     static Money fromStored(double units);
 
     constexpr qint64 cents() const { return m_cents; }

@@ -5,7 +5,6 @@
 #include "core/Records.h"
 #include "core/Text.h"
 #include "store/LedgerFormat.h"
-#include "store/PeriodCollector.h"
 #include "store/Postgres.h"
 #include "store/ServerSchema.h"
 #include "store/Sqlite.h"
@@ -300,7 +299,7 @@ private:
         }
         const QString category = decodeField(r.category);
         const qint64 cents =
-            std::clamp<qint64>(PeriodCollector::centsOf(r.amount).cents(), 1, Money::kMaxCents);
+            std::clamp<qint64>(Money::fromStored(r.amount).cents(), 1, Money::kMaxCents);
         SqlValue categoryValue(category);
         if (categoryKey)
             categoryValue = m_categoryIds.value({{person, *type == RecordType::Income ? 1 : 0}, category});

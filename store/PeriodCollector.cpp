@@ -81,20 +81,6 @@ PeriodCollector::PeriodCollector(const QDate& from, const QDate& to)
     m_summary.to = to;
 }
 
-Money PeriodCollector::centsOf(double amount)
-{
-    // round() of SQLite: half away from zero by adding a half and cutting off the fraction.
-    const double cents = amount * 100.0;
-    const double bound = double(Money::kMaxCents);
-    if (std::isnan(cents))
-        return Money();
-    if (cents >= bound)
-        return Money::fromCents(Money::kMaxCents);
-    if (cents <= -bound)
-        return Money::fromCents(-Money::kMaxCents);
-    return Money::fromCents(cents >= 0 ? qint64(cents + 0.5) : -qint64(-cents + 0.5));
-}
-
 void PeriodCollector::addCategory(qint64 id, const QString& path, const QString& parent)
 {
     m_categoryNames.insert(id, {path, parent});

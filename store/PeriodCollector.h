@@ -31,10 +31,6 @@ public:
     void add(const StoredRow& row);
     PeriodSummary finish();
 
-    // A stored amount of an older ledger (a floating-point number of units) in whole cents,
-    // rounded as SQLite's round(amount * 100) does, and held at the largest amount a record may have.
-    static Money centsOf(double amount);
-
 private:
     struct CategorySum {
         qint64 count = 0;
