@@ -193,7 +193,21 @@ void LoginDialog::chooseLocation()
     openLedger();
 }
 
-LoginDialog::~LoginDialog() = default;
+LoginDialog::~LoginDialog()
+{
+    // Nobody waits for the verdict any more: closing does not wait on the ledger's size.
+    stopPageCheck();
+}
+
+void LoginDialog::stopPageCheck()
+{
+    if (!m_pageCheck.valid())
+        return;
+    m_stopPageCheck = true;
+    m_pageCheck.wait();
+    m_pageCheck = {};
+    m_stopPageCheck = false;
+}
 
 bool LoginDialog::settleLedger()
 {
@@ -205,24 +219,57 @@ bool LoginDialog::settleLedger()
                            "请把账本放在本机的文件夹里；全家共用一个账本，请使用服务器上的账本"
                            "（登录窗口的“账本位置…”）。")
                 .arg(shared, QDir::toNativeSeparators(m_location)));
-    const LedgerHealth health = inspectLedger(m_location);
-    if (health.state == LedgerHealth::State::ReadOnly) {
-        m_prompts.message(this, Prompts::Icon::Warning, QStringLiteral("Zendrel"),
-                          Ledger(m_location).readOnlyMessage());
-        return true;
-    }
+    const LedgerHealth health = inspectLedger(m_location, false);
     if (health.state == LedgerHealth::State::Newer) {
         m_prompts.message(this, Prompts::Icon::Warning, QStringLiteral("Zendrel"), health.reason);
         return false;
     }
-    if (health.state == LedgerHealth::State::Healthy) {
+    if (health.state == LedgerHealth::State::Damaged)
+        return offerReplacement(health.reason);
+    if (health.state == LedgerHealth::State::ReadOnly)
+        m_prompts.message(this, Prompts::Icon::Warning, QStringLiteral("Zendrel"),
+                          Ledger(m_location).readOnlyMessage());
+    else
         // An older format is brought up to date here, after a backup of it.
         upgradeLedger(m_location);
-        return true;
+    // The pages are read while the name and the password are typed, so the dialog does not wait on
+    // the ledger's size; the login waits for the verdict.
+    stopPageCheck();
+    if (!health.pagesChecked) {
+        const QString path = m_location;
+        m_pageCheck =
+            std::async(std::launch::async, [this, path] { return inspectLedgerPages(path, &m_stopPageCheck); });
     }
+    return true;
+}
+
+bool LoginDialog::pagesIntact()
+{
+    if (!m_pageCheck.valid())
+        return true;
+    LedgerHealth pages;
+    {
+        BusyGuard busy(m_submit);
+        pages = m_pageCheck.get();
+    }
+    if (pages.state != LedgerHealth::State::Damaged)
+        return true;
+    const QString typed = m_name->currentText();
+    m_ledger.reset();
+    if (offerReplacement(pages.reason))
+        m_ledger = std::make_unique<Ledger>(m_location);
+    else
+        m_abandoned = true;
+    listUsers();
+    m_name->setEditText(typed);
+    return false;
+}
+
+bool LoginDialog::offerReplacement(const QString& reason)
+{
     const QString backup = newestGoodBackup();
     QString text =
-        health.reason +
+        reason +
         QStringLiteral("\n\n可以用一个新的空账本重新开始；损坏的文件会改名保存在原来的文件夹里，不会删除。");
     QStringList options{QStringLiteral("使用新的空账本")};
     if (!backup.isEmpty()) {
@@ -282,6 +329,11 @@ void LoginDialog::submit()
 {
     if (!m_submit->isEnabled())
         return;
+    if (!pagesIntact()) {
+        if (m_abandoned)
+            reject();
+        return;
+    }
     bool accepted = false;
     {
         BusyGuard busy(m_submit);

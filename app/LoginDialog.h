@@ -4,7 +4,10 @@
 // can be chosen there.
 #include "app/MainWindow.h"
 
+#include "store/Provision.h"
+
 #include <QDialog>
+#include <future>
 #include <memory>
 
 class QComboBox;
@@ -53,12 +56,21 @@ private:
     // Offers a way forward for a damaged ledger and says when the ledger can only be looked at.
     // False when the user chose to stop.
     bool settleLedger();
+    // Offers a fresh ledger or the newest good automatic backup in place of a damaged one; false
+    // when the user chose to stop.
+    bool offerReplacement(const QString& reason);
+    // Waits for the pages' check settleLedger() started; when they are damaged, offers the way
+    // forward and returns false (the login does not go on).
+    bool pagesIntact();
+    void stopPageCheck();
 
     Prompts& m_prompts;
     QString m_location;
     QString m_userName;
     std::unique_ptr<Ledger> m_ledger;
     bool m_abandoned = false;
+    std::atomic<bool> m_stopPageCheck{false}; // outlives the check, which reads it
+    std::future<LedgerHealth> m_pageCheck;
     QComboBox* m_name = nullptr;
     QLineEdit* m_password = nullptr;
     QPushButton* m_submit = nullptr;

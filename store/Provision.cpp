@@ -9,6 +9,7 @@
 #include "store/LegacyContent.h"
 #include "store/Sessions.h"
 #include "store/Sqlite.h"
+#include "store/SqliteLedger.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -168,7 +169,7 @@ QString provisionLedger(const QStringList& arguments, RestoreOutcome* outcome)
     return path;
 }
 
-LedgerHealth inspectLedger(const QString& path)
+LedgerHealth inspectLedger(const QString& path, bool pages)
 {
     LedgerHealth health;
     // Ours, but of a newer format: a newer program's good ledger, never to be replaced here. Read from
@@ -190,10 +191,17 @@ LedgerHealth inspectLedger(const QString& path)
                     .arg(version);
             return health;
         }
+        // An upgrade rewrites the file: it reads every page first.
+        if (header.size() == 100 && number(60) < kLedgerUserVersion)
+            pages = true;
     }
     Ledger ledger(path);
     try {
-        ledger.verify(uncleanExitFound());
+        if (uncleanExitFound() || pages)
+            ledger.verify(uncleanExitFound());
+        else
+            SqliteLedger::verifyFile(path, SqliteLedger::FileCheck::Header);
+        health.pagesChecked = uncleanExitFound() || pages;
     } catch (const AppError& e) {
         health.state = LedgerHealth::State::Damaged;
         health.reason = e.message();
@@ -201,6 +209,21 @@ LedgerHealth inspectLedger(const QString& path)
     }
     if (ledger.isReadOnly())
         health.state = LedgerHealth::State::ReadOnly;
+    return health;
+}
+
+LedgerHealth inspectLedgerPages(const QString& path, const std::atomic<bool>* stop)
+{
+    LedgerHealth health;
+    try {
+        SqliteLedger::verifyFile(path, SqliteLedger::FileCheck::Pages, stop);
+        health.pagesChecked = true;
+    } catch (const AppError& e) {
+        if (stop && stop->load())
+            return health;
+        health.state = LedgerHealth::State::Damaged;
+        health.reason = e.message();
+    }
     return health;
 }
 

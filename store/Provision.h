@@ -2,6 +2,7 @@
 // Where the ledger lives and how it comes into being before the login.
 #include <QString>
 #include <QStringList>
+#include <atomic>
 
 // <data location>/Zendrel/db.zendb
 QString ledgerPath();
@@ -34,8 +35,15 @@ struct LedgerHealth {
     enum class State { Healthy, ReadOnly, Damaged, Newer };
     State state = State::Healthy;
     QString reason; // for a damaged or newer ledger: what is wrong with it, in words a user reads
+    bool pagesChecked = false; // every page was read
 };
-LedgerHealth inspectLedger(const QString& path);
+// `pages` false: only what can be told without reading the whole file (ours, its format, its
+// tables), so the login does not wait on the ledger's size; the pages are then left to
+// inspectLedgerPages(). Pages are read anyway after an unclean exit and before an upgrade.
+LedgerHealth inspectLedger(const QString& path, bool pages = true);
+// Every page of a ledger inspectLedger() found healthy without reading them. Safe on any thread;
+// setting `stop` ends it early, as healthy.
+LedgerHealth inspectLedgerPages(const QString& path, const std::atomic<bool>* stop = nullptr);
 
 // The newest automatic backup that passes the ledger check; empty when there is none.
 QString newestGoodBackup();

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QScopedValueRollback>
+#include <sqlite3.h>
 
 namespace {
 
@@ -82,17 +83,20 @@ QString SqliteLedger::readOnlyMessage() const
 
 void SqliteLedger::verify(bool thorough)
 {
-    const QString file = QDir::toNativeSeparators(m_path);
+    verifyFile(m_path, thorough ? FileCheck::Indexes : FileCheck::Pages);
+}
+
+void SqliteLedger::verifyFile(const QString& path, FileCheck depth, const std::atomic<bool>* stop)
+{
+    const QString file = QDir::toNativeSeparators(path);
     const auto damaged = [&file](const QString& why) {
         return AppError(QStringLiteral("账本文件 %1 已损坏，或者不是 Zendrel 的账本：%2").arg(file, why));
     };
-    if (QFileInfo(m_path).isFile() && QFileInfo(m_path).size() == 0)
+    if (QFileInfo(path).isFile() && QFileInfo(path).size() == 0)
         throw damaged(QStringLiteral("文件是空的（0 字节）。"));
     try {
         // Only read: a damaged file is kept exactly as it is.
-        SqlDb db = SqlDb(m_path, m_readOnly && fixedAsItLies(m_path)
-                                     ? SqlDb::Mode::Immutable
-                                     : SqlDb::Mode::ReadOnly);
+        SqlDb db = SqlDb(path, fixedAsItLies(path) ? SqlDb::Mode::Immutable : SqlDb::Mode::ReadOnly);
         if (db.number("PRAGMA application_id") != kLedgerApplicationId)
             throw damaged(QStringLiteral("它是另一个程序的文件。"));
         const qint64 version = db.number("PRAGMA user_version");
@@ -106,7 +110,15 @@ void SqliteLedger::verify(bool thorough)
                        tables)
                           .constData()) != 3)
             throw damaged(QStringLiteral("缺少数据表。"));
-        SqlStmt check = db.prepare(thorough ? "PRAGMA integrity_check(1)" : "PRAGMA quick_check(1)");
+        if (depth == FileCheck::Header)
+            return;
+        if (stop)
+            sqlite3_progress_handler(
+                db.handle(), 10000,
+                [](void* flag) { return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0; },
+                const_cast<std::atomic<bool>*>(stop));
+        SqlStmt check =
+            db.prepare(depth == FileCheck::Indexes ? "PRAGMA integrity_check(1)" : "PRAGMA quick_check(1)");
         const QString verdict = check.step() ? check.text(0) : QString();
         if (verdict != QLatin1String("ok"))
             throw damaged(verdict.simplified().left(200));

@@ -257,19 +257,23 @@ private Q_SLOTS:
     }
 
     // A damaged ledger at start: a fresh one (or the newest good automatic backup) takes its place and
-    // the damaged file is kept under a new name; or the program stops.
+    // the damaged file is kept under a new name; or the program stops. Damage only a read of every
+    // page finds (a cut file) is found while the name and password are typed, and offered at 登陆.
     void damagedLedger_offersAWayForward_data()
     {
         QTest::addColumn<QByteArray>("damage");
         QTest::addColumn<bool>("backup");
         QTest::addColumn<int>("choice");
         QTest::addColumn<QString>("outcome"); // "fresh", "backup" or "stopped"
+        QTest::addColumn<bool>("atLogin");
         const QByteArray text = QByteArray("这不是账本。\n").repeated(40);
-        QTest::newRow("foreign file, fresh ledger") << text << false << 0 << "fresh";
-        QTest::newRow("empty file, stop") << QByteArray() << false << 1 << "stopped";
-        QTest::newRow("box closed") << text << false << -1 << "stopped";
-        QTest::newRow("truncated, backup offered, fresh") << QByteArray("truncate") << true << 0 << "fresh";
-        QTest::newRow("backup offered and chosen") << text << true << 1 << "backup";
+        QTest::newRow("foreign file, fresh ledger") << text << false << 0 << "fresh" << false;
+        QTest::newRow("empty file, stop") << QByteArray() << false << 1 << "stopped" << false;
+        QTest::newRow("box closed") << text << false << -1 << "stopped" << false;
+        QTest::newRow("truncated, backup offered, fresh") << QByteArray("truncate") << true << 0 << "fresh" << false;
+        QTest::newRow("a broken page, backup offered, fresh") << QByteArray("page") << true << 0 << "fresh" << true;
+        QTest::newRow("a broken page, stop at login") << QByteArray("page") << false << 1 << "stopped" << true;
+        QTest::newRow("backup offered and chosen") << text << true << 1 << "backup" << false;
     }
     void damagedLedger_offersAWayForward()
     {
@@ -277,6 +281,7 @@ private Q_SLOTS:
         QFETCH(bool, backup);
         QFETCH(int, choice);
         QFETCH(QString, outcome);
+        QFETCH(bool, atLogin);
         const QString ledger = provisionLedger({});
         for (const QString& old : QDir(QFileInfo(ledger).path()).entryList({QStringLiteral("db-damaged-*")}))
             QFile::remove(QDir(QFileInfo(ledger).path()).filePath(old));
@@ -292,6 +297,21 @@ private Q_SLOTS:
         if (damage == "truncate") {
             const QByteArray whole = fixtures::bytesOf(ledger);
             fixtures::writeBytes(ledger, whole.left(whole.size() / 2));
+        } else if (damage == "page") {
+            // Enough records for pages of their own; the last page of the file made garbage, which
+            // only a read of every page sees.
+            {
+                Ledger filled(ledger);
+                QVector<Record> rows;
+                for (int i = 0; i < 2000; ++i)
+                    rows << Record{0, QDate(2024, 1, 1).addDays(i % 300), RecordType::Expense, QStringLiteral("饭"),
+                                   Money::fromCents(100 + i), QStringLiteral("第%1笔").arg(i)};
+                filled.insertRecords(QStringLiteral("anna"), rows);
+            }
+            QByteArray whole = fixtures::bytesOf(ledger);
+            QVERIFY(whole.size() > 16 * 4096);
+            whole.replace(whole.size() - 4096, 4096, QByteArray(4096, '\xff'));
+            fixtures::writeBytes(ledger, whole);
         } else {
             fixtures::writeBytes(ledger, damage);
         }
@@ -299,6 +319,14 @@ private Q_SLOTS:
         m_prompts->choiceAnswers << choice;
 
         auto d = std::make_unique<LoginDialog>(*m_prompts, QStringList{});
+        if (atLogin) {
+            QVERIFY(m_prompts->callsOf(ScriptedPrompts::Kind::Choice).isEmpty());
+            QVERIFY(!d->abandoned());
+            type(*d, QStringLiteral("anna"), QStringLiteral("pw"));
+            submitButton(*d)->click();
+            QCOMPARE(d->result(), outcome == QLatin1String("stopped") ? int(QDialog::Rejected) : 0);
+            QCOMPARE(d->userName(), QString());
+        }
 
         const auto choices = m_prompts->callsOf(ScriptedPrompts::Kind::Choice);
         QCOMPARE(choices.size(), 1);
