@@ -203,10 +203,9 @@ void LoginDialog::stopPageCheck()
 {
     if (!m_pageCheck.valid())
         return;
-    m_stopPageCheck = true;
+    m_pageCheckStop->stop();
     m_pageCheck.wait();
     m_pageCheck = {};
-    m_stopPageCheck = false;
 }
 
 bool LoginDialog::settleLedger()
@@ -237,8 +236,9 @@ bool LoginDialog::settleLedger()
     stopPageCheck();
     if (!health.pagesChecked) {
         const QString path = m_location;
-        m_pageCheck =
-            std::async(std::launch::async, [this, path] { return inspectLedgerPages(path, &m_stopPageCheck); });
+        auto stop = std::make_shared<CheckStop>();
+        m_pageCheckStop = stop;
+        m_pageCheck = std::async(std::launch::async, [path, stop] { return inspectLedgerPages(path, stop.get()); });
     }
     return true;
 }

@@ -69,7 +69,7 @@ private:
     QString m_userName;
     std::unique_ptr<Ledger> m_ledger;
     bool m_abandoned = false;
-    std::atomic<bool> m_stopPageCheck{false}; // outlives the check, which reads it
+    std::shared_ptr<CheckStop> m_pageCheckStop;
     std::future<LedgerHealth> m_pageCheck;
     QComboBox* m_name = nullptr;
     QLineEdit* m_password = nullptr;

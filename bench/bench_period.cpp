@@ -364,6 +364,8 @@ struct OnServer {
     CopySummary copied;
     double intoEmptyMs = 0;
     QVector<double> replacingMs;
+    // zendrel --copy-ledger --replace against floor_copy (one COPY in one transaction), whole processes.
+    Paired copy;
     Paired cold, warm, probeCold, probeWarm;
 };
 
@@ -402,6 +404,14 @@ OnServer measureOnServer(const QString& server, const QString& file, int runs, i
         copyLedger(file, uri, true);
         r.replacingMs << msSince(start);
     }
+    const auto process = [](const char* program, const QStringList& arguments) {
+        return [=] {
+            const ProcessRun run = wholeProcess(sibling(program), arguments);
+            return Run{run.ms, run.peakKb};
+        };
+    };
+    r.copy = runPairs(runs, process("zendrel", {QStringLiteral("--copy-ledger"), file, uri, QStringLiteral("--replace")}),
+                      process("floor_copy", {file, uri}));
     const auto cold = [](const QString& ledger, const QString& user, const QString& from, const QString& to) {
         return [=] { return coldRun({QStringLiteral("ours"), ledger, user, from, to}); };
     };
@@ -447,6 +457,18 @@ void printServer(const QVector<Sizes>& results, const QString& server, int runs,
         replacing = {replacing.median / 1000, replacing.min / 1000, replacing.max / 1000};
         std::printf("%9d | %7lld %9lld %6lld | %-14.2f | %-24s\n", r.records, s.copied.users,
                     s.copied.records, s.copied.lists, s.intoEmptyMs / 1000, qPrintable(msText(replacing)));
+    }
+    std::printf("\nThe same copy as a whole process (zendrel --copy-ledger --replace) against floor_copy, a plain C "
+                "program\nsending the records with one COPY in one transaction; ms: median [min–max] of %d "
+                "pairs\n\n",
+                runs);
+    std::printf("%9s | %-24s %-24s %6s | %7s %7s\n", "records", "zendrel --copy-ledger", "floor_copy", "ratio",
+                "MiB", "floor");
+    for (const Sizes& r : results) {
+        const OnServer& s = *r.server;
+        std::printf("%9d | %-24s %-24s %6.2f | %7s %7s\n", r.records, qPrintable(msText(figureOf(s.copy.ours))),
+                    qPrintable(msText(figureOf(s.copy.floor))), figureOf(s.copy.ratios).median,
+                    qPrintable(mibText(figureOf(s.copy.oursPeak))), qPrintable(mibText(figureOf(s.copy.floorPeak))));
     }
     std::printf("\nSearches on the server against the same in the file, ms: median [min–max] of %d runs (the "
                 "month: %d);\nratio: server / file, the median of the pairs' ratios; peak: VmHWM of the cold "

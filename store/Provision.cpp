@@ -20,6 +20,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <sqlite3.h>
 #include <unistd.h>
 
 namespace {
@@ -212,14 +213,42 @@ LedgerHealth inspectLedger(const QString& path, bool pages)
     return health;
 }
 
-LedgerHealth inspectLedgerPages(const QString& path, const std::atomic<bool>* stop)
+void CheckStop::stop()
+{
+    const std::lock_guard<std::mutex> hold(m_lock);
+    m_stopped = true;
+    if (m_db)
+        sqlite3_interrupt(m_db);
+}
+
+bool CheckStop::stopped()
+{
+    const std::lock_guard<std::mutex> hold(m_lock);
+    return m_stopped;
+}
+
+void CheckStop::attach(sqlite3* db)
+{
+    const std::lock_guard<std::mutex> hold(m_lock);
+    m_db = db;
+    if (m_stopped)
+        sqlite3_interrupt(m_db);
+}
+
+void CheckStop::detach()
+{
+    const std::lock_guard<std::mutex> hold(m_lock);
+    m_db = nullptr;
+}
+
+LedgerHealth inspectLedgerPages(const QString& path, CheckStop* stop)
 {
     LedgerHealth health;
     try {
         SqliteLedger::verifyFile(path, SqliteLedger::FileCheck::Pages, stop);
         health.pagesChecked = true;
     } catch (const AppError& e) {
-        if (stop && stop->load())
+        if (stop && stop->stopped())
             return health;
         health.state = LedgerHealth::State::Damaged;
         health.reason = e.message();

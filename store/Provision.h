@@ -2,7 +2,9 @@
 // Where the ledger lives and how it comes into being before the login.
 #include <QString>
 #include <QStringList>
-#include <atomic>
+#include <mutex>
+
+struct sqlite3;
 
 // <data location>/Zendrel/db.zendb
 QString ledgerPath();
@@ -41,9 +43,24 @@ struct LedgerHealth {
 // tables), so the login does not wait on the ledger's size; the pages are then left to
 // inspectLedgerPages(). Pages are read anyway after an unclean exit and before an upgrade.
 LedgerHealth inspectLedger(const QString& path, bool pages = true);
+// Ends a check of a ledger's pages early, from another thread.
+class CheckStop {
+public:
+    void stop();
+    bool stopped();
+    // For the check: the connection a stop interrupts, then none.
+    void attach(sqlite3* db);
+    void detach();
+
+private:
+    std::mutex m_lock;
+    sqlite3* m_db = nullptr;
+    bool m_stopped = false;
+};
+
 // Every page of a ledger inspectLedger() found healthy without reading them. Safe on any thread;
-// setting `stop` ends it early, as healthy.
-LedgerHealth inspectLedgerPages(const QString& path, const std::atomic<bool>* stop = nullptr);
+// a stop ends it early, as healthy.
+LedgerHealth inspectLedgerPages(const QString& path, CheckStop* stop = nullptr);
 
 // The newest automatic backup that passes the ledger check; empty when there is none.
 QString newestGoodBackup();

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <sqlite3.h>
 
@@ -86,7 +87,7 @@ void SqliteLedger::verify(bool thorough)
     verifyFile(m_path, thorough ? FileCheck::Indexes : FileCheck::Pages);
 }
 
-void SqliteLedger::verifyFile(const QString& path, FileCheck depth, const std::atomic<bool>* stop)
+void SqliteLedger::verifyFile(const QString& path, FileCheck depth, CheckStop* stop)
 {
     const QString file = QDir::toNativeSeparators(path);
     const auto damaged = [&file](const QString& why) {
@@ -113,10 +114,11 @@ void SqliteLedger::verifyFile(const QString& path, FileCheck depth, const std::a
         if (depth == FileCheck::Header)
             return;
         if (stop)
-            sqlite3_progress_handler(
-                db.handle(), 10000,
-                [](void* flag) { return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0; },
-                const_cast<std::atomic<bool>*>(stop));
+            stop->attach(db.handle());
+        const auto detach = qScopeGuard([stop] {
+            if (stop)
+                stop->detach();
+        });
         SqlStmt check =
             db.prepare(depth == FileCheck::Indexes ? "PRAGMA integrity_check(1)" : "PRAGMA quick_check(1)");
         const QString verdict = check.step() ? check.text(0) : QString();

@@ -9,8 +9,9 @@
 #include "store/Sqlite.h"
 
 #include <QTemporaryDir>
-#include <atomic>
 #include <memory>
+
+class CheckStop;
 
 class SqliteLedger : public LedgerBackend {
 public:
@@ -24,9 +25,9 @@ public:
     // How much of a ledger file verifyFile() reads: the header and the tables' presence only (no
     // more than a few pages, whatever the size), every page, or every index against its table too.
     enum class FileCheck { Header, Pages, Indexes };
-    // verify() of a file, without a ledger object: safe on any thread. Setting `stop` ends a long
-    // check early, with an AppError.
-    static void verifyFile(const QString& path, FileCheck depth, const std::atomic<bool>* stop = nullptr);
+    // verify() of a file, without a ledger object: safe on any thread. A stop ends a long check
+    // early, with an AppError.
+    static void verifyFile(const QString& path, FileCheck depth, CheckStop* stop = nullptr);
 
     void transact(Access access, const std::function<void(SqlPort&)>& work) override;
     RecordCache& recordCache() override;
