@@ -33,6 +33,23 @@
 
 namespace {
 
+// Shows a totals line whole however large its sums: with narrower gaps, then in a smaller font,
+// where the usual line would be cut.
+void showWhole(QLabel* label, const QString& text)
+{
+    QFont font = label->parentWidget()->font();
+    font.setBold(true);
+    const int room = label->contentsRect().width();
+    QString shown = text;
+    if (QFontMetrics(font).horizontalAdvance(shown) > room)
+        shown.replace(QStringLiteral("    "), QStringLiteral("  "));
+    // The window's font is sized in pixels.
+    for (int size = font.pixelSize(); size > 8 && QFontMetrics(font).horizontalAdvance(shown) > room;)
+        font.setPixelSize(--size);
+    label->setFont(font);
+    label->setText(shown);
+}
+
 const QColor kDayTint(224, 255, 224);
 const QColor kActiveRow(0, 0, 128);
 // The lists of both sub-pages, without and with the bar about other computers' changes above them.
@@ -387,7 +404,7 @@ void TransactionsPage::showTotals(Money income, Money expense)
     const QString withBudget = text + m_budgetUsed;
     const bool fits = m_recordsTotal->fontMetrics().horizontalAdvance(withBudget) <= m_recordsTotal->width();
     for (QLabel* total : {m_recordsTotal, m_rankingsTotal}) {
-        total->setText(fits ? withBudget : text);
+        showWhole(total, fits ? withBudget : text);
         total->setToolTip(m_budgetDetail);
     }
 }

@@ -303,6 +303,33 @@ private Q_SLOTS:
         QCOMPARE(session.period().from, QDate(2010, 2, 1));
     }
 
+    // The totals lines show every digit of the largest sums a ledger can hold, on both views, at the
+    // window's smallest size.
+    void totals_showTheLargestSumsWhole()
+    {
+        QVector<Record> rows;
+        for (int i = 0; i < 100; ++i)
+            rows << booked(QStringLiteral("2011-06-01"), RecordType::Income, QStringLiteral("工资"), Money::kMaxCents);
+        for (int i = 0; i < 1000; ++i)
+            rows << booked(QStringLiteral("2011-06-02"), RecordType::Expense, QStringLiteral("饭"), Money::kMaxCents);
+        Ledger(m_ledger).insertRecords(anna, rows);
+        openAndSearch();
+        p->from->setDate(QDate(2011, 1, 1));
+        p->to->setDate(QDate(2011, 12, 31));
+        QTest::mouseClick(p->search, Qt::LeftButton);
+        const QString income = Money::fromCents(Money::kMaxCents * 100).toString();
+        const QString expense = Money::fromCents(Money::kMaxCents * 1000).toString();
+        const QString balance = Money::fromCents(Money::kMaxCents * -900).toString();
+        showCategories();
+        for (QLabel* total : {p->recordsTotal, p->rankingsTotal}) {
+            const QString text = total->text();
+            QVERIFY2(text.contains(income) && text.contains(expense) && text.contains(balance), qPrintable(text));
+            QVERIFY2(total->fontMetrics().horizontalAdvance(text) <= total->contentsRect().width(),
+                     qPrintable(QStringLiteral("%1 in %2 px").arg(text).arg(total->contentsRect().width())));
+            QVERIFY(total->font().pixelSize() >= 8);
+        }
+    }
+
     // A list of many records makes the text of the rows it paints, not of every row.
     void recordList_makesTextOnlyForPaintedRows()
     {
@@ -858,7 +885,8 @@ private Q_SLOTS:
                      QStringLiteral("结余合计：%1").arg(m->window->session()->period().balance().toString()) +
                      used),
                  qPrintable(p->recordsTotal->text()));
-        QCOMPARE(p->rankingsTotal->text(), p->recordsTotal->text());
+        // The narrower line of the rankings says the same, whole, with narrower gaps where needed.
+        QCOMPARE(p->rankingsTotal->text().simplified(), p->recordsTotal->text().simplified());
         QCOMPARE(p->recordsTotal->toolTip().isEmpty(), used.isEmpty());
     }
 
