@@ -1,5 +1,8 @@
 // The folders are layers: a file includes only files of its own folder or of a folder below it,
-// and no two files include each other through any chain.
+// and no two files include each other through any chain. Inside the folders, the libraries their
+// build files make: a file includes only files of its own library and of the libraries it links, so
+// a folder's logic library (no widgets) sees nothing of its screens, and only a library that links
+// the widgets toolkit names its classes.
 #include "tests/support/TestEnv.h"
 
 #include <QDir>
@@ -50,6 +53,81 @@ QString layerOf(const QString& path)
     return path.section(QLatin1Char('/'), 0, 0);
 }
 
+// The libraries and programs the folders' build files make: their files (paths from the source
+// root) and what each links, the project's own libraries and Qt's modules.
+struct Libraries {
+    QHash<QString, QString> libraryOf;        // file -> library
+    QHash<QString, QStringList> links;        // library -> what it links directly
+    QStringList names;
+
+    // What `library` links, itself included, through every chain.
+    QSet<QString> closure(const QString& library) const
+    {
+        QSet<QString> seen{library};
+        QStringList open{library};
+        while (!open.isEmpty()) {
+            for (const QString& next : links.value(open.takeLast())) {
+                if (!seen.contains(next)) {
+                    seen.insert(next);
+                    open << next;
+                }
+            }
+        }
+        return seen;
+    }
+};
+
+Libraries libraries()
+{
+    static const QRegularExpression comment(QStringLiteral("#[^\n]*"));
+    static const QRegularExpression command(
+        QStringLiteral("\\b(add_library|add_executable|target_sources|target_link_libraries)\\s*\\(([^)]*)\\)"));
+    const QDir root(QStringLiteral(ZENDREL_SOURCE_DIR));
+    Libraries result;
+    for (const QString& layer : kLayers) {
+        QFile file(root.filePath(layer + QStringLiteral("/CMakeLists.txt")));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QString text = QString::fromUtf8(file.readAll()).remove(comment);
+        auto m = command.globalMatch(text);
+        while (m.hasNext()) {
+            const auto match = m.next();
+            QStringList words = match.captured(2).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+            if (words.isEmpty())
+                continue;
+            const QString target = words.takeFirst();
+            if (match.captured(1) == QLatin1String("target_link_libraries")) {
+                for (const QString& w : words)
+                    if (w.startsWith(QLatin1String("zendrel")) || w.startsWith(QLatin1String("Qt6::")))
+                        result.links[target] << w;
+                continue;
+            }
+            if (!result.names.contains(target))
+                result.names << target;
+            for (QString w : words) {
+                w.remove(QStringLiteral("${CMAKE_CURRENT_SOURCE_DIR}/"));
+                if (w.endsWith(QLatin1String(".h")) || w.endsWith(QLatin1String(".cpp")))
+                    result.libraryOf.insert(layer + QLatin1Char('/') + w, target);
+            }
+        }
+    }
+    return result;
+}
+
+// The class headers of Qt's widgets module, as they are included (<QDialog>).
+QSet<QString> widgetHeaders()
+{
+    QSet<QString> names;
+    for (const QString& dir : {QStringLiteral("/usr/include/x86_64-linux-gnu/qt6/QtWidgets"),
+                               QStringLiteral("/usr/include/aarch64-linux-gnu/qt6/QtWidgets"),
+                               QStringLiteral("/usr/include/qt6/QtWidgets")}) {
+        for (const QString& name : QDir(dir).entryList(QDir::Files))
+            if (name.startsWith(QLatin1Char('Q')) && !name.contains(QLatin1Char('.')))
+                names.insert(name);
+    }
+    return names;
+}
+
 } // namespace
 
 class TestLayers : public QObject {
@@ -70,6 +148,60 @@ private Q_SLOTS:
                     wrong << it.key() + QStringLiteral(" -> ") + target;
             }
         }
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
+    }
+
+    void filesIncludeOnlyWhatTheirLibraryLinks()
+    {
+        const Libraries libs = libraries();
+        QVERIFY(libs.names.contains(QStringLiteral("zendrel_booking")));
+        QVERIFY(libs.names.contains(QStringLiteral("zendrel_booking_ui")));
+        const auto graph = includeGraph();
+        QStringList wrong;
+        for (auto it = graph.begin(); it != graph.end(); ++it) {
+            const QString library = libs.libraryOf.value(it.key());
+            if (library.isEmpty()) {
+                wrong << it.key() + QStringLiteral(": in no library of its folder's build file");
+                continue;
+            }
+            const QSet<QString> seen = libs.closure(library);
+            for (const QString& target : it.value()) {
+                const QString owner = libs.libraryOf.value(target);
+                if (!owner.isEmpty() && !seen.contains(owner))
+                    wrong << QStringLiteral("%1 (%2) -> %3 (%4)").arg(it.key(), library, target, owner);
+            }
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
+    }
+
+    // The logic libraries of the folders with screens carry no widgets: their rules are usable, and
+    // testable, without a window.
+    void logicLibrariesNameNoWidget()
+    {
+        const QSet<QString> widgets = widgetHeaders();
+        if (widgets.isEmpty())
+            QSKIP("the widgets module's headers are not where Debian puts them");
+        static const QRegularExpression qtInclude(QStringLiteral("^\\s*#\\s*include\\s+<(?:QtWidgets/)?(Q\\w+)>"),
+                                                  QRegularExpression::MultilineOption);
+        const Libraries libs = libraries();
+        const QDir root(QStringLiteral(ZENDREL_SOURCE_DIR));
+        QStringList wrong;
+        int logicFiles = 0;
+        for (auto it = libs.libraryOf.begin(); it != libs.libraryOf.end(); ++it) {
+            if (libs.closure(it.value()).contains(QStringLiteral("Qt6::Widgets")))
+                continue;
+            ++logicFiles;
+            QFile file(root.filePath(it.key()));
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            auto m = qtInclude.globalMatch(QString::fromUtf8(file.readAll()));
+            while (m.hasNext()) {
+                const QString header = m.next().captured(1);
+                if (widgets.contains(header))
+                    wrong << QStringLiteral("%1 (%2) includes <%3>").arg(it.key(), it.value(), header);
+            }
+        }
+        QVERIFY(logicFiles > 30);
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
     }
 
