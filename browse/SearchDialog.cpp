@@ -1,5 +1,6 @@
 #include "browse/SearchDialog.h"
 
+#include "browse/RecordListColumns.h"
 #include "browse/StoredRecordCommands.h"
 #include "core/Dates.h"
 #include "core/Text.h"
@@ -120,14 +121,7 @@ void SearchDialog::buildLayout()
     inputs->setColumnStretch(3, 1);
     inputs->setColumnStretch(4, 2);
 
-    m_model = new TableModel<Record>({{QString(), 0},
-                                      {QString(), 0, Qt::AlignLeft, true},
-                                      {QStringLiteral("日期"), 80},
-                                      {QStringLiteral("项目"), 180},
-                                      {QStringLiteral("收入"), 80, Qt::AlignRight},
-                                      {QStringLiteral("支出"), 80, Qt::AlignRight},
-                                      {QStringLiteral("备注"), 220}},
-                                     foundCell, this);
+    m_model = new TableModel<Record>(recordListColumns(), foundCell, this);
     m_found = new ReportView(QStringLiteral("lvwFound"), m_model, this);
     m_found->setFocusPolicy(Qt::StrongFocus);
     layout->addWidget(m_found, 1);

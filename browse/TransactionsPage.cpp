@@ -2,6 +2,7 @@
 
 #include "booking/RecordDialog.h"
 #include "browse/CategoryDetailDialog.h"
+#include "browse/RecordListColumns.h"
 #include "browse/RecycleBinDialog.h"
 #include "browse/SearchDialog.h"
 #include "browse/StoredRecordCommands.h"
@@ -218,14 +219,7 @@ void TransactionsPage::buildLayout()
     m_totalsTabs->setCurrentIndex(0);
     topLayout->addWidget(totals, 1);
     topLayout->addWidget(m_totalsTabs);
-    m_recordModel = new RecordTableModel({{QString(), 0},
-                                          {QString(), 0, Qt::AlignLeft, true},
-                                          {QStringLiteral("日期"), 80},
-                                          {QStringLiteral("项目"), 180},
-                                          {QStringLiteral("收入"), 80, Qt::AlignRight},
-                                          {QStringLiteral("支出"), 80, Qt::AlignRight},
-                                          {QStringLiteral("备注"), 220}},
-                                         recordCell, this);
+    m_recordModel = new RecordTableModel(recordListColumns(), recordCell, this);
     m_records = new ReportView(QStringLiteral("lvwTrans"), m_recordModel, split);
     split->addWidget(top);
     split->addWidget(m_records);
