@@ -169,25 +169,6 @@ QString resolveTarget(const QString& target)
     return QDir::cleanPath(QStringLiteral("xl/") + target);
 }
 
-// Column number of a cell reference such as "AB12" ("ab12" alike, as the workbook writer reads
-// them): 0 when it has none, -1 past `maxColumns`.
-int columnOf(QStringView ref, int maxColumns)
-{
-    int column = 0;
-    for (const QChar c : ref) {
-        const char16_t u = c.unicode();
-        if (u >= 'A' && u <= 'Z')
-            column = column * 26 + (u - 'A' + 1);
-        else if (u >= 'a' && u <= 'z')
-            column = column * 26 + (u - 'a' + 1);
-        else
-            break;
-        if (column > maxColumns)
-            return -1;
-    }
-    return column;
-}
-
 // A date-formatted number: days since 1899-12-30, the fraction the time of day.
 QString serialDate(double serial)
 {
@@ -418,7 +399,7 @@ private:
         m_text.text = 0;
         m_value.clear();
         const QStringView ref = a.value(QLatin1String("r"));
-        const int fromRef = columnOf(ref, m_limits.columns);
+        const int fromRef = xlsx::columnOfRef(ref, m_limits.columns);
         const int column = fromRef != 0 ? fromRef : (m_column < m_limits.columns ? m_column + 1 : -1);
         if (column < 0 && row.problem.isEmpty())
             row.problem = m_beyond;

@@ -45,22 +45,6 @@ QString hex4(uint code)
            QLatin1Char('_');
 }
 
-// Column number of a cell reference such as "AB12"; 0 when it has none.
-int columnOfRef(QStringView ref)
-{
-    int column = 0;
-    for (const QChar c : ref) {
-        const char16_t u = c.unicode();
-        if (u >= 'A' && u <= 'Z')
-            column = column * 26 + (u - 'A' + 1);
-        else if (u >= 'a' && u <= 'z')
-            column = column * 26 + (u - 'a' + 1);
-        else
-            break;
-    }
-    return column;
-}
-
 } // namespace
 
 QString XlsxCell::numberValue() const
@@ -75,6 +59,23 @@ QString XlsxCell::numberValue() const
     }
     default: return QString::number(m_number);
     }
+}
+
+int xlsx::columnOfRef(QStringView ref, int maxColumns)
+{
+    int column = 0;
+    for (const QChar c : ref) {
+        const char16_t u = c.unicode();
+        if (u >= 'A' && u <= 'Z')
+            column = column * 26 + (u - 'A' + 1);
+        else if (u >= 'a' && u <= 'z')
+            column = column * 26 + (u - 'a' + 1);
+        else
+            break;
+        if (column > maxColumns)
+            return -1;
+    }
+    return column;
 }
 
 QString xlsx::columnLetters(int column)
@@ -220,7 +221,7 @@ struct XlsxWriter::Impl {
                     cellColumn = 0;
                 } else if (inSheetData && name == QLatin1String("c")) {
                     const QXmlStreamAttributes a = r.attributes();
-                    const int fromRef = columnOfRef(a.value(QLatin1String("r")));
+                    const int fromRef = xlsx::columnOfRef(a.value(QLatin1String("r")));
                     cellColumn = fromRef > 0 ? fromRef : cellColumn + 1;
                     maxColumn = qMax(maxColumn, cellColumn);
                     cellType = a.value(QLatin1String("t")).toString();

@@ -69,4 +69,7 @@ QString escapeText(const QString& text, bool* preserveSpace = nullptr);
 QString decodeText(const QString& text);
 // "A", "B", ..., "Z", "AA" for 1, 2, ..., 26, 27.
 QString columnLetters(int column);
+// The column number of a cell reference such as "AB12" ("ab12" alike, as spreadsheet programs read
+// them): 0 when it has none, -1 past `maxColumns` (the last column a sheet can have, by default).
+int columnOfRef(QStringView ref, int maxColumns = 16384);
 } // namespace xlsx
