@@ -22,6 +22,19 @@
 #include <QThread>
 #include <cstdio>
 
+// Five rows typed one by one (each kept as a draft), then saved: "b<batch>-<k>" of 100 + k cents.
+static void saveBatch(Ledger& ledger, int batch)
+{
+    QVector<Record> rows;
+    QVector<qint64> drafts;
+    for (int k = 0; k < 5; ++k) {
+        rows << Record{0, QDate(2024, 5, 1), RecordType::Expense, QStringLiteral("饭"), Money::fromCents(100 + k),
+                       QStringLiteral("b%1-%2").arg(batch).arg(k)};
+        drafts << ledger.addDraft(QStringLiteral("anna"), rows.last());
+    }
+    ledger.insertRecords(QStringLiteral("anna"), rows, drafts);
+}
+
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
@@ -38,18 +51,7 @@ int main(int argc, char** argv)
     if (argc == 3 && QByteArray(argv[1]) == "--drafts") {
         Ledger ledger(QString::fromLocal8Bit(argv[2]));
         for (int batch = 0;; ++batch) {
-            QVector<Record> rows;
-            for (int k = 0; k < 5; ++k)
-                rows << Record{0,
-                               QDate(2024, 5, 1),
-                               RecordType::Expense,
-                               QStringLiteral("饭"),
-                               Money::fromCents(100 + k),
-                               QStringLiteral("b%1-%2").arg(batch).arg(k)};
-            QVector<qint64> drafts;
-            for (const Record& r : rows)
-                drafts << ledger.addDraft(QStringLiteral("anna"), r);
-            ledger.insertRecords(QStringLiteral("anna"), rows, drafts);
+            saveBatch(ledger, batch);
             std::printf("%d\n", batch);
             std::fflush(stdout);
         }
@@ -66,14 +68,7 @@ int main(int argc, char** argv)
         };
         for (int i = 0; i != times; ++i) {
             if (work == "save") {
-                QVector<Record> rows;
-                QVector<qint64> drafts;
-                for (int k = 0; k < 5; ++k) {
-                    rows << Record{0, QDate(2024, 5, 1), RecordType::Expense, QStringLiteral("饭"),
-                                   Money::fromCents(100 + k), QStringLiteral("b%1-%2").arg(i).arg(k)};
-                    drafts << ledger.addDraft(anna, rows.last());
-                }
-                ledger.insertRecords(anna, rows, drafts);
+                saveBatch(ledger, i);
             } else if (work == "edit") {
                 const QVector<Record> now = ledger.findRecords(anna, RecordFilter());
                 ledger.replaceRecord(anna, now.first().id, record(i));

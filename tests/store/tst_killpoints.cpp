@@ -613,9 +613,13 @@ private Q_SLOTS:
                 break;
             }
             ++tally.kills;
-            startAgain(tally);
-            checkWork(work, stepsDone(work, run), tally);
-            checkLeftovers(tally);
+            try {
+                startAgain(tally);
+                checkWork(work, stepsDone(work, run), tally);
+                checkLeftovers(tally);
+            } catch (const AppError& e) {
+                tally.fault(&Tally::partial, QStringLiteral("the ledger cannot be read: ") + e.message());
+            }
             if (!everyCall && n >= calls)
                 break;
         }
