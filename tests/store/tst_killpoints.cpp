@@ -6,9 +6,9 @@
 // the file passes its integrity check, and no scratch copy, journal or lock is left beside the
 // ledger or in a backup folder.
 //
-// Every call of a row is a few hundred milliseconds (a program started under the tracer, a start
-// after it, the checks), so under ctest each row kills at about kSampledKills calls spread over
-// all of them, the first and the last included. ZENDREL_KILL_EVERY_CALL=1 kills at every call
+// Each kill costs a few hundred milliseconds (a program started under the tracer, a start after it,
+// the checks), so under ctest each row kills at about kSampledKills of its calls, spread evenly
+// with a stride, the first and the last included. ZENDREL_KILL_EVERY_CALL=1 kills at every call
 // (scripts/kill-campaign.sh runs that on both back-ends and adds up the counts).
 #include "store/AutoBackup.h"
 #include "store/Backup.h"
