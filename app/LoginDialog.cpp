@@ -104,8 +104,11 @@ LoginDialog::LoginDialog(Prompts& prompts, const QStringList& arguments, QWidget
             return;
         }
         m_ledger = std::make_unique<Ledger>(m_location);
-    } else if (settleServerLedger()) {
-        m_ledger = std::make_unique<Ledger>(m_location);
+    } else {
+        // What a killed program left lies on this computer whichever ledger it used.
+        removeLeftoversOfKilledPrograms();
+        if (settleServerLedger())
+            m_ledger = std::make_unique<Ledger>(m_location);
     }
     listUsers();
 }

@@ -1,11 +1,13 @@
 #include "store/Backup.h"
 
 #include "core/Files.h"
+#include "core/Paths.h"
 #include "core/Records.h"
 #include "store/LedgerContent.h"
 #include "store/LegacyContent.h"
 #include "store/SqlPort.h"
 #include "store/LedgerFormat.h"
+#include "store/Sessions.h"
 #include "store/Sqlite.h"
 
 #include <QDateTime>
@@ -89,11 +91,55 @@ void removeWithSideFiles(const QString& path)
         QFile::remove(path + QLatin1String(side));
 }
 
+// Notes of the folders this program writes scratch files to, one per scratch file, named after the
+// program: a start after the program was killed clears those folders (a folder chosen for backups is
+// no folder a start looks at otherwise).
+QString notesFolder()
+{
+    return QDir(dataDir(QStringLiteral("Zendrel"))).filePath(QStringLiteral("unfinished"));
+}
+
+class FolderNote {
+public:
+    explicit FolderNote(const QString& folder)
+    {
+        try {
+            const QDir notes(notesFolder());
+            if (!notes.exists() && !QDir().mkpath(notes.path()))
+                return;
+            for (int attempt = 0; attempt < 100 && m_path.isEmpty(); ++attempt) {
+                const QString name = notes.filePath(processMark() + QLatin1Char('~') +
+                                                    QString::number(QRandomGenerator::global()->generate(), 36));
+                QFile file(name);
+                if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+                    if (file.exists())
+                        continue;
+                    return;
+                }
+                file.write(folder.toUtf8());
+                m_path = name;
+            }
+        } catch (const AppError&) {
+            // No data folder to note it in: the copy is made all the same.
+        }
+    }
+    ~FolderNote()
+    {
+        if (!m_path.isEmpty())
+            QFile::remove(m_path);
+    }
+    FolderNote(const FolderNote&) = delete;
+    FolderNote& operator=(const FolderNote&) = delete;
+
+private:
+    QString m_path;
+};
+
 // An empty, owner-only file in the folder of `target`, to be renamed over it once complete; removed
 // with any journal SQLite left beside it unless kept.
 class Scratch {
 public:
-    explicit Scratch(const QString& target)
+    explicit Scratch(const QString& target) : m_note(QFileInfo(target).absolutePath())
     {
         const QFileInfo info(target);
         const QString stem = info.absolutePath() + QStringLiteral("/.") + info.fileName() + kScratchTag;
@@ -131,6 +177,8 @@ public:
     {
         if (!m_keep)
             removeWithSideFiles(m_path);
+        // The lock goes before the note: a lock left without a note is cleared by no start.
+        m_lock.reset();
     }
     Scratch(const Scratch&) = delete;
     Scratch& operator=(const Scratch&) = delete;
@@ -140,6 +188,7 @@ public:
     void keep() { m_keep = true; }
 
 private:
+    FolderNote m_note; // first made, last gone
     QString m_path;
     std::unique_ptr<QLockFile> m_lock;
     bool m_keep = false;
@@ -879,5 +928,26 @@ void removeLeftovers(const QString& folder)
             lock->unlock();
             leftover.removeRecursively();
         }
+    }
+}
+
+void removeNotedLeftovers()
+{
+    QString folder;
+    try {
+        folder = notesFolder();
+    } catch (const AppError&) {
+        return;
+    }
+    const QDir notes(folder);
+    for (const QString& name : notes.entryList(QDir::Files | QDir::Hidden)) {
+        if (processMarkAlive(name.section(QLatin1Char('~'), 0, 0)))
+            continue;
+        QFile note(notes.filePath(name));
+        const QString noted = note.open(QIODevice::ReadOnly) ? QString::fromUtf8(note.read(64 * 1024)) : QString();
+        note.close();
+        if (QFileInfo(noted).isAbsolute() && QFileInfo(noted).isDir())
+            removeLeftovers(noted);
+        note.remove();
     }
 }

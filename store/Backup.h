@@ -62,3 +62,6 @@ void writeLedgerFile(const QString& target, const LedgerContent& content);
 // `folder` and candidate copies in the temporary folder, only files of our own temporary names,
 // and only when the program that made them is gone.
 void removeLeftovers(const QString& folder);
+// The same in every folder a program that is gone was writing a copy to (a backup, a kept copy),
+// wherever it lies.
+void removeNotedLeftovers();

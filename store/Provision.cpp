@@ -147,12 +147,18 @@ bool uncleanExitFound()
     return uncleanExit();
 }
 
+void removeLeftoversOfKilledPrograms()
+{
+    removeLeftovers(QFileInfo(ledgerPath()).absolutePath());
+    removeLeftovers(autoBackupFolder());
+    removeNotedLeftovers();
+}
+
 QString provisionLedger(const QStringList& arguments, RestoreOutcome* outcome)
 {
     RestoreOutcome result;
     const QString path = ledgerPath();
-    removeLeftovers(QFileInfo(path).absolutePath());
-    removeLeftovers(autoBackupFolder());
+    removeLeftoversOfKilledPrograms();
     markRunning(QFileInfo(path).absolutePath());
     // A ledger made read-only (by its owner, on purpose) stays so: it is opened for looking only.
     const QString pending = pendingRestore();

@@ -18,6 +18,11 @@ struct RestoreOutcome {
     QString text; // for the user: where the replaced ledger was kept, or why nothing changed
 };
 
+// Clears away what programs killed while writing left (scratch copies with their journals and
+// locks): beside the local ledger, among the automatic backups and in every folder a copy was being
+// written to. Every start does it first, also one that goes on to a server ledger.
+void removeLeftoversOfKilledPrograms();
+
 // Makes sure the ledger file is in place and returns its path; first clears away what an interrupted
 // restore or backup left:
 // 1. the path; 2. a read-only file is left read-only (opened for looking only); 3. a first argument named "*.zendb" that is a

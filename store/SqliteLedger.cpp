@@ -9,9 +9,11 @@
 #include "store/Sessions.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
+#include <QtEndian>
 #include <sqlite3.h>
 
 namespace {
@@ -35,6 +37,17 @@ bool fixedAsItLies(const QString& path)
     const QFileInfo file(path);
     const QFileDevice::Permissions write = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
     return !QFileInfo(file.absolutePath()).isWritable() || (file.exists() && !(file.permissions() & write));
+}
+
+// Whether the file's header carries our application id (read as bytes: nothing opens the file).
+bool carriesOurId(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray header = file.read(100);
+    return header.size() == 100 && header.startsWith("SQLite format 3") &&
+           qFromBigEndian<qint32>(reinterpret_cast<const uchar*>(header.constData()) + 68) == kLedgerApplicationId;
 }
 
 // Runs `work` in a read transaction: one view of the ledger, while others may write.
@@ -96,6 +109,11 @@ void SqliteLedger::verifyFile(const QString& path, FileCheck depth, CheckStop* s
     if (QFileInfo(path).isFile() && QFileInfo(path).size() == 0)
         throw damaged(QStringLiteral("文件是空的（0 字节）。"));
     try {
+        // A write cut short in the rollback journal (a killed program switching an older ledger to
+        // WAL) is taken back first, as any connection that may write does: a connection that only
+        // reads could not read the ledger at all.
+        if (writable(path) && QFileInfo::exists(path + QStringLiteral("-journal")) && carriesOurId(path))
+            SqlDb(path, SqlDb::Mode::ReadWrite).number("PRAGMA user_version");
         // Only read: a damaged file is kept exactly as it is.
         SqlDb db = SqlDb(path, fixedAsItLies(path) ? SqlDb::Mode::Immutable : SqlDb::Mode::ReadOnly);
         if (db.number("PRAGMA application_id") != kLedgerApplicationId)

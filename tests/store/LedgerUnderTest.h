@@ -12,6 +12,9 @@ namespace storetest {
 bool onServer();
 // A fresh empty ledger named `name`: a file in `dir`, or a database of the test cluster (made anew).
 QString freshLedger(const QString& dir, const QString& name = QStringLiteral("db.zendb"));
+// A copy of the ledger as it is now: the file copied to `target`, or a database of the test cluster
+// named after `target`'s file name (made anew from the ledger's). The ledger must not be in use.
+QString copyOfLedger(const QString& ledger, const QString& target);
 // The first column of every row of `sql`, as text, on either back-end.
 QStringList column(const QString& ledger, const char* sql);
 // Runs `sql` (one or more statements) on either back-end.
@@ -22,6 +25,9 @@ void refuseRecordsFrom(const QString& ledger, int n);
 void allowRecords(const QString& ledger);
 // The URI of a database of the test cluster (created when missing), for server-only cases.
 QString serverDatabase(const QString& name);
+// A server ledger of format 2 in the database `database` (made anew) holding what the old ledger
+// file `file` holds, as an older program made it.
+QString serverOfFormatTwo(const QString& file, const QString& database);
 
 } // namespace storetest
 

@@ -144,6 +144,36 @@ private Q_SLOTS:
         QCOMPARE(autoBackups().size(), 1);
     }
 
+    // An older ledger whose program was killed in the middle of a write (switching it to WAL, say)
+    // lies with the rollback journal of that write: the next start takes the write back and finds
+    // the ledger healthy, its books as they were.
+    void cutWriteInRollbackJournal_takenBackAtStart()
+    {
+        const QString path = provisionLedger({});
+        fixtures::oldLedger(2, path);
+        const QString cut = m_dir.filePath(QStringLiteral("cut.zendb"));
+        {
+            SqlDb db(path);
+            // A cache too small for the change: pages reach the file before the commit.
+            db.exec("PRAGMA cache_size=10");
+            db.exec("BEGIN");
+            db.exec("UPDATE data SET notes = notes || hex(randomblob(20000))");
+            // The file and its journal as a kill at this moment leaves them.
+            QVERIFY(QFile::copy(path, cut));
+            QVERIFY(QFile::copy(path + QStringLiteral("-journal"), cut + QStringLiteral("-journal")));
+            db.exec("ROLLBACK");
+        }
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QFile::rename(cut, path));
+        QVERIFY(QFile::rename(cut + QStringLiteral("-journal"), path + QStringLiteral("-journal")));
+
+        const LedgerHealth health = inspectLedger(path);
+        QVERIFY2(health.state == LedgerHealth::State::Healthy, qPrintable(health.reason));
+        QVERIFY(!QFileInfo::exists(path + QStringLiteral("-journal")));
+        QCOMPARE(SqlDb(path, SqlDb::Mode::ReadOnly).number("SELECT max(length(notes)) < 1000 FROM data"), 1);
+        QCOMPARE(Ledger(path).counts(), std::make_pair(qint64(3), qint64(18)));
+    }
+
     void preferences_perAccountAndGoneWithIt()
     {
         const QString path = provisionLedger({});

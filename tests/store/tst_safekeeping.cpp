@@ -181,10 +181,10 @@ private Q_SLOTS:
             QVERIFY(!done.isEmpty());
             const int acknowledged = done.size();
 
-            // The next start clears what a killed copy left.
+            // The next start clears what a killed copy left, also in the folder it chose.
             if (!storetest::onServer())
                 removeLeftovers(QFileInfo(m_file).absolutePath());
-            removeLeftovers(folder.path());
+            removeNotedLeftovers();
             Ledger ledger(m_file);
             if (!storetest::onServer())
                 QCOMPARE(storetest::column(m_file, "PRAGMA integrity_check"), QStringList{QStringLiteral("ok")});

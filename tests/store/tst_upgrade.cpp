@@ -60,44 +60,6 @@ QString materialize(const QString& dump, const QString& target)
     return target;
 }
 
-// A server ledger of format 2 holding what the old ledger file holds, as an older program made it.
-QString serverOfFormatTwo(const QString& file, const QString& database)
-{
-    const QString uri = storetest::serverDatabase(database);
-    PgConnection conn(uri);
-    QFile schema(kFixtures + QStringLiteral("/server-format2.sql"));
-    schema.open(QIODevice::ReadOnly);
-    conn.execScript(schema.readAll().constData());
-    conn.exec("INSERT INTO zendrel_ledger VALUES (1514491460, 2)");
-    SqlDb db(file, SqlDb::Mode::ReadOnly);
-    const auto copy = [&](const char* select, const char* insert, int columns) {
-        SqlStmt q = db.prepare(select);
-        while (q.step()) {
-            QVector<QByteArray> values;
-            for (int i = 0; i < columns; ++i)
-                values << q.bytes(i);
-            conn.exec(insert, values);
-        }
-    };
-    copy("SELECT rowid, name, pwd FROM users", "INSERT INTO users (rowid, name, pwd) VALUES ($1, $2, $3)", 3);
-    copy("SELECT rowid, user, [out], [in] FROM cates",
-         "INSERT INTO cates (rowid, \"user\", \"out\", \"in\") VALUES ($1, $2, $3, $4)", 4);
-    copy("SELECT id, user, date, type, cate, amount, notes FROM data",
-         "INSERT INTO data (id, \"user\", date, type, cate, amount, notes) VALUES ($1, $2, $3, $4, $5, $6, $7)", 7);
-    copy("SELECT id, user, date, type, cate, amount, notes FROM drafts",
-         "INSERT INTO drafts (id, \"user\", date, type, cate, amount, notes) VALUES ($1, $2, $3, $4, $5, $6, $7)", 7);
-    copy("SELECT id, user, record, date, type, cate, amount, notes, reason, coalesce(replacement, ''), removed FROM bin",
-         "INSERT INTO bin (id, \"user\", record, date, type, cate, amount, notes, reason, replacement, removed)"
-         " VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, nullif($10, '')::bigint, $11)",
-         11);
-    copy("SELECT user, name, value FROM prefs", "INSERT INTO prefs (\"user\", name, value) VALUES ($1, $2, $3)", 3);
-    for (const char* table : {"data", "drafts", "bin"})
-        conn.exec((QByteArray("SELECT setval(pg_get_serial_sequence('") + table + "', 'id'), (SELECT max(id) FROM " +
-                   table + "))")
-                      .constData());
-    return uri;
-}
-
 struct Run {
     int exitCode = -1;
     QString err;
@@ -192,7 +154,7 @@ class TestUpgrade : public QObject {
             materialize(kFixtures + QStringLiteral("/format%1.sql").arg(format), m_dir.filePath(name + QStringLiteral(".zendb")));
         if (!storetest::onServer())
             return file;
-        return serverOfFormatTwo(file, QStringLiteral("old_") + name);
+        return storetest::serverOfFormatTwo(file, QStringLiteral("old_") + name);
     }
 
 private Q_SLOTS:
