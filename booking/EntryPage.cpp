@@ -17,6 +17,7 @@
 #include "ui/Session.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
@@ -44,7 +45,7 @@ QString pendingCell(const Record& r, int column)
     case 2: return typeText(r.type);
     case 3: return r.category;
     case 4: return r.amount.toString();
-    case 5: return r.note;
+    case 5: return r.outsideBudget ? budgets::outsideMark() + r.note : r.note;
     default: return QString();
     }
 }
@@ -126,7 +127,12 @@ void EntryPage::buildLayout()
     m_amount->setGeometry(293, 70, 311, 21);
     m_note = new QLineEdit(this);
     m_note->setObjectName(name("edt", "Notes"));
-    m_note->setGeometry(293, 101, 311, 21);
+    m_note->setGeometry(293, 101, 213, 21);
+    // Off again after each record: a record left out of budgets is the exception.
+    m_outsideBudget = new QCheckBox(QStringLiteral("不计入预算(&B)"), this);
+    m_outsideBudget->setObjectName(name("chk", "OutsideBudget"));
+    m_outsideBudget->setToolTip(QStringLiteral("勾选后，这条记录不算进预算的已用金额"));
+    m_outsideBudget->setGeometry(512, 101, 96, 21);
 
     auto button = [&](const char* rest, const QString& text, int x, int y, bool tabStop) {
         return addButton(this, name("btn", rest), text, QRect(x, y, 74, 23), tabStop);
@@ -177,7 +183,9 @@ void EntryPage::buildLayout()
     setTabOrder(m_category, m_amount);
     setTabOrder(m_amount, m_note);
     setTabOrder(m_note, m_add);
-    setTabOrder(m_add, m_help);
+    // After Add, so Tab from the note still reaches Add at once.
+    setTabOrder(m_add, m_outsideBudget);
+    setTabOrder(m_outsideBudget, m_help);
     setTabOrder(m_help, m_editCategories);
     setTabOrder(m_editCategories, m_calculator);
     setTabOrder(m_calculator, m_delete);
@@ -190,7 +198,9 @@ void EntryPage::buildLayout()
          {static_cast<QWidget*>(m_date), static_cast<QWidget*>(m_category), static_cast<QWidget*>(m_amount),
           static_cast<QWidget*>(m_note), static_cast<QWidget*>(m_hint)})
         m_anchoring->hold(input, Qt::LeftEdge | Qt::RightEdge | Qt::TopEdge);
-    for (QWidget* side : {m_help, m_editCategories, m_calculator, m_add})
+    for (QWidget* side : {static_cast<QWidget*>(m_help), static_cast<QWidget*>(m_editCategories),
+                          static_cast<QWidget*>(m_calculator), static_cast<QWidget*>(m_add),
+                          static_cast<QWidget*>(m_outsideBudget)})
         m_anchoring->hold(side, Qt::RightEdge | Qt::TopEdge);
     m_anchoring->hold(m_list, Qt::LeftEdge | Qt::RightEdge | Qt::TopEdge | Qt::BottomEdge);
     m_anchoring->hold(m_total, Qt::LeftEdge | Qt::BottomEdge);
@@ -384,6 +394,7 @@ void EntryPage::clearTypedInput()
     m_category->setEditText(QString());
     m_amount->clear();
     m_note->clear();
+    m_outsideBudget->setChecked(false);
 }
 
 void EntryPage::addCategoryIfNew(const QString& category)
@@ -415,6 +426,7 @@ void EntryPage::addRecord()
         record.category = trimBlanks(m_category->currentText());
         record.amount = *amount;
         record.note = trimBlanks(m_note->text());
+        record.outsideBudget = m_outsideBudget->isChecked();
         // The category goes first: if storing the list fails, nothing is listed and the inputs stay,
         // so adding again lists the record exactly once.
         addCategoryIfNew(record.category);
@@ -422,9 +434,7 @@ void EntryPage::addRecord()
         m_draftsNote->clear();
     }
     // The date stays, for the next record of the same day.
-    m_category->setEditText(QString());
-    m_amount->clear();
-    m_note->clear();
+    clearTypedInput();
     m_category->setFocus();
     Q_EMIT commandStatesChanged();
 }
@@ -457,6 +467,7 @@ void EntryPage::editPending()
     m_category->setEditText(record.category);
     m_amount->setText(record.amount.toString());
     m_note->setText(record.note);
+    m_outsideBudget->setChecked(record.outsideBudget);
     removePending(row);
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 
 class Anchoring;
+class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QLabel;
@@ -38,7 +39,7 @@ public:
     bool typedInputAddable() const;
     // Why it cannot (the hint under the fields); empty when it can or nothing is typed.
     QString typedInputHint() const;
-    // Empties the inputs (the date stays).
+    // Empties the inputs (the date stays) and clears 不计入预算.
     void clearTypedInput();
 
     void setDate(const QDate& date);
@@ -91,6 +92,7 @@ private:
     QComboBox* m_category = nullptr;
     QLineEdit* m_amount = nullptr;
     QLineEdit* m_note = nullptr;
+    QCheckBox* m_outsideBudget = nullptr;
     QPushButton* m_add = nullptr;
     QPushButton* m_editCategories = nullptr;
     QPushButton* m_delete = nullptr;

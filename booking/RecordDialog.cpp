@@ -7,6 +7,7 @@
 #include "ui/FormKit.h"
 #include "ui/Prompts.h"
 
+#include <QCheckBox>
 #include <QDateEdit>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -29,7 +30,7 @@ RecordDialog::RecordDialog(QWidget* parent) : QDialog(parent, kFixedDialogFlags)
     setObjectName(QStringLiteral("frmEditRec"));
     setWindowTitle(QStringLiteral("编辑"));
     setFont(windowFont());
-    setFixedSize(330, 170);
+    setFixedSize(330, 196);
 
     auto label = [this](const QString& name, const QString& text, int y) {
         addLabel(this, name, text, 14, y);
@@ -65,21 +66,27 @@ RecordDialog::RecordDialog(QWidget* parent) : QDialog(parent, kFixedDialogFlags)
     m_category = edit(QStringLiteral("edtCate"), 40);
     m_amount = edit(QStringLiteral("edtAmount"), 70);
     m_note = edit(QStringLiteral("edtNotes"), 100);
+    m_outsideBudget = new QCheckBox(QStringLiteral("不计入预算(&B)"), this);
+    m_outsideBudget->setObjectName(QStringLiteral("chkOutsideBudget"));
+    m_outsideBudget->setToolTip(QStringLiteral("勾选后，这条记录不算进预算的已用金额"));
+    m_outsideBudget->setGeometry(60, 128, 256, 21);
 
     // Neither button is the default: Enter in an edit closes nothing.
-    m_save = addButton(this, QStringLiteral("btnSave"), QStringLiteral("保存(&S)"), QRect(161, 136, 74, 23));
+    m_save = addButton(this, QStringLiteral("btnSave"), QStringLiteral("保存(&S)"), QRect(161, 162, 74, 23));
     auto* cancel =
-        addButton(this, QStringLiteral("btnCancel"), QStringLiteral("取消(&C)"), QRect(242, 136, 74, 23));
+        addButton(this, QStringLiteral("btnCancel"), QStringLiteral("取消(&C)"), QRect(242, 162, 74, 23));
 
     setTabOrder(m_date, m_category);
     setTabOrder(m_category, m_amount);
     setTabOrder(m_amount, m_note);
-    setTabOrder(m_note, m_save);
+    setTabOrder(m_note, m_outsideBudget);
+    setTabOrder(m_outsideBudget, m_save);
     setTabOrder(m_save, cancel);
 
     // The date picker is deliberately not bound: a date change alone does not enable Save.
     for (QLineEdit* e : {m_category, m_amount, m_note})
         connect(e, &QLineEdit::textChanged, this, [this] { applySaveRule(); });
+    connect(m_outsideBudget, &QCheckBox::toggled, this, [this] { applySaveRule(); });
     connect(m_save, &QPushButton::clicked, this, [this] { save(); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -101,6 +108,7 @@ void RecordDialog::fillInputs()
     put(m_category, m_record.category);
     put(m_amount, m_record.amount.toString());
     put(m_note, m_record.note);
+    m_outsideBudget->setChecked(m_record.outsideBudget);
     m_save->setEnabled(false);
 }
 
@@ -118,6 +126,7 @@ void RecordDialog::save()
     m_record.category = trimBlanks(m_category->text());
     m_record.amount = *amount;
     m_record.note = trimBlanks(m_note->text());
+    m_record.outsideBudget = m_outsideBudget->isChecked();
     accept();
 }
 
@@ -131,7 +140,8 @@ void RecordDialog::showEvent(QShowEvent* event)
 bool RecordDialog::changed() const
 {
     return m_date->date() != m_record.date || m_category->text() != m_record.category ||
-           m_amount->text() != m_record.amount.toString() || m_note->text() != m_record.note;
+           m_amount->text() != m_record.amount.toString() || m_note->text() != m_record.note ||
+           m_outsideBudget->isChecked() != m_record.outsideBudget;
 }
 
 void RecordDialog::keyPressEvent(QKeyEvent* event)

@@ -1,11 +1,12 @@
 #pragma once
-// The record edit dialog: date, category, amount and note of one stored record. It never touches
+// The record edit dialog: date, category, amount, note and 不计入预算 of one stored record. It never touches
 // the ledger; the id and type of the record it is given pass through unchanged.
 #include "core/Records.h"
 
 #include <QDialog>
 
 class Prompts;
+class QCheckBox;
 class QDateEdit;
 class QLineEdit;
 class QPushButton;
@@ -43,6 +44,7 @@ private:
     QLineEdit* m_category = nullptr;
     QLineEdit* m_amount = nullptr;
     QLineEdit* m_note = nullptr;
+    QCheckBox* m_outsideBudget = nullptr;
     QPushButton* m_save = nullptr;
     Prompts* m_prompts = nullptr;
 };

@@ -110,7 +110,7 @@ QString recordCell(const RecordTable& records, int row, int column)
     case 3: return records.category(row);
     case 4: return amountIf(records.type(row) == RecordType::Income, records.amount(row));
     case 5: return amountIf(records.type(row) == RecordType::Expense, records.amount(row));
-    case 6: return records.note(row);
+    case 6: return records.outsideBudget(row) ? budgets::outsideMark() + records.note(row) : records.note(row);
     default: return QString();
     }
 }

@@ -15,6 +15,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -189,17 +190,36 @@ BudgetDialog::BudgetDialog(Session& session, const QDate& today, QWidget* parent
     m_edit->setObjectName(QStringLiteral("btnBudgetEdit"));
     m_end = new QPushButton(QStringLiteral("取消预算(&X)"), this);
     m_end->setObjectName(QStringLiteral("btnBudgetEnd"));
+    m_print = new QPushButton(QStringLiteral("打印(&T)…"), this);
+    m_print->setObjectName(QStringLiteral("btnBudgetPrint"));
+    m_export = new QPushButton(QStringLiteral("导出(&O)…"), this);
+    m_export->setObjectName(QStringLiteral("btnBudgetExport"));
+    // The button opens the menu, by mouse, Space or Enter; the letters pick a format there.
+    m_exportMenu = new QMenu(m_export);
+    m_exportMenu->setObjectName(QStringLiteral("mnuBudgetExport"));
+    const auto exportAction = [this](const char* name, const QString& text, ExportFormat format) {
+        QAction* action = m_exportMenu->addAction(text);
+        action->setObjectName(QLatin1String(name));
+        connect(action, &QAction::triggered, this, guardedSlot([this, format] { exportReport(format); }));
+    };
+    exportAction("mnuBudgetExport_ToXls", QStringLiteral("导出为Excel文件(*.xlsx)(&X)"), ExportFormat::Xlsx);
+    exportAction("mnuBudgetExport_ToPdf", QStringLiteral("导出为PDF文件(*.pdf)(&P)"), ExportFormat::Pdf);
+    exportAction("mnuBudgetExport_ToHtml", QStringLiteral("导出为网页文件(*.html)(&H)"), ExportFormat::Html);
+    exportAction("mnuBudgetExport_ToCsv", QStringLiteral("导出为CSV文件(*.csv)(&C)"), ExportFormat::Csv);
+    m_export->setMenu(m_exportMenu);
     auto* close = new QPushButton(QStringLiteral("关闭"), this);
     close->setObjectName(QStringLiteral("btnBudgetClose"));
-    for (QPushButton* b : {m_previous, m_next, m_add, m_edit, m_end, close})
+    for (QPushButton* b : {m_previous, m_next, m_add, m_edit, m_end, m_print, m_export, close})
         b->setAutoDefault(false);
     bottom->addWidget(m_add);
     bottom->addWidget(m_edit);
     bottom->addWidget(m_end);
     bottom->addStretch(1);
+    bottom->addWidget(m_print);
+    bottom->addWidget(m_export);
     bottom->addWidget(close);
     layout->addLayout(bottom);
-    resize(720, 380);
+    resize(760, 380);
 
     const bool writable = !session.ledger().isReadOnly();
     m_add->setEnabled(writable);
@@ -219,6 +239,7 @@ BudgetDialog::BudgetDialog(Session& session, const QDate& today, QWidget* parent
     connect(m_add, &QPushButton::clicked, this, guardedSlot([this] { addLine(); }));
     connect(m_edit, &QPushButton::clicked, this, guardedSlot([this] { editLine(); }));
     connect(m_end, &QPushButton::clicked, this, guardedSlot([this] { endLine(); }));
+    connect(m_print, &QPushButton::clicked, this, guardedSlot([this] { printReport(); }));
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
 
     const int startDay = budgets::monthStart(session.ledger(), session.user());
@@ -352,4 +373,15 @@ void BudgetDialog::setStartDay(int day)
         budgets::setMonthStart(m_session.ledger(), m_session.user(), day);
     }
     showMonth(m_shown.month);
+}
+
+void BudgetDialog::printReport()
+{
+    printBudget(m_session, this, budgets::reportHeader(m_shown, m_session.user()), budgets::reportLines(m_shown));
+}
+
+void BudgetDialog::exportReport(ExportFormat format)
+{
+    exportBudget(m_session, this, format, budgets::reportHeader(m_shown, m_session.user()),
+                 budgets::reportLines(m_shown));
 }

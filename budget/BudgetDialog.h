@@ -1,7 +1,9 @@
 #pragma once
 // The 预算 dialog: a budget month's lines with budget, spent, left, a bar and the state; the month
-// moved back and forth; lines set, changed and ended; the day budget months start on.
+// moved back and forth; lines set, changed and ended; the day budget months start on; the month
+// printed or exported as a report.
 #include "budget/BudgetMonth.h"
+#include "output/ReportCommands.h"
 
 #include <QDialog>
 
@@ -9,6 +11,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
@@ -63,10 +66,15 @@ public:
     // Ends the selected line from the month shown, after asking.
     void endLine();
     void setStartDay(int day);
+    // The month shown as a report: the print preview, or a file of the format asked for.
+    void printReport();
+    void exportReport(ExportFormat format);
 
     QTableWidget* lineTable() const { return m_table; }
     QLabel* monthLabel() const { return m_monthLabel; }
     QSpinBox* startDayBox() const { return m_startDay; }
+    QPushButton* printButton() const { return m_print; }
+    QPushButton* exportButton() const { return m_export; }
 
 private:
     void runLineDialog(const BudgetLine* line);
@@ -82,5 +90,8 @@ private:
     QPushButton* m_add = nullptr;
     QPushButton* m_edit = nullptr;
     QPushButton* m_end = nullptr;
+    QPushButton* m_print = nullptr;
+    QPushButton* m_export = nullptr;
+    QMenu* m_exportMenu = nullptr;
     QLabel* m_note = nullptr;
 };

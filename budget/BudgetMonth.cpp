@@ -91,6 +91,11 @@ QString budgets::totalName()
     return QStringLiteral("总预算");
 }
 
+QString budgets::outsideMark()
+{
+    return QStringLiteral("〔不计入预算〕");
+}
+
 QString budgets::stateText(BudgetLine::State state)
 {
     switch (state) {
@@ -184,7 +189,7 @@ QString budgets::noteAfterSave(Ledger& ledger, const QString& user, const QVecto
         const int startDay = monthStart(ledger, user);
         QMap<QDate, QVector<Record>> byMonth;
         for (const Record& r : saved) {
-            if (r.type == RecordType::Expense)
+            if (r.type == RecordType::Expense && !r.outsideBudget)
                 byMonth[monthOf(r.date, startDay)].append(r);
         }
         for (auto it = byMonth.cbegin(); it != byMonth.cend(); ++it) {
@@ -221,4 +226,31 @@ QString budgets::noteAfterSave(Ledger& ledger, const QString& user, const QVecto
         return QString();
     }
     return notes.join(QLatin1Char(' '));
+}
+
+ReportHeader budgets::reportHeader(const BudgetMonth& month, const QString& userName)
+{
+    ReportHeader header;
+    header.userName = userName;
+    header.from = month.from;
+    header.to = month.to;
+    header.subject = QStringLiteral("预算 ") + formatYearMonth(month.month);
+    QVector<ReportHeader::Total> totals;
+    if (!month.lines.isEmpty() && month.lines.first().category == 0) {
+        const BudgetLine& total = month.lines.first();
+        totals = {{totalName() + QStringLiteral("："), total.budget.toString()},
+                  {QStringLiteral("已用："), total.spent.toString()},
+                  {QStringLiteral("剩余："), total.left.toString()}};
+    }
+    header.ownTotals = totals;
+    return header;
+}
+
+QVector<BudgetReportLine> budgets::reportLines(const BudgetMonth& month)
+{
+    QVector<BudgetReportLine> lines;
+    lines.reserve(month.lines.size());
+    for (const BudgetLine& l : month.lines)
+        lines.append({l.name, l.budget, l.spent, l.left, stateText(l.state)});
+    return lines;
 }

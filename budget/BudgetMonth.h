@@ -1,10 +1,11 @@
 #pragma once
 // A budget month worked out: each line's budget, what was spent against it and what is left.
 // Spent is the month's expense in the line's category net of refunds (income booked in the income
-// category of the same name); a level-1 line counts its level-2 categories once, in their own
+// category of the same name), leaving out records marked 不计入预算; a level-1 line counts its level-2 categories once, in their own
 // records; the total line counts all expense net of refunds. A line that carries over starts the
 // month with last month's surplus, or short of last month's overspend.
 #include "core/Records.h"
+#include "output/ReportRows.h"
 #include "store/Budgets.h"
 
 #include <QDate>
@@ -61,7 +62,16 @@ BudgetLine::State stateOf(Money spent, Money budget);
 // record's own category line, else its parent's, else the total): "餐饮 本月预算已用 86%，还剩
 // 120.00。" Empty when none did; a failure to read the budget is no reason to trouble a save.
 QString noteAfterSave(Ledger& ledger, const QString& user, const QVector<Record>& saved, const QDate& today);
+// Shown before the note of a record marked 不计入预算 in the lists, so one sees which records
+// budgets leave out.
+QString outsideMark();
 // "正常", "将超支", "已超支".
 QString stateText(BudgetLine::State state);
+
+// The month as reports show it: the user, "预算 2024-01" and the month's days, with the total line's
+// budget, spent and left beside the title when there is a total line.
+ReportHeader reportHeader(const BudgetMonth& month, const QString& userName);
+// One line per budget line, in their order, each state as its text.
+QVector<BudgetReportLine> reportLines(const BudgetMonth& month);
 
 } // namespace budgets

@@ -36,7 +36,7 @@ const char* const kOverview = R"(用法：zendrel-cli <命令> [选项]
 在没有图形界面的地方使用 Zendrel 的账本，例如在定时任务中。
 
 命令：
-  report   把一个时期的收支目录或项目排行写成 CSV、xlsx、HTML 或 PDF 文件
+  report   把一个时期的收支目录、项目排行或一个月的预算写成 CSV、xlsx、HTML 或 PDF 文件
   import   把账单文件（CSV 或 xlsx）直接导入账本
   backup   把账本备份到一个文件
   check    检查账本文件是否完好
@@ -55,14 +55,17 @@ zendrel-cli --version 显示版本和许可证。
 
 const char* const kReportHelp =
     R"(用法：zendrel-cli report --user 名称 --from 日期 --to 日期 --output 文件 [选项]
+      zendrel-cli report --user 名称 --view budget --month yyyy-mm --output 文件 [选项]
 
-把一个时期的报表写入文件，内容与程序中“导出”和“打印”的结果相同。
+把一个时期的报表或一个月的预算写入文件，内容与程序中“导出”和“打印”的结果相同。
+预算的 CSV 与 budget show 相同：line,budget,spent,left,state。
 
 选项：
   --user 名称        用户名称（需要该用户的密码）
   --from 日期        开始日期，yyyy-mm-dd
   --to 日期          结束日期，yyyy-mm-dd（包括这一天）
-  --view 视图        transactions（收支目录，默认）或 rankings（项目排行）
+  --view 视图        transactions（收支目录，默认）、rankings（项目排行）或 budget（预算）
+  --month yyyy-mm    预算月（--view budget 时必须给出，代替 --from 和 --to）
   --format 格式      csv、xlsx、html 或 pdf；省略时按输出文件的扩展名
   --output 文件      要写入的文件；已有的文件会被替换
   --ledger 账本      账本文件或 postgresql:// 地址（默认为本地账本）
@@ -251,7 +254,18 @@ QDate dateOption(const CommandLine& line, const QString& name)
 
 const QStringList kReportOptions = {QStringLiteral("user"),   QStringLiteral("from"),
                                     QStringLiteral("to"),     QStringLiteral("view"),
-                                    QStringLiteral("format"), QStringLiteral("output")};
+                                    QStringLiteral("format"), QStringLiteral("output"),
+                                    QStringLiteral("month")};
+
+// --month as the first day of its month.
+QDate monthOption(const CommandLine& line)
+{
+    const QString text = line.required(QStringLiteral("month"));
+    const QDate month = QDate::fromString(text + QStringLiteral("-01"), QStringLiteral("yyyy-MM-dd"));
+    if (!month.isValid() || text.size() != 7)
+        throw UsageError(QStringLiteral("--month 应为 yyyy-mm 格式的月份，而不是“%1”。").arg(text));
+    return month;
+}
 
 // The format asked for: --format, or the output file's extension.
 QString reportFormat(const CommandLine& line)
@@ -267,14 +281,26 @@ int report(const QStringList& arguments)
         return kExitOk;
     line.noPositional();
     const QString user = line.required(QStringLiteral("user"));
-    const QDate from = dateOption(line, QStringLiteral("from"));
-    const QDate to = dateOption(line, QStringLiteral("to"));
-    if (from > to)
-        throw UsageError(QStringLiteral("--from 不能晚于 --to。"));
     const QString view = line.isSet(QStringLiteral("view")) ? line.value(QStringLiteral("view"))
                                                             : QStringLiteral("transactions");
-    if (view != QLatin1String("transactions") && view != QLatin1String("rankings"))
-        throw UsageError(QStringLiteral("--view 应为 transactions 或 rankings，而不是“%1”。").arg(view));
+    if (view != QLatin1String("transactions") && view != QLatin1String("rankings") &&
+        view != QLatin1String("budget"))
+        throw UsageError(
+            QStringLiteral("--view 应为 transactions、rankings 或 budget，而不是“%1”。").arg(view));
+    const bool budgetView = view == QLatin1String("budget");
+    QDate from, to, month;
+    if (budgetView) {
+        if (line.isSet(QStringLiteral("from")) || line.isSet(QStringLiteral("to")))
+            throw UsageError(QStringLiteral("--view budget 用 --month 指定预算月，不用 --from 和 --to。"));
+        month = monthOption(line);
+    } else {
+        if (line.isSet(QStringLiteral("month")))
+            throw UsageError(QStringLiteral("--month 只用于 --view budget。"));
+        from = dateOption(line, QStringLiteral("from"));
+        to = dateOption(line, QStringLiteral("to"));
+        if (from > to)
+            throw UsageError(QStringLiteral("--from 不能晚于 --to。"));
+    }
     const QString output = QFileInfo(line.required(QStringLiteral("output"))).absoluteFilePath();
     const QString format = reportFormat(line);
     const QStringList formats = {QStringLiteral("csv"), QStringLiteral("xlsx"), QStringLiteral("html"),
@@ -284,6 +310,21 @@ int report(const QStringList& arguments)
 
     Ledger ledger(line.ledgerLocation());
     const QString name = logIn(ledger, user);
+    if (budgetView) {
+        const BudgetMonth shown = budgets::budgetMonth(ledger, name, month);
+        const ReportHeader header = budgets::reportHeader(shown, name);
+        const QVector<BudgetReportLine> lines = budgets::reportLines(shown);
+        if (format == QLatin1String("pdf"))
+            writeReportPdf(output, buildBudgetReport(header, lines, ReportUnits::screen()), {}, 1, header.title());
+        else if (format == QLatin1String("xlsx"))
+            exportBudgetXlsx(installedFile(QStringLiteral("budget.xlsx")), output, header, lines);
+        else if (format == QLatin1String("html"))
+            exportBudgetHtml(installedFile(QStringLiteral("budget.html")), output, header, lines);
+        else
+            exportBudgetCsv(output, lines);
+        print(stdout, QStringLiteral("已写入 %1\n").arg(QDir::toNativeSeparators(output)));
+        return kExitOk;
+    }
     ProgressBar progress;
     progress.start(QStringLiteral("查询"));
     const PeriodSummary period = ledger.queryPeriod(name, from, to);
@@ -398,12 +439,8 @@ int budget(const QStringList& arguments)
         throw UsageError(QStringLiteral("budget 之后应为 set 或 show，而不是“%1”。").arg(action));
     const QString user = line.required(QStringLiteral("user"));
     QDate month;
-    if (action == QLatin1String("show") || line.isSet(QStringLiteral("month"))) {
-        const QString text = line.required(QStringLiteral("month"));
-        month = QDate::fromString(text + QStringLiteral("-01"), QStringLiteral("yyyy-MM-dd"));
-        if (!month.isValid() || text.size() != 7)
-            throw UsageError(QStringLiteral("--month 应为 yyyy-mm 格式的月份，而不是“%1”。").arg(text));
-    }
+    if (action == QLatin1String("show") || line.isSet(QStringLiteral("month")))
+        month = monthOption(line);
     std::optional<int> startDay;
     if (line.isSet(QStringLiteral("start-day"))) {
         bool ok = false;
@@ -437,9 +474,9 @@ int budget(const QStringList& arguments)
     if (action == QLatin1String("show")) {
         const BudgetMonth shown = budgets::budgetMonth(ledger, name, month);
         QString out = QStringLiteral("line,budget,spent,left,state\n");
-        for (const BudgetLine& l : shown.lines)
+        for (const BudgetReportLine& l : budgets::reportLines(shown))
             out += QStringList{csvField(l.name, true), l.budget.toString(), l.spent.toString(),
-                               l.left.toString(), budgets::stateText(l.state)}
+                               l.left.toString(), csvField(l.state, true)}
                        .join(QLatin1Char(',')) +
                    QLatin1Char('\n');
         print(stdout, out);

@@ -43,8 +43,9 @@ QString filesDir()
 
 QStringList installedFileNames()
 {
-    return {QStringLiteral("db.zendb"), QStringLiteral("cates.xlsx"), QStringLiteral("trans.xlsx"),
-            QStringLiteral("cates.html"), QStringLiteral("trans.html")};
+    return {QStringLiteral("db.zendb"),   QStringLiteral("cates.xlsx"), QStringLiteral("trans.xlsx"),
+            QStringLiteral("budget.xlsx"), QStringLiteral("cates.html"), QStringLiteral("trans.html"),
+            QStringLiteral("budget.html")};
 }
 
 QString installedFile(const QString& name)

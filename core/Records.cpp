@@ -33,7 +33,8 @@ QString RecordTable::note(qsizetype row) const
 Record RecordTable::record(qsizetype row) const
 {
     const Row& r = m_rows.at(row);
-    return {r.id, m_dates.at(r.date), r.type, text(r.category), Money::fromCents(r.cents), note(row)};
+    return {r.id, m_dates.at(r.date), RecordType(r.type), text(r.category), Money::fromCents(r.cents), note(row),
+            r.outsideBudget};
 }
 
 QVector<Record> RecordTable::toRecords() const
@@ -89,9 +90,10 @@ int RecordTable::addStoredNote(QByteArrayView stored)
     return int(m_notes.ends.size());
 }
 
-void RecordTable::appendRow(qint64 id, int date, RecordType type, Money amount, int category, int note)
+void RecordTable::appendRow(qint64 id, int date, RecordType type, Money amount, int category, int note,
+                            bool outsideBudget)
 {
-    m_rows.append({id, amount.cents(), date, category, note, type});
+    m_rows.append({id, amount.cents(), date, category, note, quint8(type), outsideBudget});
 }
 
 void RecordTable::append(const Record& record)
@@ -99,7 +101,7 @@ void RecordTable::append(const Record& record)
     const int date = !m_dates.isEmpty() && m_dates.constLast() == record.date ? int(m_dates.size() - 1)
                                                                               : addDate(record.date);
     const int category = addText(record.category);
-    appendRow(record.id, date, record.type, record.amount, category, addNote(record.note));
+    appendRow(record.id, date, record.type, record.amount, category, addNote(record.note), record.outsideBudget);
 }
 
 QVector<CategoryTotal> groupedRanking(const QVector<CategoryTotal>& lines, Money total)

@@ -29,11 +29,12 @@ struct Record {
     QString category;
     Money amount;
     QString note;
+    bool outsideBudget = false; // 不计入预算: a budget's spent leaves it out
 
     bool operator==(const Record& o) const
     {
         return id == o.id && date == o.date && type == o.type && category == o.category &&
-               amount == o.amount && note == o.note;
+               amount == o.amount && note == o.note && outsideBudget == o.outsideBudget;
     }
     bool operator!=(const Record& o) const { return !(*this == o); }
 };
@@ -142,7 +143,8 @@ public:
 
     qint64 id(qsizetype row) const { return m_rows.at(row).id; }
     QDate date(qsizetype row) const { return m_dates.at(m_rows.at(row).date); }
-    RecordType type(qsizetype row) const { return m_rows.at(row).type; }
+    RecordType type(qsizetype row) const { return RecordType(m_rows.at(row).type); }
+    bool outsideBudget(qsizetype row) const { return m_rows.at(row).outsideBudget; }
     Money amount(qsizetype row) const { return Money::fromCents(m_rows.at(row).cents); }
     QString category(qsizetype row) const { return text(m_rows.at(row).category); }
     QString note(qsizetype row) const;
@@ -160,7 +162,8 @@ public:
     int addStoredNote(QByteArrayView stored);
     // A note given as text.
     int addNote(QStringView text) { return -addText(text); }
-    void appendRow(qint64 id, int date, RecordType type, Money amount, int category, int note);
+    void appendRow(qint64 id, int date, RecordType type, Money amount, int category, int note,
+                   bool outsideBudget = false);
     // Appends a record with its own date, category and note (the date shared with the row before
     // when equal).
     void append(const Record& record);
@@ -174,7 +177,8 @@ private:
         qint32 date;
         qint32 category;
         qint32 note; // a stored note; below 0: text -note
-        RecordType type;
+        quint8 type; // a RecordType
+        bool outsideBudget;
     };
     // Piece i + 1 of `bytes` ends at ends[i] and starts where piece i ends; piece 0 is empty.
     template <typename Bytes> struct Pieces {

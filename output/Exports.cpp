@@ -18,13 +18,19 @@ const QStringList kRankingColumns = {QStringLiteral("类别"), QStringLiteral("�
                                      QStringLiteral("收入"), QStringLiteral("支出"), QStringLiteral("比例")};
 const QStringList kRecordColumns = {QStringLiteral("日期"), QStringLiteral("项目"), QStringLiteral("收入"),
                                     QStringLiteral("支出"), QStringLiteral("备注")};
+const QStringList kBudgetColumns = {QStringLiteral("项目"), QStringLiteral("预算"), QStringLiteral("已用"),
+                                    QStringLiteral("剩余"), QStringLiteral("状态")};
+// A budget's table for other programs has the columns `zendrel-cli budget show` prints.
+const QStringList kBudgetCsvColumns = {QStringLiteral("line"), QStringLiteral("budget"), QStringLiteral("spent"),
+                                       QStringLiteral("left"), QStringLiteral("state")};
 
-// The title and the three totals, each alone in the 项目 column below the rows.
+// The title and the totals, each alone in the 项目 column below the rows.
 QStringList totalTexts(const ReportHeader& header)
 {
-    return {header.title(), QStringLiteral("收入合计：") + header.income.toString(),
-            QStringLiteral("支出合计：") + header.expense.toString(),
-            QStringLiteral("结余合计：") + header.balance().toString()};
+    QStringList texts{header.title()};
+    for (const ReportHeader::Total& t : header.totals())
+        texts << t.caption + t.value;
+    return texts;
 }
 
 // The cells of one ranking line and of one record, in the columns above.
@@ -45,8 +51,14 @@ QVector<XlsxCell> recordRow(const Record& record)
             income ? amount : XlsxCell(), income ? XlsxCell() : amount, XlsxCell::text(record.note)};
 }
 
+QVector<XlsxCell> budgetRow(const BudgetReportLine& line)
+{
+    return {XlsxCell::text(line.name), XlsxCell::amount(line.budget), XlsxCell::amount(line.spent),
+            XlsxCell::amount(line.left), XlsxCell::text(line.state)};
+}
+
 // Row i of the lines or records being written; a record is made from the table only when written.
-const CategoryTotal& rowAt(const QVector<CategoryTotal>& lines, qsizetype i)
+template <typename Line> const Line& rowAt(const QVector<Line>& lines, qsizetype i)
 {
     return lines.at(i);
 }
@@ -60,13 +72,15 @@ template <typename Rows, typename Cells>
 void writeWorkbook(const QString& templateFile, const QString& targetFile, const QStringList& columns,
                    const ReportHeader& header, const Rows& rows, Cells cells, const Progress& progress)
 {
-    XlsxWriter writer(templateFile, targetFile, columns, rows.size() + 4);
+    const QStringList totals = totalTexts(header);
+    XlsxWriter writer(templateFile, targetFile, columns, rows.size() + totals.size());
     for (qsizetype i = 0; i < rows.size(); ++i) {
         writer.appendRow(cells(rowAt(rows, i)));
         reportProgress(progress, i + 1, rows.size());
     }
-    for (const QString& text : totalTexts(header))
-        writer.appendCell(1, text);
+    const int nameColumn = int(columns.indexOf(QStringLiteral("项目")));
+    for (const QString& text : totals)
+        writer.appendCell(nameColumn, text);
     writer.commit();
 }
 
@@ -199,9 +213,10 @@ void writePage(const PageTemplate& tpl, const QString& targetFile, const ReportH
         page.write(tpl.row.fill(values(rowAt(rows, i))));
         reportProgress(progress, i + 1, rows.size());
     }
-    page.write(tpl.foot.fill(
-        {QStringLiteral("收入合计：%1&nbsp;&nbsp;支出合计：%2&nbsp;&nbsp;结余合计：%3")
-             .arg(header.income.toString(), header.expense.toString(), header.balance().toString())}));
+    QStringList totals;
+    for (const ReportHeader::Total& t : header.totals())
+        totals << htmlEscape(t.caption + t.value);
+    page.write(tpl.foot.fill({totals.join(QStringLiteral("&nbsp;&nbsp;"))}));
     page.commit();
 }
 
@@ -217,6 +232,17 @@ void exportTransactionsXlsx(const QString& templateFile, const QString& targetFi
                             const ReportHeader& header, const RecordTable& records, const Progress& progress)
 {
     writeWorkbook(templateFile, targetFile, kRecordColumns, header, records, recordRow, progress);
+}
+
+void exportBudgetXlsx(const QString& templateFile, const QString& targetFile, const ReportHeader& header,
+                      const QVector<BudgetReportLine>& lines)
+{
+    writeWorkbook(templateFile, targetFile, kBudgetColumns, header, lines, budgetRow, {});
+}
+
+void exportBudgetCsv(const QString& targetFile, const QVector<BudgetReportLine>& lines)
+{
+    writeCsv(targetFile, kBudgetCsvColumns, lines, budgetRow, {});
 }
 
 void exportRankingsCsv(const QString& targetFile, const QVector<CategoryTotal>& lines,
@@ -372,4 +398,21 @@ void exportTransactionsHtml(const QString& templateFile, const QString& targetFi
                                orNbsp(cells[4])};
         },
         progress);
+}
+
+void exportBudgetHtml(const QString& templateFile, const QString& targetFile, const ReportHeader& header,
+                      const QVector<BudgetReportLine>& lines)
+{
+    const PageTemplate tpl =
+        readTemplate(templateFile, {QStringLiteral("#category"), QStringLiteral("#budget"), QStringLiteral("#spent"),
+                                    QStringLiteral("#left"), QStringLiteral("#state")});
+    writePage(
+        tpl, targetFile, header, lines,
+        [](const BudgetReportLine& line) {
+            QStringList cells;
+            for (const QString& cell : budgetCells(line))
+                cells << orNbsp(cell);
+            return cells;
+        },
+        {});
 }

@@ -38,6 +38,15 @@ void exportTransactionsHtml(const QString& templateFile, const QString& targetFi
                             const ReportHeader& header, const RecordTable& records,
                             const Progress& progress = {});
 
+// A budget month's lines: the workbook and the page with 项目, 预算, 已用, 剩余, 状态 and the
+// budget's totals under the rows; the CSV with the header row line, budget, spent, left, state and
+// the lines only, as `zendrel-cli budget show` prints them.
+void exportBudgetXlsx(const QString& templateFile, const QString& targetFile, const ReportHeader& header,
+                      const QVector<BudgetReportLine>& lines);
+void exportBudgetCsv(const QString& targetFile, const QVector<BudgetReportLine>& lines);
+void exportBudgetHtml(const QString& templateFile, const QString& targetFile, const ReportHeader& header,
+                      const QVector<BudgetReportLine>& lines);
+
 extern const QString kTemplateMarker; // "<!-- - -->"
 
 // Cuts `text` at each `marker` into trimmed sections (blanks and control characters removed at both

@@ -4,6 +4,7 @@
 #include "core/Paths.h"
 #include "output/Exports.h"
 #include "output/PrintPreview.h"
+#include "output/ReportPdf.h"
 #include "ui/ErrorReport.h"
 #include "ui/Prompts.h"
 #include "ui/Session.h"
@@ -29,6 +30,7 @@ QString extensionOf(ExportFormat format)
     switch (format) {
     case ExportFormat::Xlsx: return QStringLiteral(".xlsx");
     case ExportFormat::Csv: return QStringLiteral(".csv");
+    case ExportFormat::Pdf: return QStringLiteral(".pdf");
     case ExportFormat::Html: break;
     }
     return QStringLiteral(".html");
@@ -97,5 +99,31 @@ void exportTransactions(Session& session, QWidget* parent, ExportFormat format)
         else
             exportTransactionsHtml(installedFile(QStringLiteral("trans.html")), target, headerOf(session),
                                    session.period().records);
+    });
+}
+
+void printBudget(Session& session, QWidget* parent, const ReportHeader& header,
+                 const QVector<BudgetReportLine>& lines)
+{
+    const ReportPages pages = buildBudgetReport(header, lines, ReportUnits::screen());
+    showPrintPreview(pages, session.prompts(), parent);
+}
+
+void exportBudget(Session& session, QWidget* parent, ExportFormat format, const ReportHeader& header,
+                  const QVector<BudgetReportLine>& lines)
+{
+    runExport(session, parent, format, [&](const QString& target) {
+        switch (format) {
+        case ExportFormat::Xlsx:
+            exportBudgetXlsx(installedFile(QStringLiteral("budget.xlsx")), target, header, lines);
+            break;
+        case ExportFormat::Csv: exportBudgetCsv(target, lines); break;
+        case ExportFormat::Html:
+            exportBudgetHtml(installedFile(QStringLiteral("budget.html")), target, header, lines);
+            break;
+        case ExportFormat::Pdf:
+            writeReportPdf(target, buildBudgetReport(header, lines, ReportUnits::screen()), {}, 1, header.title());
+            break;
+        }
     });
 }

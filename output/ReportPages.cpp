@@ -143,6 +143,12 @@ struct ReportBuilder::Impl {
                        {QStringLiteral("收入"), Anchor::Right, 510, 422, 510},
                        {QStringLiteral("支出"), Anchor::Right, 602, 514, 602},
                        {QStringLiteral("0 - 100%"), Anchor::RightOfBand, 0, 606, -1}};
+        } else if (kind == ReportKind::Budget) {
+            columns = {{QStringLiteral("项目"), Anchor::Left, 0, 0, 296},
+                       {QStringLiteral("预算"), Anchor::Right, 392, 300, 392},
+                       {QStringLiteral("已用"), Anchor::Right, 484, 396, 484},
+                       {QStringLiteral("剩余"), Anchor::Right, 576, 488, 576},
+                       {QStringLiteral("状态"), Anchor::Left, 592, 592, -1}};
         } else {
             columns = {{QStringLiteral("日期"), Anchor::Left, 0, 0, 74},
                        {QStringLiteral("项目"), Anchor::Left, 78, 78, 298},
@@ -209,16 +215,13 @@ struct ReportBuilder::Impl {
         ReportItem p = label(header.periodText(), Regular);
         place(p, centred(span, p), units().scaleY(36));
         frameItems << p;
-        const QString captions[3] = {QStringLiteral("收入合计："), QStringLiteral("支出合计："),
-                                     QStringLiteral("结余合计：")};
-        const QString values[3] = {header.income.toString(), header.expense.toString(),
-                                   header.balance().toString()};
-        for (int i = 0; i < 3; ++i) {
+        const QVector<ReportHeader::Total> totals = header.totals();
+        for (int i = 0; i < std::min<int>(3, int(totals.size())); ++i) {
             const int top = units().scaleY(18 * i);
-            ReportItem c = label(captions[i], Regular);
+            ReportItem c = label(totals[i].caption, Regular);
             place(c, units().scaleX(578), top);
             frameItems << c;
-            ReportItem v = label(values[i], Regular);
+            ReportItem v = label(totals[i].value, Regular);
             place(v, leftFor(v, Anchor::RightOfBand, 0), top);
             frameItems << v;
         }
@@ -283,6 +286,11 @@ void ReportBuilder::add(const Record& record)
     d->addCells(recordCells(record));
 }
 
+void ReportBuilder::add(const BudgetReportLine& line)
+{
+    d->addCells(budgetCells(line));
+}
+
 ReportPages ReportBuilder::finish()
 {
     if (d->doc.pages.isEmpty())
@@ -305,6 +313,15 @@ ReportPages buildTransactionsReport(const ReportHeader& header, const RecordTabl
     ReportBuilder builder(ReportKind::Transactions, header, units);
     for (qsizetype i = 0; i < records.size(); ++i)
         builder.add(records.record(i));
+    return builder.finish();
+}
+
+ReportPages buildBudgetReport(const ReportHeader& header, const QVector<BudgetReportLine>& lines,
+                              const ReportUnits& units)
+{
+    ReportBuilder builder(ReportKind::Budget, header, units);
+    for (const BudgetReportLine& line : lines)
+        builder.add(line);
     return builder.finish();
 }
 

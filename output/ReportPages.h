@@ -108,9 +108,10 @@ public:
     ReportBuilder(const ReportBuilder&) = delete;
     ReportBuilder& operator=(const ReportBuilder&) = delete;
 
-    // One ranking line (a rankings report) or one record (a transactions report).
+    // One ranking line (a rankings report), one record (a transactions report) or one budget line.
     void add(const CategoryTotal& line);
     void add(const Record& record);
+    void add(const BudgetReportLine& line);
     // The pages built; a report without rows still gets its first page, frame only.
     ReportPages finish();
 
@@ -124,6 +125,9 @@ ReportPages buildRankingsReport(const ReportHeader& header, const QVector<Catego
                                 const ReportUnits& units);
 ReportPages buildTransactionsReport(const ReportHeader& header, const RecordTable& records,
                                     const ReportUnits& units);
+// A budget month's lines in their order (the total first).
+ReportPages buildBudgetReport(const ReportHeader& header, const QVector<BudgetReportLine>& lines,
+                              const ReportUnits& units);
 
 // The text as a label shows it on one line: line breaks and other control characters as spaces.
 QString oneLineText(const QString& text);

@@ -9,12 +9,22 @@ ReportHeader ReportHeader::of(const PeriodSummary& period, const QString& userNa
 
 QString ReportHeader::periodText() const
 {
-    return QStringLiteral("(%1 至 %2)").arg(formatYmd(from), formatYmd(to));
+    const QString period = QStringLiteral("(%1 至 %2)").arg(formatYmd(from), formatYmd(to));
+    return subject.isEmpty() ? period : subject + QLatin1Char(' ') + period;
 }
 
 QString ReportHeader::title() const
 {
-    return QStringLiteral("%1 (%2 至 %3)").arg(userName, formatYmd(from), formatYmd(to));
+    return userName + QLatin1Char(' ') + periodText();
+}
+
+QVector<ReportHeader::Total> ReportHeader::totals() const
+{
+    if (ownTotals)
+        return *ownTotals;
+    return {{QStringLiteral("收入合计："), income.toString()},
+            {QStringLiteral("支出合计："), expense.toString()},
+            {QStringLiteral("结余合计："), balance().toString()}};
 }
 
 QStringList rankingCells(const CategoryTotal& line)
@@ -32,4 +42,9 @@ QStringList recordCells(const Record& record)
     const QString amount = record.amount.toString();
     return {formatYmd(record.date), record.category, income ? amount : QString(), income ? QString() : amount,
             record.note};
+}
+
+QStringList budgetCells(const BudgetReportLine& line)
+{
+    return {line.name, line.budget.toString(), line.spent.toString(), line.left.toString(), line.state};
 }

@@ -436,10 +436,19 @@ void copyTables(SqlDb& db)
                                   QByteArray(t.name) + "'")
                                      .constData()) == 0)
             continue;
-        QByteArray columns;
-        for (int i = 0; i < t.columns.size(); ++i)
-            columns += (i ? ", " : "") + QByteArray(t.columns[i]);
-        db.exec(("INSERT INTO main." + QByteArray(t.name) + " (" + columns + ") SELECT " + columns + " FROM c." +
+        QByteArray columns, values;
+        for (int i = 0; i < t.columns.size(); ++i) {
+            const QByteArray column(t.columns[i]);
+            // A backup from before a column was added reads as its default there.
+            const bool lacking =
+                isLaterColumn(t.name, t.columns[i]) &&
+                db.number(("SELECT count(*) FROM pragma_table_info('" + QByteArray(t.name) + "', 'c') WHERE name = '" +
+                           column + "'")
+                              .constData()) == 0;
+            columns += (i ? ", " : "") + column;
+            values += (i ? ", " : "") + (lacking ? QByteArray("0") : column);
+        }
+        db.exec(("INSERT INTO main." + QByteArray(t.name) + " (" + columns + ") SELECT " + values + " FROM c." +
                  t.name + " ORDER BY " + t.order)
                     .constData());
     }

@@ -130,12 +130,13 @@ budgets::Book budgets::readBook(Ledger& ledger, const QString& user, const QDate
         book.months.resize(monthsBetween(book.firstMonth, asked) + 1);
         const QDate from = periodOf(book.firstMonth, book.startDay).first;
         const QDate to = periodOf(asked, book.startDay).second;
+        // Records marked 不计入预算 count in no budget, refunds so marked neither.
         const char* sql =
             port.onServer()
-                ? "SELECT date, type, category, sum(amount)::bigint FROM records"
-                  " WHERE person = ?1 AND date >= ?2 AND date <= ?3 GROUP BY date, type, category"
-                : "SELECT date, type, category, sum(amount) FROM records"
-                  " WHERE person = ?1 AND date >= ?2 AND date <= ?3 GROUP BY date, type, category";
+                ? "SELECT date, type, category, sum(amount)::bigint FROM records WHERE person = ?1"
+                  " AND date >= ?2 AND date <= ?3 AND outside_budget = 0 GROUP BY date, type, category"
+                : "SELECT date, type, category, sum(amount) FROM records WHERE person = ?1"
+                  " AND date >= ?2 AND date <= ?3 AND outside_budget = 0 GROUP BY date, type, category";
         const QByteArray income = typeText(RecordType::Income).toUtf8();
         port.query(
             sql, {person, formatYmd(from).toLatin1(), formatYmd(to).toLatin1()},

@@ -1,6 +1,7 @@
 #include "store/LedgerContent.h"
 
 #include "core/Errors.h"
+#include "store/LedgerFormat.h"
 
 #include <algorithm>
 
@@ -14,16 +15,20 @@ const QVector<LedgerTable>& ledgerTables()
          "iittIii",
          "CASE WHEN parent IS NULL THEN 0 ELSE 1 END, id",
          true},
-        {"records", {"id", "person", "date", "type", "category", "amount", "note"}, "iittiit", "id", true},
+        {"records",
+         {"id", "person", "date", "type", "category", "amount", "note", "outside_budget"},
+         "iittiiti",
+         "id",
+         true},
         {"drafts",
-         {"id", "person", "date", "type", "category", "amount", "note", "owner"},
-         "iitttitt",
+         {"id", "person", "date", "type", "category", "amount", "note", "owner", "outside_budget"},
+         "iitttitti",
          "id",
          true},
         {"bin",
          {"id", "person", "record", "date", "type", "category", "amount", "note", "reason", "replacement",
-          "removed"},
-         "iiittiittIt",
+          "removed", "outside_budget"},
+         "iiittiittIti",
          "id",
          true},
         {"settings", {"person", "name", "value"}, "itt", "person, name", false},
@@ -113,6 +118,16 @@ bool hasTable(SqlPort& port, const char* name)
     return port.number("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = ?1", {table}) > 0;
 }
 
+bool hasColumn(SqlPort& port, const char* table, const char* column)
+{
+    if (port.onServer())
+        return port.number("SELECT count(*) FROM information_schema.columns WHERE table_schema = current_schema()"
+                           " AND table_name = ?1 AND column_name = ?2",
+                           {QByteArray(table), QByteArray(column)}) > 0;
+    return port.number("SELECT count(*) FROM pragma_table_info(?1) WHERE name = ?2",
+                       {QByteArray(table), QByteArray(column)}) > 0;
+}
+
 LedgerContent readContent(SqlPort& port)
 {
     LedgerContent content;
@@ -123,8 +138,11 @@ LedgerContent readContent(SqlPort& port)
             continue;
         }
         QByteArray sql = "SELECT ";
-        for (int i = 0; i < t.columns.size(); ++i)
-            sql += (i ? ", " : "") + QByteArray(t.columns[i]);
+        for (int i = 0; i < t.columns.size(); ++i) {
+            // A column added later reads as its default where the ledger lacks it.
+            const bool lacking = isLaterColumn(t.name, t.columns[i]) && !hasColumn(port, t.name, t.columns[i]);
+            sql += (i ? ", " : "") + (lacking ? QByteArray("0") : QByteArray(t.columns[i]));
+        }
         sql += QByteArray(" FROM ") + t.name + " ORDER BY " + t.order;
         port.query(sql.constData(), {}, [&](const SqlRow& row) {
             SqlValues values;

@@ -24,6 +24,8 @@ struct LedgerTable {
 
 // Whether the ledger has the table (one added later may be missing).
 bool hasTable(SqlPort& port, const char* name);
+// Whether the ledger's table has the column (one added later may be missing).
+bool hasColumn(SqlPort& port, const char* table, const char* column);
 
 // The tables of the current format in the order they can be filled.
 const QVector<LedgerTable>& ledgerTables();

@@ -19,6 +19,36 @@ bool lacksLaterTables(SqlDb& db)
         if (present.step() && present.integer(0) == 0)
             return true;
     }
+    return lacksLaterColumns(db);
+}
+
+namespace {
+
+bool hasColumn(SqlDb& db, const char* table, const char* column)
+{
+    SqlStmt present = db.prepare("SELECT count(*) FROM pragma_table_info(?1, 'main') WHERE name = ?2");
+    present.bind(1, QString::fromLatin1(table));
+    present.bind(2, QString::fromLatin1(column));
+    return present.step() && present.integer(0) > 0;
+}
+
+} // namespace
+
+bool lacksLaterColumns(SqlDb& db)
+{
+    for (const LaterColumn& c : kLaterColumns) {
+        if (!hasColumn(db, c.table, c.column))
+            return true;
+    }
+    return false;
+}
+
+bool isLaterColumn(const char* table, const char* column)
+{
+    for (const LaterColumn& c : kLaterColumns) {
+        if (qstrcmp(c.table, table) == 0 && qstrcmp(c.column, column) == 0)
+            return true;
+    }
     return false;
 }
 
@@ -33,6 +63,12 @@ void addMissingSchema(SqlDb& db)
         present.bind(1, objects.text(0));
         if (present.step() && present.integer(0) == 0)
             db.exec(objects.bytes(1).constData());
+    }
+    // A table made before a column was added to it gets the column, with every row at its default.
+    for (const LaterColumn& c : kLaterColumns) {
+        if (!hasColumn(db, c.table, c.column))
+            db.exec((QByteArray("ALTER TABLE main.") + c.table + " ADD COLUMN " + c.column + ' ' + c.definition)
+                        .constData());
     }
     db.exec(
         QByteArray("PRAGMA main.application_id = " + QByteArray::number(kLedgerApplicationId)).constData());

@@ -16,12 +16,29 @@ class SqlDb;
 // server's added schema) so that ledgers made before it get it.
 constexpr const char* kLaterTables[] = {"bill_orders", "budgets", "recurring_rules", "recurring_occurrences"};
 
-// Whether the open ledger of this format lacks one of the tables added later.
+// Columns added to tables of format 3 later, each with its definition as schema.sql writes it (last
+// in its table, so that a ledger given the column later has the columns of a new one in order).
+struct LaterColumn {
+    const char* table;
+    const char* column;
+    const char* definition;
+};
+constexpr LaterColumn kLaterColumns[] = {
+    {"records", "outside_budget", "INTEGER NOT NULL DEFAULT 0 CHECK (outside_budget IN (0, 1))"},
+    {"drafts", "outside_budget", "INTEGER NOT NULL DEFAULT 0 CHECK (outside_budget IN (0, 1))"},
+    {"bin", "outside_budget", "INTEGER NOT NULL DEFAULT 0 CHECK (outside_budget IN (0, 1))"},
+};
+
+// Whether the open ledger of this format lacks one of the tables or columns added later.
 bool lacksLaterTables(SqlDb& db);
+// Whether the open ledger lacks one of the columns added later.
+bool lacksLaterColumns(SqlDb& db);
+// Whether `column` of `table` is one added later.
+bool isLaterColumn(const char* table, const char* column);
 
 // The empty ledger installed with the program: our schema and nothing else.
 QString ledgerTemplatePath();
 
-// Creates in the open ledger every table and index of our schema it lacks, and marks it with our
-// id and the current format. Runs inside the caller's transaction.
+// Creates in the open ledger every table, column and index of our schema it lacks, and marks it with
+// our id and the current format. Runs inside the caller's transaction.
 void addMissingSchema(SqlDb& db);

@@ -167,14 +167,17 @@ public:
         writeCategories();
         LedgerContent::Table& records = m_out.content.table("records");
         for (const auto& r : m_legacy.records) {
-            if (auto row = recordRow(r, true))
+            if (auto row = recordRow(r, true)) {
+                row->append(kCountsInBudget);
                 records.rows.append(*row);
+            }
         }
         records.lastId = m_legacy.lastRecordId;
         LedgerContent::Table& drafts = m_out.content.table("drafts");
         for (const auto& r : m_legacy.drafts) {
             if (auto row = recordRow(r, false)) {
                 row->append(QByteArray(""));
+                row->append(kCountsInBudget);
                 drafts.rows.append(*row);
             }
         }
@@ -190,6 +193,7 @@ public:
             row->append(SqlValue(reason));
             row->append(reason == "replaced" ? SqlValue(e.replacement.value_or(0)) : SqlValue());
             row->append(SqlValue(e.removed));
+            row->append(kCountsInBudget);
             bin.rows.append(*row);
         }
         bin.lastId = m_legacy.lastBinId;
@@ -285,6 +289,9 @@ private:
         }
         table.lastId = table.rows.size();
     }
+
+    // Older formats had no budgets: every record counts in them.
+    static constexpr qint64 kCountsInBudget = 0;
 
     // id, person, date, type, category (key, or text for a draft), amount, note; nothing for a row
     // the record list never showed (of nobody, without a type or a readable date).

@@ -134,7 +134,8 @@ void PeriodCollector::add(const StoredRow& row)
     ++sum.count;
     addHeld(sum.cents, row.cents);
     m_records.appendRow(row.id, m_dayDate, income ? RecordType::Income : RecordType::Expense,
-                        Money::fromCents(row.cents), m_categoryTexts[category], m_records.addStoredNote(row.note));
+                        Money::fromCents(row.cents), m_categoryTexts[category], m_records.addStoredNote(row.note),
+                        row.outsideBudget);
 }
 
 void PeriodCollector::closeDay()

@@ -17,6 +17,7 @@ struct StoredRow {
     qint64 category = 0; // the category's key
     qint64 cents = 0;
     QByteArrayView note; // UTF-8
+    bool outsideBudget = false;
 };
 
 class PeriodCollector {

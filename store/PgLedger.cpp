@@ -76,17 +76,23 @@ void upgradeIfOld(PgConnection& conn)
     upgradeServerLedger(conn);
 }
 
-// A ledger of this format from before a table was added to it gets the table, and nothing else
+// A ledger of this format from before a table or column was added to it gets it, and nothing else
 // changes. A role that may not make tables works on without it (order numbers stay in the notes).
 void addLaterTables(PgConnection& conn)
 {
     QByteArray names;
     for (const char* table : kLaterTables)
         names += QByteArray(names.isEmpty() ? "'" : ", '") + table + "'";
-    const QByteArray sql = "SELECT count(*) FROM pg_catalog.pg_tables WHERE tablename IN (" + names +
-                           ") AND schemaname = current_schema()";
+    QByteArray columns;
+    for (const LaterColumn& c : kLaterColumns)
+        columns += QByteArray(columns.isEmpty() ? "" : " OR ") + "(table_name = '" + c.table + "' AND column_name = '" +
+                   c.column + "')";
+    const QByteArray sql = "SELECT (SELECT count(*) FROM pg_catalog.pg_tables WHERE tablename IN (" + names +
+                           ") AND schemaname = current_schema()), (SELECT count(*) FROM information_schema.columns"
+                           " WHERE table_schema = current_schema() AND (" + columns + "))";
     const PgResult present = conn.exec(sql.constData());
-    if (present.integer(0, 0) == qint64(std::size(kLaterTables)))
+    if (present.integer(0, 0) == qint64(std::size(kLaterTables)) &&
+        present.integer(0, 1) == qint64(std::size(kLaterColumns)))
         return;
     try {
         PgTransaction tx(conn);

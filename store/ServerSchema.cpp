@@ -92,7 +92,7 @@ CREATE TABLE settings (
     PRIMARY KEY (person, name)
 );
 
--- The tables added to the format later follow in kServerAddedSchema, run after this one.
+-- The tables and columns added to the format later follow in kServerAddedSchema, run after this one.
 
 CREATE VIEW category_paths AS
 SELECT c.id, c.person, c.type, c.name, c.parent, c.offered,
@@ -135,8 +135,15 @@ CREATE TRIGGER categories_renamed AFTER UPDATE ON categories FOR EACH ROW
     EXECUTE FUNCTION zendrel_category_renamed();
 )SQL";
 
-// Tables added to format 3 later, made where a ledger lacks them (every statement may run again).
+// Tables and columns added to format 3 later, made where a ledger lacks them (every statement may run
+// again).
 const char* const kServerAddedSchema = R"SQL(
+ALTER TABLE records ADD COLUMN IF NOT EXISTS
+    outside_budget integer NOT NULL DEFAULT 0 CHECK (outside_budget IN (0, 1));
+ALTER TABLE drafts ADD COLUMN IF NOT EXISTS
+    outside_budget integer NOT NULL DEFAULT 0 CHECK (outside_budget IN (0, 1));
+ALTER TABLE bin ADD COLUMN IF NOT EXISTS
+    outside_budget integer NOT NULL DEFAULT 0 CHECK (outside_budget IN (0, 1));
 CREATE TABLE IF NOT EXISTS bill_orders (
     person   bigint NOT NULL REFERENCES people (id) ON DELETE CASCADE,
     order_no text COLLATE "C" NOT NULL CHECK (char_length(order_no) BETWEEN 1 AND 1000),

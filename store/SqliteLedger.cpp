@@ -161,6 +161,7 @@ void SqliteLedger::ensureCurrentFormat()
     if (m_formatChecked)
         return;
     qint64 version = 0;
+    bool lacksColumns = false;
     {
         // Read-write where it can be: a WAL left by a killed program is played back first.
         SqlDb probe = m_readOnly ? openForReading() : SqlDb(m_path, SqlDb::Mode::ReadWrite);
@@ -177,22 +178,34 @@ void SqliteLedger::ensureCurrentFormat()
             addMissingSchema(probe);
             tx.commit();
         }
+        lacksColumns = m_readOnly && version == kLedgerUserVersion &&
+                       probe.number("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = 'records'") > 0 &&
+                       lacksLaterColumns(probe);
     }
+    // Looked at only: an upgrade goes into a private copy, the file stays as it lies.
+    const auto readUpgradedCopy = [this](const auto& upgrade) {
+        auto dir = std::make_unique<QTemporaryDir>();
+        if (!dir->isValid())
+            throw FileError(QStringLiteral("无法读取账本：不能创建临时文件夹（%1）。").arg(dir->errorString()));
+        const QString copy = dir->filePath(QStringLiteral("upgraded.zendb"));
+        backupLedgerFile(m_path, copy);
+        SqlDb db(copy, SqlDb::Mode::ReadWrite);
+        upgrade(db);
+        m_upgradedCopy = std::move(dir);
+        m_readPath = copy;
+    };
     if (version > 0 && version < kLedgerUserVersion) {
-        if (!m_readOnly) {
+        if (!m_readOnly)
             upgradeLedger(m_path);
-        } else {
-            // Looked at only: the upgrade goes into a private copy, the file stays as it lies.
-            auto dir = std::make_unique<QTemporaryDir>();
-            if (!dir->isValid())
-                throw FileError(QStringLiteral("无法读取账本：不能创建临时文件夹（%1）。").arg(dir->errorString()));
-            const QString copy = dir->filePath(QStringLiteral("upgraded.zendb"));
-            backupLedgerFile(m_path, copy);
-            SqlDb db(copy, SqlDb::Mode::ReadWrite);
-            upgradeLedgerFile(db);
-            m_upgradedCopy = std::move(dir);
-            m_readPath = copy;
-        }
+        else
+            readUpgradedCopy([](SqlDb& db) { upgradeLedgerFile(db); });
+    } else if (lacksColumns) {
+        // Records without a column added later are read as a ledger given the column reads them.
+        readUpgradedCopy([](SqlDb& db) {
+            SqlTransaction tx(db);
+            addMissingSchema(db);
+            tx.commit();
+        });
     }
     m_formatChecked = true;
 }

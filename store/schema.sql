@@ -45,6 +45,8 @@ END;
 -- Stored records: income (收入) or expense (支出) of one person in one of that person's categories
 -- of the same type. Amounts in cents, 0.01 to 9,999,999,999.99. Dates are days that exist, as
 -- yyyy-mm-dd: date() alone takes a 30 February as it is written, the modifier rolls it over.
+-- `outside_budget` (不计入预算): budgets leave the record out; added to format 3 later, as the
+-- tables below, and written last so that a ledger given the column reads as a new one.
 CREATE TABLE records (
     id       INTEGER PRIMARY KEY AUTOINCREMENT,
     person   INTEGER NOT NULL REFERENCES people (id) ON DELETE CASCADE,
@@ -53,6 +55,7 @@ CREATE TABLE records (
     category INTEGER NOT NULL,
     amount   INTEGER NOT NULL CHECK (amount BETWEEN 1 AND 999999999999),
     note     TEXT NOT NULL DEFAULT '' CHECK (length(note) <= 4194304),
+    outside_budget INTEGER NOT NULL DEFAULT 0 CHECK (outside_budget IN (0, 1)),
     FOREIGN KEY (category, person, type) REFERENCES categories (id, person, type)
 ) STRICT;
 CREATE INDEX records_person_date ON records (person, date, type DESC);
@@ -69,7 +72,8 @@ CREATE TABLE drafts (
     category TEXT NOT NULL CHECK (length(category) <= 4194304),
     amount   INTEGER NOT NULL CHECK (amount BETWEEN 1 AND 999999999999),
     note     TEXT NOT NULL DEFAULT '' CHECK (length(note) <= 4194304),
-    owner    TEXT NOT NULL DEFAULT ''
+    owner    TEXT NOT NULL DEFAULT '',
+    outside_budget INTEGER NOT NULL DEFAULT 0 CHECK (outside_budget IN (0, 1))
 ) STRICT;
 CREATE INDEX drafts_person ON drafts (person);
 
@@ -86,6 +90,7 @@ CREATE TABLE bin (
     reason      TEXT NOT NULL CHECK (reason IN ('deleted', 'replaced')),
     replacement INTEGER CHECK ((reason = 'replaced') = (replacement IS NOT NULL)),
     removed     TEXT NOT NULL CHECK (length(removed) BETWEEN 10 AND 40), -- local time, yyyy-mm-ddThh:mm:ss
+    outside_budget INTEGER NOT NULL DEFAULT 0 CHECK (outside_budget IN (0, 1)),
     FOREIGN KEY (category, person, type) REFERENCES categories (id, person, type)
 ) STRICT;
 CREATE INDEX bin_person ON bin (person, removed);

@@ -1,4 +1,4 @@
-// Makes the export workbooks "cates.xlsx" and "trans.xlsx": one sheet, Sheet1, with the column
+// Makes the export workbooks "cates.xlsx", "trans.xlsx" and "budget.xlsx": one sheet, Sheet1, with the column
 // names in its first row (bold, frozen) and nothing else, and the cell styles the exported numbers
 // use: amounts "0.00", counts "0", shares "0.00%" (built-in number formats 2, 1 and 10).
 //   make_xlsx_template cates|trans <output file>
@@ -127,20 +127,22 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() != 3 || (args[1] != QLatin1String("cates") && args[1] != QLatin1String("trans"))) {
-        std::fprintf(stderr, "usage: make_xlsx_template cates|trans <output file>\n");
+    const QString kind = args.value(1);
+    if (args.size() != 3 || (kind != QLatin1String("cates") && kind != QLatin1String("trans") &&
+                             kind != QLatin1String("budget"))) {
+        std::fprintf(stderr, "usage: make_xlsx_template cates|trans|budget <output file>\n");
         return 2;
     }
-    const QVector<Column> columns =
-        args[1] == QLatin1String("cates")
-            ? QVector<Column>{{QStringLiteral("类别"), 8},  {QStringLiteral("项目"), 30},
-                              {QStringLiteral("数量"), 8},  {QStringLiteral("收入"), 12},
-                              {QStringLiteral("支出"), 12}, {QStringLiteral("比例"), 10}}
-            : QVector<Column>{{QStringLiteral("日期"), 12},
-                              {QStringLiteral("项目"), 30},
-                              {QStringLiteral("收入"), 12},
-                              {QStringLiteral("支出"), 12},
-                              {QStringLiteral("备注"), 40}};
+    QVector<Column> columns;
+    if (kind == QLatin1String("cates"))
+        columns = {{QStringLiteral("类别"), 8},  {QStringLiteral("项目"), 30}, {QStringLiteral("数量"), 8},
+                   {QStringLiteral("收入"), 12}, {QStringLiteral("支出"), 12}, {QStringLiteral("比例"), 10}};
+    else if (kind == QLatin1String("trans"))
+        columns = {{QStringLiteral("日期"), 12}, {QStringLiteral("项目"), 30}, {QStringLiteral("收入"), 12},
+                   {QStringLiteral("支出"), 12}, {QStringLiteral("备注"), 40}};
+    else
+        columns = {{QStringLiteral("项目"), 30}, {QStringLiteral("预算"), 12}, {QStringLiteral("已用"), 12},
+                   {QStringLiteral("剩余"), 12}, {QStringLiteral("状态"), 10}};
     const QString output = args[2];
     QFile::remove(output);
     QuaZip zip(output);

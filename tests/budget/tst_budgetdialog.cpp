@@ -1,12 +1,21 @@
 // The 预算 dialog as a user works it, and the note under the expense list after 保存.
 #include "booking/EntryPage.h"
+#include "booking/RecordDialog.h"
 #include "budget/BudgetDialog.h"
+#include "output/PrintPreview.h"
+#include "tests/output/SheetReader.h"
 #include "store/Ledger.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/TestEnv.h"
+#include "ui/ReportView.h"
 #include "ui/Session.h"
 
+#include <QAction>
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QProcess>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
@@ -54,6 +63,12 @@ QVector<QStringList> shownLines(QTableWidget* table)
         rows << cells;
     }
     return rows;
+}
+
+QString readText(const QString& file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
 } // namespace
@@ -165,6 +180,171 @@ private Q_SLOTS:
         QCOMPARE(budgets::monthStart(session.ledger(), user), 15);
         QVERIFY2(prompts.unexpected.isEmpty(), qPrintable(prompts.unexpected.join(QLatin1Char('\n'))));
         QVERIFY(prompts.dialogHandlers.isEmpty());
+    }
+
+    // January with a total over its budget, 餐饮 near and 交通 over; a record left out of budgets.
+    QString personWithJanuary()
+    {
+        const QString user = freshPerson();
+        Ledger db(m_ledger);
+        Record outside = expense(QDate(2027, 1, 10), QStringLiteral("餐饮"), 99900);
+        outside.outsideBudget = true;
+        db.insertRecords(user, {expense(QDate(2027, 1, 3), QStringLiteral("餐饮"), 50000),
+                                expense(QDate(2027, 1, 9), QStringLiteral("交通"), 70000), outside});
+        setLine(db, user, QStringLiteral("总预算"), QDate(2027, 1, 1), 100000);
+        setLine(db, user, QStringLiteral("餐饮"), QDate(2027, 1, 1), 60000);
+        setLine(db, user, QStringLiteral("交通"), QDate(2027, 1, 1), 10000);
+        return user;
+    }
+
+    // The month shown, written as each format and read back.
+    void dialog_exportsTheMonthShown_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("xlsx") << "mnuBudgetExport_ToXls" << "b.xlsx";
+        QTest::newRow("csv") << "mnuBudgetExport_ToCsv" << "b.csv";
+        QTest::newRow("html") << "mnuBudgetExport_ToHtml" << "b.html";
+        QTest::newRow("pdf") << "mnuBudgetExport_ToPdf" << "b.pdf";
+    }
+    void dialog_exportsTheMonthShown()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, written);
+        const QString user = personWithJanuary();
+        ScriptedPrompts prompts;
+        Session session(std::make_unique<Ledger>(m_ledger), user, prompts);
+        BudgetDialog dialog(session, kToday, nullptr);
+        QTemporaryDir dir;
+        prompts.fileAnswers << dir.filePath(QStringLiteral("b"));
+
+        // WHEN 导出 is opened and a format picked
+        QCOMPARE(dialog.exportButton()->menu()->actions().size(), 4);
+        dialog.exportButton()->menu()->findChild<QAction*>(action)->trigger();
+
+        // THEN the file is written under the extension of its format, and the dialog says where
+        const QString file = dir.filePath(written);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{written});
+        const auto messages = prompts.callsOf(ScriptedPrompts::Kind::Message);
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages[0].text, QStringLiteral("成功！\r\n\r\n") + QDir::toNativeSeparators(file));
+        const QString title = user + QStringLiteral(" 预算 2027-01 (2027-01-01 至 2027-01-31)");
+        if (written.endsWith(QLatin1String(".csv"))) {
+            // The header and the lines only, as zendrel-cli budget show prints them.
+            QCOMPARE(fixtures::bytesOf(file), QByteArray("\xEF\xBB\xBF") +
+                                                  QStringLiteral("line,budget,spent,left,state\r\n"
+                                                                 "总预算,1000.00,1200.00,-200.00,已超支\r\n"
+                                                                 "餐饮,600.00,500.00,100.00,将超支\r\n"
+                                                                 "交通,100.00,700.00,-600.00,已超支\r\n")
+                                                      .toUtf8());
+        } else if (written.endsWith(QLatin1String(".xlsx"))) {
+            const sheet::Sheet s = sheet::read(file);
+            QVERIFY2(s.ok, qPrintable(s.error));
+            const QStringList columns{"A", "B", "C", "D", "E"};
+            QCOMPARE(s.texts(1, columns), (QStringList{"项目", "预算", "已用", "剩余", "状态"}));
+            QCOMPARE(s.texts(2, columns), (QStringList{"总预算", "1000.00", "1200.00", "-200.00", "已超支"}));
+            QCOMPARE(s.texts(3, columns), (QStringList{"餐饮", "600.00", "500.00", "100.00", "将超支"}));
+            QCOMPARE(s.texts(4, columns), (QStringList{"交通", "100.00", "700.00", "-600.00", "已超支"}));
+            QVERIFY(s.rows[4]["D"].isNumber());
+            QStringList below;
+            for (int r = 5; r <= s.rows.lastKey(); ++r)
+                below << s.texts(r, {"A"});
+            QCOMPARE(below, (QStringList{title, "总预算：1000.00", "已用：1200.00", "剩余：-200.00"}));
+        } else if (written.endsWith(QLatin1String(".html"))) {
+            const QString page = readText(file);
+            QVERIFY(page.contains(QStringLiteral("<td>交通</td><td class=\"num\">100.00</td><td class=\"num\">700.00"
+                                                 "</td><td class=\"num\">-600.00</td><td>已超支</td>")));
+            QVERIFY(page.contains(QStringLiteral("<h1>") + title + QStringLiteral("</h1>")));
+            QVERIFY(page.contains(QStringLiteral("总预算：1000.00&nbsp;&nbsp;已用：1200.00&nbsp;&nbsp;剩余：-200.00")));
+        } else {
+            QProcess text;
+            text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
+            if (!text.waitForFinished(60000) || text.exitCode() != 0)
+                QSKIP("pdftotext is not at hand");
+            const QString got = QString::fromUtf8(text.readAllStandardOutput());
+            for (const char* piece : {"预算 2027-01", "总预算", "-200.00", "将超支", "交通", "-600.00", "已超支"})
+                QVERIFY2(got.contains(QString::fromUtf8(piece)), piece);
+        }
+        QVERIFY2(prompts.unexpected.isEmpty(), qPrintable(prompts.unexpected.join(QLatin1Char('\n'))));
+    }
+
+    void dialog_printsTheMonthShownWithPreview()
+    {
+        const QString user = personWithJanuary();
+        ScriptedPrompts prompts;
+        Session session(std::make_unique<Ledger>(m_ledger), user, prompts);
+        BudgetDialog dialog(session, kToday, nullptr);
+        int pages = 0;
+        prompts.dialogHandlers << [&pages](QDialog* d) {
+            if (auto* preview = qobject_cast<PrintPreviewDialog*>(d))
+                pages = preview->pageCount();
+            return int(QDialog::Rejected);
+        };
+        QVERIFY(dialog.printButton()->text().contains(QStringLiteral("(&T)")));
+        QVERIFY(dialog.exportButton()->text().contains(QStringLiteral("(&O)")));
+        QTest::mouseClick(dialog.printButton(), Qt::LeftButton);
+        QCOMPARE(pages, 1);
+        QVERIFY(prompts.dialogHandlers.isEmpty());
+    }
+
+    // 不计入预算 set on the entry page by keyboard, kept through the pending row's edit, and in the
+    // record dialog: the budget leaves the record out.
+    void outsideMark_onTheEntryPageAndInTheRecordDialog()
+    {
+        const QDate today = QDate::currentDate();
+        const QString user = freshPerson();
+        {
+            Ledger db(m_ledger);
+            setLine(db, user, QStringLiteral("餐饮"), budgets::monthOf(today, 1), 10000);
+        }
+        auto m = fixtures::openMain(m_ledger, user);
+        auto* page = child<EntryPage>(m->window.get(), QStringLiteral("pnlExpense"));
+        auto* box = child<QCheckBox>(page, QStringLiteral("chkOutOutsideBudget"));
+        auto* add = child<QPushButton>(page, QStringLiteral("btnOutAdd"));
+        QCOMPARE(box->text(), QStringLiteral("不计入预算(&B)"));
+        // Reached with Tab from Add, so the Enter chain and Tab from the note to Add stay as they are.
+        QCOMPARE(add->nextInFocusChain(), static_cast<QWidget*>(box));
+        child<QDateEdit>(page, QStringLiteral("dtpOutDate"))->setDate(today);
+        child<QComboBox>(page, QStringLiteral("cboOutCate"))->setEditText(QStringLiteral("餐饮"));
+        child<QLineEdit>(page, QStringLiteral("edtOutAmount"))->setText(QStringLiteral("500"));
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Space);
+        QVERIFY(box->isChecked());
+        QTest::mouseClick(add, Qt::LeftButton);
+        // Off again for the next record; the row shows the mark before its note.
+        QVERIFY(!box->isChecked());
+        QCOMPARE(page->pendingRecords().value(0).outsideBudget, true);
+        QCOMPARE(fixtures::shownRows(child<ReportView>(page, QStringLiteral("lvwOutRecs"))->model()).value(0).value(4),
+                 QStringLiteral("〔不计入预算〕"));
+        // Taken back for editing, the box shows the mark again.
+        child<ReportView>(page, QStringLiteral("lvwOutRecs"))->selectRow(0);
+        m->prompts.questionAnswers << true;
+        QTest::mouseClick(child<QPushButton>(page, QStringLiteral("btnOutEdit")), Qt::LeftButton);
+        QVERIFY(box->isChecked());
+        QTest::mouseClick(add, Qt::LeftButton);
+        m->prompts.questionAnswers << true;
+        QTest::mouseClick(child<QPushButton>(page, QStringLiteral("btnOutSave")), Qt::LeftButton);
+        // Saved outside the budget: no note, and the month's 餐饮 spent nothing.
+        QCOMPARE(child<QLabel>(page, QStringLiteral("lblOutDrafts"))->text(), QString());
+        Ledger db(m_ledger);
+        QCOMPARE(budgets::budgetMonth(db, user, today).lines.value(0).spent, Money());
+
+        // The record dialog shows the mark and takes it off.
+        const Record stored = db.queryPeriod(user, today, today).records.record(0);
+        QVERIFY(stored.outsideBudget);
+        RecordDialog dialog;
+        dialog.setRecord(stored);
+        dialog.show();
+        auto* mark = child<QCheckBox>(&dialog, QStringLiteral("chkOutsideBudget"));
+        auto* save = child<QPushButton>(&dialog, QStringLiteral("btnSave"));
+        QVERIFY(mark->isChecked());
+        QVERIFY(!save->isEnabled());
+        QTest::keyClick(mark, Qt::Key_Space);
+        QVERIFY(dialog.changed());
+        QVERIFY(save->isEnabled());
+        QTest::mouseClick(save, Qt::LeftButton);
+        QCOMPARE(dialog.record().outsideBudget, false);
+        QCOMPARE(dialog.record().amount, stored.amount);
     }
 
     void dialog_fromTheMainWindowsMenu()

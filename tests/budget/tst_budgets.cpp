@@ -7,6 +7,8 @@
 #include "tests/store/LedgerUnderTest.h"
 #include "tests/support/TestEnv.h"
 
+#include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -19,7 +21,7 @@ QDate month(const QString& text)
     return parseYmd(text + QStringLiteral("-01"));
 }
 
-// "2027-01-03|支出|餐饮 › 午餐|30"
+// "2027-01-03|支出|餐饮 › 午餐|30", "|outside" for a record marked 不计入预算.
 Record record(const QString& fields)
 {
     const QStringList f = fields.split(QLatin1Char('|'));
@@ -28,7 +30,23 @@ Record record(const QString& fields)
     r.type = *typeFromText(f.at(1));
     r.category = f.at(2);
     r.amount = *Money::parse(f.at(3));
+    r.outsideBudget = f.value(4) == QLatin1String("outside");
     return r;
+}
+
+// The flags of the records as a period, a search and a category's details read them, by id.
+QStringList flagsRead(Ledger& db, const QString& user)
+{
+    const QDate from(2000, 1, 1), to(2100, 1, 1);
+    QStringList out;
+    const RecordTable period = db.queryPeriod(user, from, to).records;
+    for (qsizetype i = 0; i < period.size(); ++i)
+        out << QStringLiteral("period %1 %2").arg(period.id(i)).arg(period.record(i).outsideBudget);
+    for (const Record& r : db.findRecords(user, RecordFilter{}))
+        out << QStringLiteral("search %1 %2").arg(r.id).arg(r.outsideBudget);
+    for (const Record& r : db.categoryRecords(user, from, to, RecordType::Expense, QStringLiteral("餐饮"), true))
+        out << QStringLiteral("details %1 %2").arg(r.id).arg(r.outsideBudget);
+    return out;
 }
 
 qint64 categoryId(Ledger& db, const QString& user, const QString& path)
@@ -170,6 +188,14 @@ private Q_SLOTS:
             << "2027-01"
             // November leaves -50, December (nothing spent) +50, January starts with 150.
             << QStringList{"总预算,150.00,60.00,90.00,正常"};
+        QTest::newRow("records marked 不计入预算 count in no line, a refund so marked neither")
+            << 1
+            << (QStringList(meals) << "2027-01-04|支出|餐饮 › 午餐|900|outside"
+                                   << "2027-01-05|支出|交通|10|outside"
+                                   << "2027-01-25|收入|餐饮|100|outside")
+            << QStringList{"2027-01|总预算|1000", "2027-01|餐饮|600", "2027-01|交通|100"} << "2027-01"
+            << QStringList{"总预算,1000.00,550.00,450.00,正常", "餐饮,600.00,500.00,100.00,将超支",
+                           "交通,100.00,50.00,50.00,正常"};
         QTest::newRow("no rollover: each month starts afresh")
             << 1 << QStringList{"2026-12-05|支出|餐饮|150", "2027-01-05|支出|餐饮|90"}
             << QStringList{"2026-12|餐饮|100"} << "2027-01" << QStringList{"餐饮,100.00,90.00,10.00,将超支"};
@@ -280,7 +306,8 @@ private Q_SLOTS:
         const QString user = QStringLiteral("p%1").arg(++m_people);
         db.addUser(user, pw);
         db.saveCategories(user, RecordType::Expense, QStringLiteral("餐饮\r\n餐饮 › 午餐"));
-        db.insertRecords(user, {record(QStringLiteral("2027-01-03|支出|餐饮 › 午餐|30"))});
+        db.insertRecords(user, {record(QStringLiteral("2027-01-03|支出|餐饮 › 午餐|30")),
+                                record(QStringLiteral("2027-01-12|支出|餐饮|70|outside"))});
         budgets::setMonthStart(db, user, 10);
         for (const char* line :
              {"2026-12|总预算|900|rollover", "2027-01|餐饮|200", "2027-01|餐饮 › 午餐|80|only"})
@@ -288,6 +315,8 @@ private Q_SLOTS:
         const QVector<BudgetRow> rows = budgets::rows(db, user);
         const QStringList lines = linesText(budgets::budgetMonth(db, user, month(QStringLiteral("2027-01"))));
         QCOMPARE(rows.size(), 3);
+        // The month runs from January 10th: the marked record of the 12th counts in no line.
+        QCOMPARE(lines.value(1), QStringLiteral("餐饮,200.00,0.00,200.00,正常"));
 
         const QString backup = m_dir.filePath(QStringLiteral("budget-backup.zendb"));
         db.backupTo(backup);
@@ -307,6 +336,50 @@ private Q_SLOTS:
         QCOMPARE(linesText(budgets::budgetMonth(copy, user, month(QStringLiteral("2027-01")))), lines);
     }
 
+    // The mark goes wherever the record goes: the lists that read it, an edit, the recycle bin and
+    // back, the pending rows.
+    void outsideMarkTravelsWithTheRecord()
+    {
+        Ledger db(m_ledger);
+        const QString user = QStringLiteral("p%1").arg(++m_people);
+        db.addUser(user, pw);
+        db.saveCategories(user, RecordType::Expense, QStringLiteral("餐饮"));
+        db.insertRecords(user, {record(QStringLiteral("2027-01-03|支出|餐饮|30|outside")),
+                                record(QStringLiteral("2027-01-04|支出|餐饮|40"))});
+        const RecordTable stored = db.queryPeriod(user, QDate(2027, 1, 1), QDate(2027, 1, 31)).records;
+        QCOMPARE(stored.size(), 2);
+        const qint64 marked = stored.id(0), plain = stored.id(1);
+        QCOMPARE(flagsRead(db, user), (QStringList{QStringLiteral("period %1 1").arg(marked),
+                                                   QStringLiteral("period %1 0").arg(plain),
+                                                   QStringLiteral("search %1 1").arg(marked),
+                                                   QStringLiteral("search %1 0").arg(plain),
+                                                   QStringLiteral("details %1 1").arg(marked),
+                                                   QStringLiteral("details %1 0").arg(plain)}));
+
+        // An edit that takes the mark off keeps the marked one in the bin; undoing brings it back.
+        Record edited = stored.record(0);
+        edited.outsideBudget = false;
+        const Ledger::Replacement replaced = db.replaceRecord(user, marked, edited);
+        QCOMPARE(db.queryPeriod(user, QDate(2027, 1, 1), QDate(2027, 1, 31)).records.record(0).outsideBudget, false);
+        QCOMPARE(db.bin(user).value(0).record.outsideBudget, true);
+        db.undoReplacement(user, replaced.binned);
+        QCOMPARE(flagsRead(db, user).value(0), QStringLiteral("period %1 1").arg(marked));
+
+        // Deleted and restored, it keeps the mark.
+        const qint64 binned = db.deleteRecord(user, marked);
+        QCOMPARE(db.bin(user).value(0).record.outsideBudget, true);
+        db.restoreFromBin(user, binned);
+        QCOMPARE(flagsRead(db, user).value(0), QStringLiteral("period %1 1").arg(marked));
+
+        // A pending row keeps it too.
+        db.addDraft(user, record(QStringLiteral("2027-01-05|支出|餐饮|5|outside")));
+        db.addDraft(user, record(QStringLiteral("2027-01-06|支出|餐饮|6")));
+        const QVector<Record> drafts = db.drafts(user);
+        QCOMPARE(drafts.size(), 2);
+        QCOMPARE(drafts[0].outsideBudget, true);
+        QCOMPARE(drafts[1].outsideBudget, false);
+    }
+
     // A ledger of this format from before budgets gets the table when opened for writing.
     void olderLedgerGetsTheTable()
     {
@@ -319,6 +392,89 @@ private Q_SLOTS:
                             budgetRow(db, QStringLiteral("anna"), QStringLiteral("2027-01|总预算|100")));
         }
         QCOMPARE(storetest::column(file, "SELECT amount FROM budgets"), QStringList{"10000"});
+    }
+
+    // A ledger of this format from before the mark reads the same, every record counting in budgets,
+    // and gets the mark's column when opened for writing; a backup of it restores.
+    void olderLedgerGetsTheMark()
+    {
+        const QString file = storetest::freshLedger(m_dir.path(), QStringLiteral("older-mark.zendb"));
+        const QString anna = QStringLiteral("anna");
+        QStringList before;
+        {
+            Ledger db(file);
+            db.addUser(anna, pw);
+            db.saveCategories(anna, RecordType::Expense, QStringLiteral("餐饮"));
+            db.insertRecords(anna, {record(QStringLiteral("2027-01-03|支出|餐饮|30")),
+                                    record(QStringLiteral("2027-01-04|支出|餐饮|40"))});
+            db.deleteRecord(anna, db.queryPeriod(anna, QDate(2027, 1, 1), QDate(2027, 1, 31)).records.id(1));
+            db.addDraft(anna, record(QStringLiteral("2027-01-05|支出|餐饮|5")));
+            budgets::setRow(db, anna, budgetRow(db, anna, QStringLiteral("2027-01|餐饮|100")));
+            before = flagsRead(db, anna);
+        }
+        storetest::exec(file, "ALTER TABLE records DROP COLUMN outside_budget;"
+                              " ALTER TABLE drafts DROP COLUMN outside_budget;"
+                              " ALTER TABLE bin DROP COLUMN outside_budget");
+        QCOMPARE(storetest::column(file, "SELECT count(*) FROM records"), QStringList{"1"});
+
+        if (!storetest::onServer()) {
+            // Restored from a backup made before the mark: every record counts in budgets.
+            const QString restored = storetest::freshLedger(m_dir.path(), QStringLiteral("older-restored.zendb"));
+            Ledger back(restored);
+            back.restoreFrom(file, m_dir.filePath(QStringLiteral("older-kept.zendb")));
+            QCOMPARE(flagsRead(back, anna), before);
+            QCOMPARE(back.bin(anna).size(), 1);
+            QCOMPARE(back.drafts(anna).size(), 1);
+        }
+
+        Ledger db(file);
+        QCOMPARE(flagsRead(db, anna), before);
+        QCOMPARE(linesText(budgets::budgetMonth(db, anna, month(QStringLiteral("2027-01")))),
+                 QStringList{"餐饮,100.00,30.00,70.00,正常"});
+        db.insertRecords(anna, {record(QStringLiteral("2027-01-09|支出|餐饮|50|outside"))});
+        QCOMPARE(linesText(budgets::budgetMonth(db, anna, month(QStringLiteral("2027-01")))),
+                 QStringList{"餐饮,100.00,30.00,70.00,正常"});
+        QCOMPARE(storetest::column(file, "SELECT outside_budget FROM records ORDER BY id"), (QStringList{"0", "1"}));
+        QCOMPARE(storetest::column(file, "SELECT outside_budget FROM bin"), QStringList{"0"});
+        QCOMPARE(storetest::column(file, "SELECT outside_budget FROM drafts"), QStringList{"0"});
+    }
+
+    // Looked at only, a ledger from before the mark reads the same and stays as it lies.
+    void olderLedgerReadOnly_readsTheSame_staysAsItLies()
+    {
+        ZENDREL_FILE_ONLY();
+        QTemporaryDir folder;
+        const QString file = storetest::freshLedger(folder.path(), QStringLiteral("older.zendb"));
+        const QString anna = QStringLiteral("anna");
+        {
+            Ledger db(file);
+            db.addUser(anna, pw);
+            db.saveCategories(anna, RecordType::Expense, QStringLiteral("餐饮"));
+            db.insertRecords(anna, {record(QStringLiteral("2027-01-03|支出|餐饮|30"))});
+            budgets::setRow(db, anna, budgetRow(db, anna, QStringLiteral("2027-01|餐饮|100")));
+        }
+        storetest::exec(file, "ALTER TABLE records DROP COLUMN outside_budget;"
+                              " ALTER TABLE drafts DROP COLUMN outside_budget;"
+                              " ALTER TABLE bin DROP COLUMN outside_budget; PRAGMA journal_mode=DELETE");
+        QVERIFY(QFile::setPermissions(file, QFileDevice::ReadOwner));
+        QVERIFY(QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        const auto writableAgain = qScopeGuard([&] {
+            QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        });
+        const QByteArray bytes = [&] {
+            QFile f(file);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        Ledger db(file);
+        if (!db.isReadOnly())
+            QSKIP("this user may write a read-only file");
+        QCOMPARE(db.queryPeriod(anna, QDate(2027, 1, 1), QDate(2027, 1, 31)).records.size(), 1);
+        QCOMPARE(linesText(budgets::budgetMonth(db, anna, month(QStringLiteral("2027-01")))),
+                 QStringList{"餐饮,100.00,30.00,70.00,正常"});
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), bytes);
     }
 
 private:

@@ -655,6 +655,41 @@ private Q_SLOTS:
         QVERIFY(shown.err.isEmpty());
     }
 
+    // A budget month as a report: the CSV file holds what budget show prints; the other formats
+    // are written as well.
+    void report_budgetView_csvIsWhatBudgetShowPrints()
+    {
+        QCOMPARE(cli(QStringList{"budget", "set", "--user", "anna", "--total", "--amount", "500", "--month",
+                                 "2024-01"} +
+                     ledgerArgs())
+                     .exitCode,
+                 0);
+        const QString file = m_dir.filePath(QStringLiteral("cli-budget.csv"));
+        const Run report =
+            cli(QStringList{"report", "--user", "anna", "--view", "budget", "--month", "2024-01", "--output", file} +
+                ledgerArgs());
+        QVERIFY2(report.exitCode == 0, qPrintable(report.err));
+        QCOMPARE(report.out, QStringLiteral("已写入 %1\n").arg(file));
+        const Run shown = cli(QStringList{"budget", "show", "--user", "anna", "--month", "2024-01"} + ledgerArgs());
+        QCOMPARE(shown.exitCode, 0);
+        QVERIFY2(shown.out.startsWith(QStringLiteral("line,budget,spent,left,state\n总预算,500.00,")),
+                 qPrintable(shown.out));
+        QCOMPARE(fixtures::bytesOf(file),
+                 QByteArray("\xEF\xBB\xBF") + QString(shown.out).replace(QStringLiteral("\n"), QStringLiteral("\r\n")).toUtf8());
+
+        for (const char* format : {"xlsx", "html", "pdf"}) {
+            const QString other = m_dir.filePath(QStringLiteral("cli-budget.") + QLatin1String(format));
+            const Run run = cli(QStringList{"report", "--user", "anna", "--view", "budget", "--month", "2024-01",
+                                            "--output", other} +
+                                ledgerArgs());
+            QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+            QVERIFY2(QFileInfo(other).size() > 0, format);
+        }
+        QVERIFY(fixtures::bytesOf(m_dir.filePath(QStringLiteral("cli-budget.html")))
+                    .contains(QStringLiteral("anna 预算 2024-01 (2024-01-").toUtf8()));
+        QVERIFY(fixtures::bytesOf(m_dir.filePath(QStringLiteral("cli-budget.pdf"))).startsWith("%PDF"));
+    }
+
     void failures_exitCodeAndOneLine_data()
     {
         QTest::addColumn<QStringList>("args");
@@ -675,6 +710,18 @@ private Q_SLOTS:
         QTest::newRow("from after to") << QStringList(report).replaceInStrings("2024-01-01", "2024-02-01")
                                        << "secret" << 2 << "--from 不能晚于 --to";
         QTest::newRow("bad view") << report + QStringList{"--view", "charts"} << "secret" << 2 << "--view";
+        QTest::newRow("budget view with a period")
+            << report + QStringList{"--view", "budget", "--month", "2024-01"} << "secret" << 2
+            << "--view budget 用 --month";
+        QTest::newRow("budget view without month")
+            << QStringList{"report", "--user", "anna", "--view", "budget", "--output", "@dir/b.csv", "--ledger", ledger}
+            << "secret" << 2 << "缺少 --month";
+        QTest::newRow("budget view, month not a month")
+            << QStringList{"report", "--user", "anna", "--view", "budget", "--month", "2024-1", "--output",
+                           "@dir/b.csv", "--ledger", ledger}
+            << "secret" << 2 << "--month 应为 yyyy-mm";
+        QTest::newRow("a month for another view")
+            << report + QStringList{"--month", "2024-01"} << "secret" << 2 << "--month 只用于 --view budget";
         QTest::newRow("bad format") << QStringList(report).replaceInStrings("r.csv", "r.doc") << "secret" << 2
                                     << "--format";
         QTest::newRow("import without file")
