@@ -45,7 +45,7 @@ QString pendingCell(const Record& r, int column)
     case 2: return typeText(r.type);
     case 3: return r.category;
     case 4: return r.amount.toString();
-    case 5: return r.outsideBudget ? budgets::outsideMark() + r.note : r.note;
+    case 5: return budgets::shownNote(r);
     default: return QString();
     }
 }

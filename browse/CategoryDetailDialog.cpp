@@ -1,5 +1,6 @@
 #include "browse/CategoryDetailDialog.h"
 
+#include "budget/BudgetMonth.h"
 #include "core/Dates.h"
 #include "ui/FormKit.h"
 #include "ui/ReportView.h"
@@ -11,7 +12,7 @@ QString detailCell(const Record& r, int column)
     case 1: return formatYmd(r.date);
     case 2: return r.category;
     case 3: return r.amount.toString();
-    case 4: return r.note;
+    case 4: return budgets::shownNote(r);
     default: return QString();
     }
 }

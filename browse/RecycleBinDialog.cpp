@@ -1,5 +1,6 @@
 #include "browse/RecycleBinDialog.h"
 
+#include "budget/BudgetMonth.h"
 #include "core/Dates.h"
 #include "store/Ledger.h"
 #include "ui/ErrorReport.h"
@@ -22,7 +23,7 @@ QString binCell(const BinEntry& e, int column)
     case 4: return e.record.category;
     case 5: return income ? e.record.amount.toString() : QString();
     case 6: return income ? QString() : e.record.amount.toString();
-    case 7: return e.record.note;
+    case 7: return budgets::shownNote(e.record);
     default: return QString();
     }
 }

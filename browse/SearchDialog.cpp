@@ -2,6 +2,7 @@
 
 #include "browse/RecordListColumns.h"
 #include "browse/StoredRecordCommands.h"
+#include "budget/BudgetMonth.h"
 #include "core/Dates.h"
 #include "core/Text.h"
 #include "output/ReportRows.h"
@@ -30,6 +31,8 @@ QString foundCell(const Record& r, int column)
 {
     if (column == 1)
         return QString::number(r.id);
+    if (column == 6)
+        return budgets::shownNote(r);
     return column >= 2 ? recordCells(r).value(column - 2) : QString();
 }
 

@@ -96,6 +96,11 @@ QString budgets::outsideMark()
     return QStringLiteral("〔不计入预算〕");
 }
 
+QString budgets::shownNote(const Record& record)
+{
+    return record.outsideBudget ? outsideMark() + record.note : record.note;
+}
+
 QString budgets::stateText(BudgetLine::State state)
 {
     switch (state) {

@@ -65,6 +65,8 @@ QString noteAfterSave(Ledger& ledger, const QString& user, const QVector<Record>
 // Shown before the note of a record marked 不计入预算 in the lists, so one sees which records
 // budgets leave out.
 QString outsideMark();
+// The record's note as the lists show it: after the mark when the record has it.
+QString shownNote(const Record& record);
 // "正常", "将超支", "已超支".
 QString stateText(BudgetLine::State state);
 

@@ -18,7 +18,7 @@ namespace {
 
 // Lowest first. A folder may include from any folder before it in this list.
 const QStringList kLayers = {QStringLiteral("core"),      QStringLiteral("store"),   QStringLiteral("ui"),
-                             QStringLiteral("budget"),    QStringLiteral("booking"), QStringLiteral("output"),
+                             QStringLiteral("output"),    QStringLiteral("budget"),  QStringLiteral("booking"),
                              QStringLiteral("import"),    QStringLiteral("charts"),  QStringLiteral("browse"),
                              QStringLiteral("recurring"), QStringLiteral("frame"),   QStringLiteral("app"),
                              QStringLiteral("cli")};
