@@ -151,6 +151,7 @@ void EntryPage::buildLayout()
                                        pendingCell, this);
     m_list = new ReportView(name("lvw", "Recs"), m_pending, this);
     m_list->setGeometry(12, 135, 672, 267);
+    m_list->growColumns(672, {5});
 
     m_total = new QLabel(this);
     m_total->setObjectName(name("lbl", "Total"));

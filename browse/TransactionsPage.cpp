@@ -277,6 +277,12 @@ void TransactionsPage::buildLayout()
 
     for (ReportView* v : {m_days, m_months, m_records, m_incomeRanking, m_expenseRanking})
         v->setSelectionShownWithoutFocus(false);
+    // In a wider window the notes and the category names get the room; the totals spread out.
+    m_records->growColumns(kListsArea.width(), {6});
+    for (ReportView* v : {m_days, m_months})
+        v->growColumns(kListsArea.width(), {1, 2, 3});
+    for (ReportView* v : {m_incomeRanking, m_expenseRanking})
+        v->growColumns(kListsArea.width(), {2});
     m_rankingPalette = m_incomeRanking->palette();
 }
 

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QVBoxLayout>
 #include <QVector>
 #include <algorithm>
 
@@ -34,10 +35,16 @@ QFont windowFont()
     return font;
 }
 
-QLabel* addLabel(QWidget* parent, const QString& name, const QString& text, int x, int y)
+QLabel* addLabel(QWidget* parent, const QString& name, const QString& text)
 {
     auto* label = new QLabel(text, parent);
     label->setObjectName(name);
+    return label;
+}
+
+QLabel* addLabel(QWidget* parent, const QString& name, const QString& text, int x, int y)
+{
+    QLabel* label = addLabel(parent, name, text);
     label->move(x, y);
     label->adjustSize();
     return label;
@@ -55,13 +62,40 @@ QPushButton* addButton(QWidget* parent, const QString& name, const QString& text
     return button;
 }
 
-QFrame* addBevel(QWidget* parent, const QRect& geometry)
+QPushButton* addFixedButton(QWidget* parent, const QString& name, const QString& text, const QSize& size,
+                            bool tabStop)
+{
+    QPushButton* button = addButton(parent, name, text, QRect(QPoint(), size), tabStop);
+    button->setFixedSize(size);
+    return button;
+}
+
+namespace {
+QFrame* makeBevel(QWidget* parent)
 {
     auto* bevel = new QFrame(parent);
     bevel->setObjectName(QStringLiteral("bvlRect"));
     bevel->setFrameShape(QFrame::StyledPanel);
     bevel->setFrameShadow(QFrame::Sunken);
+    return bevel;
+}
+} // namespace
+
+QFrame* addBevel(QWidget* parent, const QRect& geometry)
+{
+    QFrame* bevel = makeBevel(parent);
     bevel->setGeometry(geometry);
+    return bevel;
+}
+
+QFrame* addBevel(QWidget* parent, const QMargins& inner)
+{
+    QFrame* bevel = makeBevel(parent);
+    // A layout measures from inside the frame's lines.
+    auto* layout = new QVBoxLayout(bevel);
+    const int line = bevel->frameWidth();
+    layout->setContentsMargins(inner - QMargins(line, line, line, line));
+    layout->setSpacing(0);
     return bevel;
 }
 
