@@ -2,14 +2,10 @@
 
 #include "core/Fonts.h"
 
-#include <QEvent>
 #include <QFrame>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <QVector>
-#include <algorithm>
 
 QStringList fallbackFamilies()
 {
@@ -124,75 +120,4 @@ void makeButtonsFlat(QWidget* window)
         button->setStyleSheet(flat);
         button->update();
     }
-}
-
-struct Anchoring::Impl : QObject {
-    struct Held {
-        QPointer<QWidget> widget;
-        QRect design;
-        Qt::Edges edges;
-    };
-    QPointer<QWidget> page;
-    QSize designSize;
-    QVector<Held> held;
-
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (watched == page && event->type() == QEvent::Resize)
-            apply();
-        return QObject::eventFilter(watched, event);
-    }
-    QRect placed(const Held& h) const
-    {
-        // Never smaller than designed: a page squeezed below its size is cut off, not overlapped.
-        const int dx = std::max(0, page->width() - designSize.width());
-        const int dy = std::max(0, page->height() - designSize.height());
-        QRect r = h.design;
-        if (h.edges.testFlag(Qt::RightEdge))
-            h.edges.testFlag(Qt::LeftEdge) ? r.setWidth(r.width() + dx) : r.translate(dx, 0);
-        if (h.edges.testFlag(Qt::BottomEdge))
-            h.edges.testFlag(Qt::TopEdge) ? r.setHeight(r.height() + dy) : r.translate(0, dy);
-        return r;
-    }
-    void apply()
-    {
-        if (!page)
-            return;
-        for (const Held& h : held) {
-            if (h.widget)
-                h.widget->setGeometry(placed(h));
-        }
-    }
-};
-
-Anchoring::Anchoring(QWidget* page, const QSize& designSize) : m_impl(new Impl)
-{
-    m_impl->page = page;
-    m_impl->designSize = designSize;
-    page->installEventFilter(m_impl);
-}
-
-Anchoring::~Anchoring()
-{
-    delete m_impl;
-}
-
-void Anchoring::hold(QWidget* widget, Qt::Edges edges)
-{
-    m_impl->held.append({widget, widget->geometry(), edges});
-}
-
-void Anchoring::place(QWidget* widget, const QRect& atDesignSize)
-{
-    for (Impl::Held& h : m_impl->held) {
-        if (h.widget == widget) {
-            h.design = atDesignSize;
-            widget->setGeometry(m_impl->placed(h));
-        }
-    }
-}
-
-void Anchoring::apply()
-{
-    m_impl->apply();
 }

@@ -1,6 +1,6 @@
 #pragma once
-// Building blocks shared by the program's windows: the window font, the fixed dialog frame, and
-// labels, buttons and bevels at fixed places.
+// Building blocks shared by the program's windows: the window font, the dialog frames, and labels,
+// buttons and bevels, at fixed places or for a layout to place.
 #include <QFont>
 #include <QMargins>
 #include <QRect>
@@ -48,25 +48,3 @@ QFrame* addBevel(QWidget* parent, const QMargins& inner);
 void makeTotalLabel(QLabel* label);
 // Gives every push button of a top-level window the flat look; anything else is left alone.
 void makeButtonsFlat(QWidget* window);
-
-// Keeps the children of a page of fixed design where they were for its design size and moves or
-// stretches them as the page grows, each by the edges it keeps its distance to: a child held by
-// the left and right edges grows in width, one held by the right edge only moves with it. At the
-// design size everything stays exactly where it was placed.
-class Anchoring {
-public:
-    Anchoring(QWidget* page, const QSize& designSize);
-    ~Anchoring();
-    Anchoring(const Anchoring&) = delete;
-    Anchoring& operator=(const Anchoring&) = delete;
-    // `widget` as placed now (at the design size), held by `edges`.
-    void hold(QWidget* widget, Qt::Edges edges);
-    // A held widget placed somewhere else at the design size (then moved for the present size).
-    void place(QWidget* widget, const QRect& atDesignSize);
-    // Moves every held widget for the page's present size.
-    void apply();
-
-private:
-    struct Impl;
-    Impl* m_impl;
-};
