@@ -20,11 +20,17 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QVBoxLayout>
+#include <tuple>
+#include <utility>
 
 LoginDialog::LoginDialog(Prompts& prompts, const QStringList& arguments, QWidget* parent)
     : QDialog(parent, kFixedDialogFlags), m_prompts(prompts)
@@ -34,32 +40,79 @@ LoginDialog::LoginDialog(Prompts& prompts, const QStringList& arguments, QWidget
     setFont(windowFont());
     setFixedSize(367, 205);
 
-    addBevel(this, QRect(8, 8, 350, 180));
-    auto label = [this](const QString& name, const QString& text, int x, int y) {
-        addLabel(this, name, text, x, y);
-    };
+    // In the bevel: the steps and the ledger line at the left, the buttons beside them; the name
+    // and password fields across the bottom.
+    QFrame* bevel = addBevel(this, QMargins(10, 12, 11, 15));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 8, 9, 17);
+    layout->addWidget(bevel);
     const QString example = QString::number(QRandomGenerator::global()->bounded(1000, 10000));
-    label(QStringLiteral("step1Label"), QStringLiteral("1. 请自行输入一个新的用户名称，如：云舟。"), 18, 20);
-    label(QStringLiteral("step2Label"), QStringLiteral("2. 请自行输入一个新的用户密码，如：%1。").arg(example),
-          18, 39);
-    label(QStringLiteral("step3Label"), QStringLiteral("3. 然后，请您用鼠标左键单击登陆按钮即可。"), 18, 59);
-    label(QStringLiteral("nameLabel"), QStringLiteral("用户名称："), 18, 125);
-    label(QStringLiteral("passwordLabel"), QStringLiteral("用户密码："), 18, 156);
+    auto* steps = new QVBoxLayout;
+    steps->setSpacing(0);
+    // Each step on a line of its own height, the text at the top of it.
+    const std::pair<QString, int> stepLines[] = {
+        {QStringLiteral("1. 请自行输入一个新的用户名称，如：云舟。"), 19},
+        {QStringLiteral("2. 请自行输入一个新的用户密码，如：%1。").arg(example), 20},
+        {QStringLiteral("3. 然后，请您用鼠标左键单击登陆按钮即可。"), 30},
+    };
+    int n = 0;
+    for (const auto& [text, height] : stepLines) {
+        QLabel* step = addLabel(bevel, QStringLiteral("step%1Label").arg(++n), text);
+        step->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        step->setFixedHeight(height);
+        steps->addWidget(step);
+    }
+    m_ledgerLabel = addLabel(bevel, QStringLiteral("ledgerLabel"), QString());
+    // The ledger's name is elided in the middle to this width (showLocation).
+    m_ledgerLabel->setFixedWidth(250);
+    steps->addWidget(m_ledgerLabel, 0, Qt::AlignLeft | Qt::AlignTop);
+    steps->addStretch(1);
 
-    m_name = new QComboBox(this);
+    m_submit = addFixedButton(bevel, QStringLiteral("logInButton"), QStringLiteral("登陆(&S)"));
+    auto* cancel = addFixedButton(bevel, QStringLiteral("cancelButton"), QStringLiteral("取消(&C)"));
+    auto* where = addFixedButton(bevel, QStringLiteral("ledgerButton"), QStringLiteral("账本位置(&L)…"));
+    auto* buttons = new QVBoxLayout;
+    buttons->setSpacing(0);
+    buttons->addWidget(m_submit);
+    buttons->addSpacing(6);
+    buttons->addWidget(cancel);
+    // The ledger's button beside the ledger line.
+    buttons->addSpacing(13);
+    buttons->addWidget(where);
+    auto* top = new QHBoxLayout;
+    top->setSpacing(5);
+    top->addLayout(steps, 1);
+    top->addLayout(buttons);
+
+    m_name = new QComboBox(bevel);
     m_name->setObjectName(QStringLiteral("nameBox"));
     m_name->setEditable(true);
     m_name->setCompleter(nullptr);
     m_name->setInsertPolicy(QComboBox::NoInsert);
-    m_name->setGeometry(82, 121, 265, 21);
-    m_password = new QLineEdit(this);
+    m_password = new QLineEdit(bevel);
     m_password->setObjectName(QStringLiteral("passwordField"));
     m_password->setEchoMode(QLineEdit::Password);
-    m_password->setGeometry(82, 152, 265, 21);
-    m_submit =
-        addButton(this, QStringLiteral("logInButton"), QStringLiteral("登陆(&S)"), QRect(273, 20, 74, 23));
-    auto* cancel =
-        addButton(this, QStringLiteral("cancelButton"), QStringLiteral("取消(&C)"), QRect(273, 49, 74, 23));
+    auto* fields = new QGridLayout;
+    fields->setHorizontalSpacing(0);
+    fields->setVerticalSpacing(10);
+    fields->setColumnMinimumWidth(0, 64);
+    int row = 0;
+    for (const auto& [name, text, field] :
+         {std::tuple<QString, QString, QWidget*>{QStringLiteral("nameLabel"), QStringLiteral("用户名称："), m_name},
+          {QStringLiteral("passwordLabel"), QStringLiteral("用户密码："), m_password}}) {
+        QLabel* label = addLabel(bevel, name, text);
+        // The text a little below the field's top, on its line.
+        label->setContentsMargins(0, 4, 0, 0);
+        field->setFixedHeight(21);
+        fields->addWidget(label, row, 0, Qt::AlignLeft | Qt::AlignTop);
+        fields->addWidget(field, row, 1);
+        ++row;
+    }
+
+    auto* inside = static_cast<QVBoxLayout*>(bevel->layout());
+    inside->addLayout(top);
+    inside->addSpacing(13);
+    inside->addLayout(fields);
     setTabOrder(m_name, m_password);
     setTabOrder(m_password, m_submit);
     setTabOrder(m_submit, cancel);
@@ -73,10 +126,6 @@ LoginDialog::LoginDialog(Prompts& prompts, const QStringList& arguments, QWidget
         m_name->lineEdit()->installEventFilter(this);
     m_password->installEventFilter(this);
 
-    m_ledgerLabel = addLabel(this, QStringLiteral("ledgerLabel"), QString(), 18, 89);
-    m_ledgerLabel->setFixedWidth(250);
-    auto* where =
-        addButton(this, QStringLiteral("ledgerButton"), QStringLiteral("账本位置(&L)…"), QRect(273, 85, 74, 23));
     setTabOrder(cancel, where);
     connect(where, &QPushButton::clicked, this, guardedSlot([this] { chooseLocation(); }));
 

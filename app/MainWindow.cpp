@@ -27,6 +27,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -35,6 +36,8 @@
 #include <QPainterPath>
 #include <QRadioButton>
 #include <QScreen>
+#include <QStackedLayout>
+#include <QVBoxLayout>
 #include <QtMath>
 #include <algorithm>
 
@@ -135,33 +138,41 @@ void MainWindow::buildFrame()
 
 void MainWindow::buildPageBar()
 {
-    m_bar = makePanel(QStringLiteral("pnlControl"), m_center, QRect(0, 0, 696, 38));
+    m_bar = new QFrame(m_center);
+    m_bar->setObjectName(QStringLiteral("pnlControl"));
     m_bar->setAutoFillBackground(true);
     QPalette white = m_bar->palette();
     white.setColor(QPalette::Window, Qt::white);
     m_bar->setPalette(white);
-    makePanel(QStringLiteral("shpTop2"), m_bar, QRect(0, 36, 696, 1))
-        ->setStyleSheet(QStringLiteral("background: #c0c0c0;"));
-    makePanel(QStringLiteral("shpTop3"), m_bar, QRect(0, 37, 696, 1))
-        ->setStyleSheet(QStringLiteral("background: #ffffff;"));
+    m_bar->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // Two lines under it, grey over white.
+    auto line = [this](const QString& name, const char* colour) {
+        auto* l = new QFrame(m_bar);
+        l->setObjectName(name);
+        l->setFixedHeight(1);
+        l->setStyleSheet(QStringLiteral("background: %1;").arg(QLatin1String(colour)));
+        return l;
+    };
+    QFrame* grey = line(QStringLiteral("shpTop2"), "#c0c0c0");
+    QFrame* whiteLine = line(QStringLiteral("shpTop3"), "#ffffff");
 
     QFont bold = font();
     bold.setBold(true);
-    auto makeChoice = [&](const QString& name, const QString& text, int x) {
+    auto makeChoice = [&](const QString& name, const QString& text) {
         auto* radio = new QRadioButton(text, m_bar);
         radio->setObjectName(name);
         radio->setFont(bold);
-        radio->setGeometry(x, 10, 80, 17);
+        radio->setFixedSize(80, 17);
         connect(radio, &QRadioButton::clicked, this, [this] { showChosenPage(); });
         return radio;
     };
-    m_expenseChoice = makeChoice(QStringLiteral("rdoExpense"), QStringLiteral("支出记帐"), 12);
-    m_incomeChoice = makeChoice(QStringLiteral("rdoIncome"), QStringLiteral("收入记帐"), 101);
-    m_transactionsChoice = makeChoice(QStringLiteral("rdoTransactions"), QStringLiteral("收支目录"), 192);
+    m_expenseChoice = makeChoice(QStringLiteral("rdoExpense"), QStringLiteral("支出记帐"));
+    m_incomeChoice = makeChoice(QStringLiteral("rdoIncome"), QStringLiteral("收入记帐"));
+    m_transactionsChoice = makeChoice(QStringLiteral("rdoTransactions"), QStringLiteral("收支目录"));
 
     m_menuButton = new QLabel(m_bar);
     m_menuButton->setObjectName(QStringLiteral("imgMenu"));
-    m_menuButton->setGeometry(644, 12, 38, 13);
+    m_menuButton->setFixedSize(38, 13);
     m_menuButton->setCursor(Qt::PointingHandCursor);
     m_menuButton->setToolTip(QStringLiteral("菜单"));
     m_menuButton->setFocusPolicy(Qt::StrongFocus);
@@ -169,6 +180,30 @@ void MainWindow::buildPageBar()
     m_menuUp = menuPicture(true, devicePixelRatioF());
     m_menuDown = menuPicture(false, devicePixelRatioF());
     m_menuFocused = menuPicture(true, devicePixelRatioF(), true);
+
+    // The page choices at the left, the menu button at the right end.
+    auto* choices = new QHBoxLayout;
+    choices->setContentsMargins(12, 0, 14, 0);
+    choices->setSpacing(0);
+    choices->addWidget(m_expenseChoice);
+    choices->addSpacing(9);
+    choices->addWidget(m_incomeChoice);
+    choices->addSpacing(11);
+    choices->addWidget(m_transactionsChoice);
+    choices->addStretch(1);
+    choices->addWidget(m_menuButton, 0, Qt::AlignVCenter);
+    auto* bar = new QVBoxLayout(m_bar);
+    bar->setContentsMargins(0, 10, 0, 0);
+    bar->setSpacing(0);
+    bar->addLayout(choices);
+    bar->addSpacing(9);
+    bar->addWidget(grey);
+    bar->addWidget(whiteLine);
+    // The bar over the page shown (the pages come with the session).
+    auto* center = new QVBoxLayout(m_center);
+    center->setContentsMargins(0, 0, 0, 0);
+    center->setSpacing(0);
+    center->addWidget(m_bar);
 }
 
 void MainWindow::buildMenu()
@@ -225,6 +260,13 @@ void MainWindow::startSession(const LoginResult& login)
     m_expensePage = new EntryPage(*m_session, RecordType::Expense, m_center);
     m_incomePage = new EntryPage(*m_session, RecordType::Income, m_center);
     m_transactionsPage = new TransactionsPage(*m_session, m_center);
+    // All three in the same place, the chosen one shown.
+    auto* pages = new QStackedLayout;
+    pages->setStackingMode(QStackedLayout::StackAll);
+    for (QWidget* page : {static_cast<QWidget*>(m_expensePage), static_cast<QWidget*>(m_incomePage),
+                          static_cast<QWidget*>(m_transactionsPage)})
+        pages->addWidget(page);
+    static_cast<QVBoxLayout*>(m_center->layout())->addLayout(pages, 1);
 
     m_expenseChoice->setChecked(true);
     showChosenPage();
@@ -239,8 +281,6 @@ void MainWindow::startSession(const LoginResult& login)
     m_session->start();
     showMenuPicture(true);
     m_frame = std::make_unique<WindowFrame>(m_left, m_top, m_right, m_bottom, m_center);
-    m_center->installEventFilter(this);
-    layoutCenter();
     makeButtonsFlat(this);
     // Typing starts on the expense page's first input.
     m_expensePage->focusFirstInput();
@@ -410,8 +450,6 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
         if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
             showMenuPicture(true);
     }
-    if (watched == m_center && event->type() == QEvent::Resize)
-        layoutCenter();
     return QWidget::eventFilter(watched, event);
 }
 

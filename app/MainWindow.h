@@ -81,8 +81,6 @@ private:
     // The keyboard paths: F10 and the Menu key, Ctrl+S, Ctrl+Q, the menu button as a tab stop,
     // and the 关于 item.
     void buildKeyboard();
-    // Places the page bar and the pages in the centre panel at its size.
-    void layoutCenter();
     void restorePlacement();
     void savePlacement();
     void startSession(const LoginResult& login);

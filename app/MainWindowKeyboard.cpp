@@ -84,23 +84,6 @@ void MainWindow::showAbout()
     m_prompts.exec(&dialog);
 }
 
-void MainWindow::layoutCenter()
-{
-    const int w = m_center->width();
-    const int h = m_center->height();
-    m_bar->setGeometry(0, 0, w, 38);
-    if (auto* line = m_bar->findChild<QFrame*>(QStringLiteral("shpTop2")))
-        line->setGeometry(0, 36, w, 1);
-    if (auto* line = m_bar->findChild<QFrame*>(QStringLiteral("shpTop3")))
-        line->setGeometry(0, 37, w, 1);
-    m_menuButton->move(w - 52, 12);
-    if (!m_session)
-        return;
-    for (QWidget* page : {static_cast<QWidget*>(m_expensePage), static_cast<QWidget*>(m_incomePage),
-                          static_cast<QWidget*>(m_transactionsPage)})
-        page->setGeometry(0, 38, w, h - 38);
-}
-
 void MainWindow::restorePlacement()
 {
     // A place on a screen that is gone is not taken: Qt moves the window back onto a screen.

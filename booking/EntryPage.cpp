@@ -21,11 +21,14 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
+#include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QVBoxLayout>
+#include <utility>
 
 namespace {
 
@@ -96,75 +99,69 @@ void EntryPage::buildLayout()
     QFont song(QStringLiteral("宋体"));
     song.setPixelSize(12);
     const char* const* steps = m_type == RecordType::Expense ? kExpenseSteps : kIncomeSteps;
+    auto* hints = new QVBoxLayout;
+    hints->setContentsMargins(6, 1, 2, 0);
+    hints->setSpacing(6);
     for (int n = 0; n < 6; ++n) {
         auto* hint = new QLabel(QString::fromUtf8(steps[n]), this);
         hint->setObjectName(m_type == RecordType::Expense ? QStringLiteral("lblOutStep%1").arg(n + 1)
                                                           : QStringLiteral("lblStep%1").arg(n + 1));
         hint->setFont(song);
         // Up to the input labels, so the longest hint keeps its last character whatever the font.
-        hint->setGeometry(18, 10 + 20 * n, 230, 14);
+        hint->setFixedSize(230, 14);
+        hints->addWidget(hint);
     }
-
-    addLabel(this, name("lbl", "Date"), QStringLiteral("日期："), 250, 14);
-    addLabel(this, name("lbl", "Cate"), QStringLiteral("项目："), 250, 44);
-    addLabel(this, name("lbl", "Amount"), QStringLiteral("金额："), 250, 74);
-    addLabel(this, name("lbl", "Notes"), QStringLiteral("备注："), 250, 105);
+    hints->addStretch(1);
 
     m_date = new QDateEdit(this);
     m_date->setObjectName(name("dtp", "Date"));
     m_date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     m_date->setCalendarPopup(true);
-    m_date->setGeometry(293, 10, 311, 21);
     m_category = new QComboBox(this);
     m_category->setObjectName(name("cbo", "Cate"));
     m_category->setEditable(true);
     m_category->setCompleter(nullptr);
     m_category->setInsertPolicy(QComboBox::NoInsert);
     m_category->setMaxVisibleItems(32);
-    m_category->setGeometry(293, 40, 311, 21);
     m_amount = new QLineEdit(this);
     m_amount->setObjectName(name("edt", "Amount"));
-    m_amount->setGeometry(293, 70, 311, 21);
     m_note = new QLineEdit(this);
     m_note->setObjectName(name("edt", "Notes"));
-    m_note->setGeometry(293, 101, 213, 21);
     // Off again after each record: a record left out of budgets is the exception.
     m_outsideBudget = new QCheckBox(QStringLiteral("不计入预算(&B)"), this);
     m_outsideBudget->setObjectName(name("chk", "OutsideBudget"));
     m_outsideBudget->setToolTip(QStringLiteral("勾选后，这条记录不算进预算的已用金额"));
-    m_outsideBudget->setGeometry(512, 101, 96, 21);
+    m_outsideBudget->setFixedSize(96, 21);
 
-    auto button = [&](const char* rest, const QString& text, int x, int y, bool tabStop) {
-        return addButton(this, name("btn", rest), text, QRect(x, y, 74, 23), tabStop);
-    };
-    m_help = button("Help", QStringLiteral("帮助"), 610, 9, true);
-    m_editCategories = button("EditCates", QStringLiteral("编辑"), 610, 39, true);
-    m_calculator = button("Calc", QStringLiteral("计算器"), 610, 69, true);
-    m_add = button("Add", QStringLiteral("添加(&A)"), 610, 100, true);
-
-    m_pending = new TableModel<Record>({{QString(), 0},
-                                        {QStringLiteral("日期"), 80},
-                                        {QStringLiteral("类别"), 80},
-                                        {QStringLiteral("项目"), 180},
-                                        {QStringLiteral("金额"), 80, Qt::AlignRight},
-                                        {QStringLiteral("备注"), 220}},
-                                       pendingCell, this);
-    m_list = new ReportView(name("lvw", "Recs"), m_pending, this);
-    m_list->setGeometry(12, 135, 672, 267);
-
-    m_total = new QLabel(this);
-    m_total->setObjectName(name("lbl", "Total"));
-    makeTotalLabel(m_total);
-    m_total->setGeometry(12, 415, 150, 16);
-    // Said once when the drafts of the last session come back; gone with the next change.
-    m_draftsNote = new QLabel(this);
-    m_draftsNote->setObjectName(name("lbl", "Drafts"));
-    m_draftsNote->setTextFormat(Qt::PlainText);
-    m_draftsNote->setGeometry(165, 415, 280, 16);
-
-    m_delete = button("Delete", QStringLiteral("删除(&D)"), 450, 410, true);
-    m_edit = button("Edit", QStringLiteral("编辑(&E)"), 530, 410, true);
-    m_save = button("Save", QStringLiteral("保存(&S)"), 610, 410, true);
+    // The inputs, each with its label; the gap above the last is a pixel wider.
+    auto* fields = new QVBoxLayout;
+    fields->setContentsMargins(0, 1, 0, 0);
+    fields->setSpacing(0);
+    const std::pair<const char*, QWidget*> inputs[] = {
+        {"Date", m_date}, {"Cate", m_category}, {"Amount", m_amount}, {"Notes", m_note}};
+    const QString captions[] = {QStringLiteral("日期："), QStringLiteral("项目："), QStringLiteral("金额："),
+                                QStringLiteral("备注：")};
+    for (int n = 0; n < 4; ++n) {
+        QLabel* label = addLabel(this, name("lbl", inputs[n].first), captions[n]);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        label->setContentsMargins(0, 4, 0, 0);
+        label->setFixedSize(43, 21);
+        inputs[n].second->setFixedHeight(21);
+        auto* line = new QHBoxLayout;
+        line->setSpacing(0);
+        line->addWidget(label);
+        line->addWidget(inputs[n].second, 1);
+        // The note shares its line with 不计入预算, which reaches a little further right.
+        if (inputs[n].second == m_note) {
+            line->addSpacing(6);
+            line->addWidget(m_outsideBudget);
+        } else {
+            line->setContentsMargins(0, 0, 4, 0);
+        }
+        if (n > 0)
+            fields->addSpacing(n == 3 ? 10 : 9);
+        fields->addLayout(line);
+    }
 
     // In the gap between the inputs and the list, small and dark red.
     m_hint = new QLabel(this);
@@ -176,7 +173,90 @@ void EntryPage::buildLayout()
     QPalette red = m_hint->palette();
     red.setColor(QPalette::WindowText, QColor(160, 0, 0));
     m_hint->setPalette(red);
-    m_hint->setGeometry(293, 122, 311, 13);
+    m_hint->setFixedHeight(13);
+    // A long reason is cut at the page's edge rather than widening the page.
+    m_hint->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    auto* hintLine = new QHBoxLayout;
+    hintLine->setContentsMargins(43, 0, 4, 0);
+    hintLine->addWidget(m_hint, 1);
+    fields->addLayout(hintLine);
+
+    auto button = [&](const char* rest, const QString& text) {
+        return addFixedButton(this, name("btn", rest), text);
+    };
+    m_help = button("Help", QStringLiteral("帮助"));
+    m_editCategories = button("EditCates", QStringLiteral("编辑"));
+    m_calculator = button("Calc", QStringLiteral("计算器"));
+    m_add = button("Add", QStringLiteral("添加(&A)"));
+    // Beside the inputs, a pixel above each.
+    auto* side = new QVBoxLayout;
+    side->setSpacing(0);
+    int n = 0;
+    for (QPushButton* b : {m_help, m_editCategories, m_calculator, m_add}) {
+        if (n > 0)
+            side->addSpacing(n == 3 ? 8 : 7);
+        side->addWidget(b);
+        ++n;
+    }
+    side->addStretch(1);
+
+    auto* top = new QHBoxLayout;
+    top->setSpacing(0);
+    top->addLayout(hints);
+    top->addLayout(fields, 1);
+    top->addSpacing(2);
+    top->addLayout(side);
+
+    m_pending = new TableModel<Record>({{QString(), 0},
+                                        {QStringLiteral("日期"), 80},
+                                        {QStringLiteral("类别"), 80},
+                                        {QStringLiteral("项目"), 180},
+                                        {QStringLiteral("金额"), 80, Qt::AlignRight},
+                                        {QStringLiteral("备注"), 220}},
+                                       pendingCell, this);
+    m_list = new ReportView(name("lvw", "Recs"), m_pending, this);
+    m_list->growColumns(672, {5});
+
+    // Under the list: the total and the note about restored drafts at the left, the buttons at
+    // the right; the texts sit a little lower than the buttons.
+    m_total = new QLabel(this);
+    m_total->setObjectName(name("lbl", "Total"));
+    makeTotalLabel(m_total);
+    // Said once when the drafts of the last session come back; gone with the next change.
+    m_draftsNote = new QLabel(this);
+    m_draftsNote->setObjectName(name("lbl", "Drafts"));
+    m_draftsNote->setTextFormat(Qt::PlainText);
+    for (QLabel* text : {m_total, m_draftsNote}) {
+        text->setContentsMargins(0, 5, 0, 2);
+        text->setFixedHeight(23);
+    }
+    m_total->setFixedWidth(150);
+    m_draftsNote->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    m_draftsNote->setMinimumWidth(280);
+    m_delete = button("Delete", QStringLiteral("删除(&D)"));
+    m_edit = button("Edit", QStringLiteral("编辑(&E)"));
+    m_save = button("Save", QStringLiteral("保存(&S)"));
+    auto* bottom = new QHBoxLayout;
+    bottom->setSpacing(0);
+    bottom->addWidget(m_total);
+    bottom->addSpacing(3);
+    bottom->addWidget(m_draftsNote, 1);
+    bottom->addSpacing(5);
+    bottom->addWidget(m_delete);
+    bottom->addSpacing(6);
+    bottom->addWidget(m_edit);
+    bottom->addSpacing(6);
+    bottom->addWidget(m_save);
+
+    // Designed for 696 x 445, its smallest size: the inputs and the list take the room the window
+    // gives.
+    auto* page = new QVBoxLayout(this);
+    page->setContentsMargins(12, 9, 12, 12);
+    page->setSpacing(0);
+    page->addLayout(top);
+    page->addWidget(m_list, 1);
+    page->addSpacing(8);
+    page->addLayout(bottom);
 
     // Typing order first, then the buttons beside the inputs, the list and the buttons under it.
     setTabOrder(m_date, m_category);
@@ -191,22 +271,6 @@ void EntryPage::buildLayout()
     setTabOrder(m_calculator, m_delete);
     setTabOrder(m_delete, m_edit);
     setTabOrder(m_edit, m_save);
-
-    // Designed for 696 x 445; the inputs and the list take the room the window gives.
-    m_anchoring = std::make_unique<Anchoring>(this, QSize(696, 445));
-    for (QWidget* input :
-         {static_cast<QWidget*>(m_date), static_cast<QWidget*>(m_category), static_cast<QWidget*>(m_amount),
-          static_cast<QWidget*>(m_note), static_cast<QWidget*>(m_hint)})
-        m_anchoring->hold(input, Qt::LeftEdge | Qt::RightEdge | Qt::TopEdge);
-    for (QWidget* side : {static_cast<QWidget*>(m_help), static_cast<QWidget*>(m_editCategories),
-                          static_cast<QWidget*>(m_calculator), static_cast<QWidget*>(m_add),
-                          static_cast<QWidget*>(m_outsideBudget)})
-        m_anchoring->hold(side, Qt::RightEdge | Qt::TopEdge);
-    m_anchoring->hold(m_list, Qt::LeftEdge | Qt::RightEdge | Qt::TopEdge | Qt::BottomEdge);
-    m_anchoring->hold(m_total, Qt::LeftEdge | Qt::BottomEdge);
-    m_anchoring->hold(m_draftsNote, Qt::LeftEdge | Qt::RightEdge | Qt::BottomEdge);
-    for (QWidget* under : {m_delete, m_edit, m_save})
-        m_anchoring->hold(under, Qt::RightEdge | Qt::BottomEdge);
 
     updateTotal();
     applyAddRule();

@@ -6,9 +6,7 @@
 #include "ui/ReportModel.h"
 
 #include <QWidget>
-#include <memory>
 
-class Anchoring;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
@@ -105,7 +103,6 @@ private:
     QLabel* m_draftsNote = nullptr;
     // Why 添加 is off, under the inputs, once something is typed.
     QLabel* m_hint = nullptr;
-    std::unique_ptr<Anchoring> m_anchoring;
     // The stored list the category box was filled from.
     QString m_listedCategories;
 };

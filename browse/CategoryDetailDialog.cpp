@@ -5,6 +5,9 @@
 #include "ui/FormKit.h"
 #include "ui/ReportView.h"
 
+#include <QFrame>
+#include <QVBoxLayout>
+
 namespace {
 QString detailCell(const Record& r, int column)
 {
@@ -20,14 +23,13 @@ QString detailCell(const Record& r, int column)
 
 CategoryDetailDialog::CategoryDetailDialog(const CategoryTotal& line, const QVector<Record>& records,
                                            QWidget* parent)
-    : QDialog(parent, kFixedDialogFlags)
+    : QDialog(parent, kGrowingDialogFlags)
 {
     setObjectName(QStringLiteral("frmMoreInfo"));
     setFont(windowFont());
-    setFixedSize(631, 453);
     setWindowTitle(QStringLiteral("数量：%1  合计：%2").arg(line.count).arg(line.sum.toString()));
 
-    addBevel(this, QRect(8, 8, 615, 432));
+    QFrame* bevel = addBevel(this, QMargins(12, 12, 11, 13));
     auto* model = new TableModel<Record>({{QString(), 0},
                                           {QStringLiteral("日期"), 80},
                                           {QStringLiteral("项目"), 180},
@@ -35,7 +37,14 @@ CategoryDetailDialog::CategoryDetailDialog(const CategoryTotal& line, const QVec
                                           {QStringLiteral("备注"), 220}},
                                          detailCell, this);
     model->setRows(records);
-    auto* list = new ReportView(QStringLiteral("lvwRecs"), model, this);
-    list->setGeometry(20, 20, 592, 407);
+    auto* list = new ReportView(QStringLiteral("lvwRecs"), model, bevel);
+    bevel->layout()->addWidget(list);
+    // A larger window gives the notes the room.
+    list->growColumns(592, {4});
     list->setSelectionShownWithoutFocus(false);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 13);
+    layout->addWidget(bevel);
+    setMinimumSize(631, 453);
+    resize(631, 453);
 }

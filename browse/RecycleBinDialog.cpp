@@ -9,6 +9,8 @@
 #include "ui/ReportView.h"
 #include "ui/Session.h"
 
+#include <QFrame>
+#include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QPushButton>
 
@@ -30,13 +32,11 @@ QString binCell(const BinEntry& e, int column)
 } // namespace
 
 RecycleBinDialog::RecycleBinDialog(Session& session, QWidget* parent)
-    : QDialog(parent, kFixedDialogFlags), m_session(session)
+    : QDialog(parent, kGrowingDialogFlags), m_session(session)
 {
     setObjectName(QStringLiteral("frmRecycleBin"));
     setWindowTitle(QStringLiteral("回收站"));
     setFont(windowFont());
-    setFixedSize(700, 420);
-    addBevel(this, QRect(8, 8, 684, 366));
     m_model = new TableModel<BinEntry>({{QString(), 0},
                                         {QStringLiteral("删除时间"), 110},
                                         {QStringLiteral("原因"), 40},
@@ -46,17 +46,31 @@ RecycleBinDialog::RecycleBinDialog(Session& session, QWidget* parent)
                                         {QStringLiteral("支出"), 80, Qt::AlignRight},
                                         {QStringLiteral("备注"), 150}},
                                        binCell, this);
-    m_list = new ReportView(QStringLiteral("lvwBin"), m_model, this);
-    m_list->setGeometry(16, 16, 668, 350);
+    // The list in its bevel above, the buttons under it at the right; a larger window widens the
+    // list and its notes.
+    QFrame* bevel = addBevel(this, QMargins(8, 8, 8, 8));
+    m_list = new ReportView(QStringLiteral("lvwBin"), m_model, bevel);
+    bevel->layout()->addWidget(m_list);
+    m_list->growColumns(668, {7});
     // Several entries can be chosen at once.
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_list->setFocusPolicy(Qt::StrongFocus);
-    m_restore =
-        addButton(this, QStringLiteral("btnRestore"), QStringLiteral("恢复(&R)"), QRect(448, 385, 74, 23));
-    m_empty =
-        addButton(this, QStringLiteral("btnEmpty"), QStringLiteral("清空(&E)"), QRect(528, 385, 74, 23));
-    auto* close =
-        addButton(this, QStringLiteral("btnClose"), QStringLiteral("关闭(&C)"), QRect(608, 385, 74, 23));
+    m_restore = addFixedButton(this, QStringLiteral("btnRestore"), QStringLiteral("恢复(&R)"));
+    m_empty = addFixedButton(this, QStringLiteral("btnEmpty"), QStringLiteral("清空(&E)"));
+    auto* close = addFixedButton(this, QStringLiteral("btnClose"), QStringLiteral("关闭(&C)"));
+    auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(0, 0, 10, 0);
+    buttons->setSpacing(6);
+    buttons->addStretch(1);
+    for (QPushButton* b : {m_restore, m_empty, close})
+        buttons->addWidget(b);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 12);
+    layout->setSpacing(11);
+    layout->addWidget(bevel, 1);
+    layout->addLayout(buttons);
+    setMinimumSize(700, 420);
+    resize(700, 420);
     connect(m_restore, &QPushButton::clicked, this, guardedSlot([this] { restoreChosen(); }));
     connect(m_empty, &QPushButton::clicked, this, guardedSlot([this] { emptyBin(); }));
     connect(close, &QPushButton::clicked, this, &QDialog::accept);

@@ -22,6 +22,7 @@
 #include <QCursor>
 #include <QDateEdit>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -29,8 +30,10 @@
 #include <QScopedValueRollback>
 #include <QShortcut>
 #include <QSplitter>
+#include <QStackedLayout>
 #include <QTabBar>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace {
 
@@ -53,9 +56,8 @@ void showWhole(QLabel* label, const QString& text)
 
 const QColor kDayTint(224, 255, 224);
 const QColor kActiveRow(0, 0, 128);
-// The lists of both sub-pages, without and with the bar about other computers' changes above them.
-const QRect kListsArea(12, 0, 672, 362);
-constexpr int kOthersBarHeight = 30;
+// The width of the lists in the smallest window.
+constexpr int kListsWidth = 672;
 
 QString amountIf(bool shown, Money amount)
 {
@@ -124,7 +126,6 @@ TransactionsPage::TransactionsPage(Session& session, QWidget* parent) : QWidget(
     connectCommands();
     addChartsAndSearch();
     addOthersBar();
-    anchorToEdges();
     connect(this, &TransactionsPage::commandStatesChanged, this, &TransactionsPage::updateCommandStates);
     // The lists always show the session's period, whoever set it.
     connect(&m_session, &Session::periodChanged, this, [this] {
@@ -141,23 +142,25 @@ void TransactionsPage::buildLayout()
 {
     QFont bold = font();
     bold.setBold(true);
-    auto button = [](QWidget* parent, const QString& name, const QString& text, int x, int y) {
-        return addButton(parent, name, text, QRect(x, y, 74, 23), true);
+    auto button = [](QWidget* parent, const QString& name, const QString& text) {
+        return addFixedButton(parent, name, text);
     };
-    auto picker = [this](const QString& name, int x) {
+    auto picker = [this](const QString& name) {
         auto* d = new QDateEdit(this);
         d->setObjectName(name);
         d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
         d->setCalendarPopup(true);
-        d->setGeometry(x, 10, 155, 21);
+        d->setFixedSize(155, 21);
         d->setFocusPolicy(Qt::ClickFocus);
         return d;
     };
-    auto totalLabel = [&](QWidget* parent, const QString& name) {
+    auto totalLabel = [&](QWidget* parent, const QString& name, int width) {
         auto* l = new QLabel(parent);
         l->setObjectName(name);
         makeTotalLabel(l);
-        l->setGeometry(12, 375, 430, 16);
+        // On the buttons' line, the text a little lower than theirs.
+        l->setContentsMargins(0, 5, 0, 2);
+        l->setFixedSize(width, 23);
         return l;
     };
     auto action = [](QMenu* menu, const QString& name, const QString& text) {
@@ -166,32 +169,45 @@ void TransactionsPage::buildLayout()
         return a;
     };
 
-    m_from = picker(QStringLiteral("dtpTransDate1"), 12);
+    m_from = picker(QStringLiteral("dtpTransDate1"));
     auto* dash = new QLabel(QStringLiteral("-"), this);
     dash->setObjectName(QStringLiteral("lblTransTo"));
-    dash->move(175, 14);
-    m_to = picker(QStringLiteral("dtpTransDate2"), 187);
-    m_search = button(this, QStringLiteral("btnTransSearch"), QStringLiteral("查看(&S)"), 348, 9);
+    dash->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    dash->setContentsMargins(0, 5, 0, 0);
+    dash->setFixedSize(12, 23);
+    m_to = picker(QStringLiteral("dtpTransDate2"));
+    m_search = button(this, QStringLiteral("btnTransSearch"), QStringLiteral("查看(&S)"));
 
-    auto radio = [&](const QString& name, const QString& text, int x) {
+    auto radio = [&](const QString& name, const QString& text) {
         auto* r = new QRadioButton(text, this);
         r->setObjectName(name);
         r->setFont(bold);
         r->setStyleSheet(QStringLiteral("color: #800000;"));
-        r->setGeometry(x, 12, 104, 17);
+        r->setFixedSize(104, 17);
         return r;
     };
-    m_showRecords = radio(QStringLiteral("rdoTransTransactions"), QStringLiteral("收支记录明细"), 472);
-    m_showRankings = radio(QStringLiteral("rdoTransCategories"), QStringLiteral("收支项目排行"), 588);
+    m_showRecords = radio(QStringLiteral("rdoTransTransactions"), QStringLiteral("收支记录明细"));
+    m_showRankings = radio(QStringLiteral("rdoTransCategories"), QStringLiteral("收支项目排行"));
+
+    // Along the top, at the left whatever the width: the period, its search and the choice of
+    // sub-page.
+    auto* periodLine = new QHBoxLayout;
+    periodLine->setContentsMargins(12, 9, 0, 8);
+    periodLine->setSpacing(0);
+    const std::pair<QWidget*, int> row[] = {{m_from, 8},  {dash, 0},           {m_to, 6},
+                                            {m_search, 50}, {m_showRecords, 12}, {m_showRankings, 0}};
+    for (const auto& [widget, gap] : row) {
+        periodLine->addWidget(widget, 0, Qt::AlignVCenter);
+        periodLine->addSpacing(gap);
+    }
+    periodLine->addStretch(1);
 
     // Record details: totals area with its tab strip above the record list, a splitter between.
     m_recordsPage = new QFrame(this);
     m_recordsPage->setObjectName(QStringLiteral("pnlTransTransactions"));
-    m_recordsPage->setGeometry(0, 40, 696, 405);
     auto* split = new QSplitter(Qt::Vertical, m_recordsPage);
     m_recordsSplit = split;
     split->setObjectName(QStringLiteral("splTrans"));
-    split->setGeometry(kListsArea);
     split->setHandleWidth(2);
     split->setChildrenCollapsible(false);
     auto* top = new QWidget(split);
@@ -226,10 +242,11 @@ void TransactionsPage::buildLayout()
     split->setSizes({160, 200});
     split->setStretchFactor(0, 1);
     split->setStretchFactor(1, 0);
-    m_recordsTotal = totalLabel(m_recordsPage, QStringLiteral("lblTransTotal"));
-    m_delete = button(m_recordsPage, QStringLiteral("btnTransDelete"), QStringLiteral("删除(&D)"), 450, 370);
-    m_edit = button(m_recordsPage, QStringLiteral("btnTransEdit"), QStringLiteral("编辑(&E)"), 530, 370);
-    m_more = button(m_recordsPage, QStringLiteral("btnTransMore"), QStringLiteral("更多(&M)..."), 610, 370);
+    m_recordsTotal = totalLabel(m_recordsPage, QStringLiteral("lblTransTotal"), 430);
+    m_delete = button(m_recordsPage, QStringLiteral("btnTransDelete"), QStringLiteral("删除(&D)"));
+    m_edit = button(m_recordsPage, QStringLiteral("btnTransEdit"), QStringLiteral("编辑(&E)"));
+    m_more = button(m_recordsPage, QStringLiteral("btnTransMore"), QStringLiteral("更多(&M)..."));
+    layOutSubPage(m_recordsPage, split, m_recordsTotal, {m_delete, m_edit, m_more}, 6);
     m_moreMenu = new QMenu(this);
     m_moreMenu->setObjectName(QStringLiteral("mnuTransMenu"));
     action(m_moreMenu, QStringLiteral("btnTransMore_ToXls"), QStringLiteral("导出为Excel文件(*.xlsx)(&X)"));
@@ -243,11 +260,9 @@ void TransactionsPage::buildLayout()
     // Category ranking: income above, expense below, an 8-pixel splitter between.
     m_rankingsPage = new QFrame(this);
     m_rankingsPage->setObjectName(QStringLiteral("pnlTransCategories"));
-    m_rankingsPage->setGeometry(0, 40, 696, 405);
     auto* rankSplit = new QSplitter(Qt::Vertical, m_rankingsPage);
     m_rankingsSplit = rankSplit;
     rankSplit->setObjectName(QStringLiteral("splCates"));
-    rankSplit->setGeometry(kListsArea);
     rankSplit->setHandleWidth(8);
     rankSplit->setChildrenCollapsible(false);
     m_incomeModel = rankingModel(RecordType::Income, this);
@@ -259,16 +274,30 @@ void TransactionsPage::buildLayout()
     rankSplit->setSizes({154, 200});
     rankSplit->setStretchFactor(0, 1);
     rankSplit->setStretchFactor(1, 0);
-    m_rankingsTotal = totalLabel(m_rankingsPage, QStringLiteral("lblCatesTotal"));
-    m_rankingsTotal->setFixedWidth(400);
+    m_rankingsTotal = totalLabel(m_rankingsPage, QStringLiteral("lblCatesTotal"), 400);
     // Four narrower buttons (the fourth, 图表, beside 打印) leave the totals their room.
-    m_details = button(m_rankingsPage, QStringLiteral("btnMoreInfo"), QStringLiteral("详情(&M)"), 416, 370);
+    const QSize narrow(64, 23);
+    m_details = addFixedButton(m_rankingsPage, QStringLiteral("btnMoreInfo"), QStringLiteral("详情(&M)"), narrow);
     m_rankingsExport =
-        button(m_rankingsPage, QStringLiteral("btnCatesExport"), QStringLiteral("导出(&E)..."), 484, 370);
+        addFixedButton(m_rankingsPage, QStringLiteral("btnCatesExport"), QStringLiteral("导出(&E)..."), narrow);
+    m_rankingsCharts =
+        addFixedButton(m_rankingsPage, QStringLiteral("btnCatesCharts"), QStringLiteral("图表(&C)..."), narrow);
     m_rankingsPrint =
-        button(m_rankingsPage, QStringLiteral("btnCatesPrint"), QStringLiteral("打印(&P)"), 620, 370);
-    for (QPushButton* b : {m_details, m_rankingsExport, m_rankingsPrint})
-        b->setFixedWidth(64);
+        addFixedButton(m_rankingsPage, QStringLiteral("btnCatesPrint"), QStringLiteral("打印(&P)"), narrow);
+    layOutSubPage(m_rankingsPage, rankSplit, m_rankingsTotal,
+                  {m_details, m_rankingsExport, m_rankingsCharts, m_rankingsPrint}, 4);
+
+    // The period's line above; below it the bar about other computers' changes when it shows, then
+    // one sub-page or the other in the same place.
+    auto* subPages = new QStackedLayout;
+    subPages->setStackingMode(QStackedLayout::StackAll);
+    subPages->addWidget(m_recordsPage);
+    subPages->addWidget(m_rankingsPage);
+    auto* page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+    page->addLayout(periodLine);
+    page->addLayout(subPages, 1);
     m_exportMenu = new QMenu(this);
     m_exportMenu->setObjectName(QStringLiteral("mnuCatesExport"));
     action(m_exportMenu, QStringLiteral("mnuCatesExport_ToXls"), QStringLiteral("导出为Excel文件(*.xlsx)(&X)"));
@@ -277,7 +306,33 @@ void TransactionsPage::buildLayout()
 
     for (ReportView* v : {m_days, m_months, m_records, m_incomeRanking, m_expenseRanking})
         v->setSelectionShownWithoutFocus(false);
+    // In a wider window the notes and the category names get the room; the totals spread out.
+    m_records->growColumns(kListsWidth, {6});
+    for (ReportView* v : {m_days, m_months})
+        v->growColumns(kListsWidth, {1, 2, 3});
+    for (ReportView* v : {m_incomeRanking, m_expenseRanking})
+        v->growColumns(kListsWidth, {2});
     m_rankingPalette = m_incomeRanking->palette();
+}
+
+void TransactionsPage::layOutSubPage(QWidget* subPage, QWidget* lists, QWidget* total,
+                                     const QVector<QPushButton*>& buttons, int gap)
+{
+    // The lists take the room; under them the total at the left, the buttons at the right.
+    auto* under = new QHBoxLayout;
+    under->setSpacing(0);
+    under->addWidget(total);
+    under->addStretch(1);
+    for (QPushButton* b : buttons) {
+        if (b != buttons.first())
+            under->addSpacing(gap);
+        under->addWidget(b);
+    }
+    auto* layout = new QVBoxLayout(subPage);
+    layout->setContentsMargins(12, 0, 12, 12);
+    layout->setSpacing(8);
+    layout->addWidget(lists, 1);
+    layout->addLayout(under);
 }
 
 void TransactionsPage::connectCommands()
@@ -638,8 +693,6 @@ void TransactionsPage::showRecycleBin()
 
 void TransactionsPage::addChartsAndSearch()
 {
-    m_rankingsCharts = addButton(m_rankingsPage, QStringLiteral("btnCatesCharts"),
-                                 QStringLiteral("图表(&C)..."), QRect(552, 370, 64, 23), true);
     connect(m_rankingsCharts, &QPushButton::clicked, this, guardedSlot([this] {
                 showCharts();
                 m_rankingsCharts->setFocus();
@@ -684,51 +737,34 @@ void TransactionsPage::addOthersBar()
     tint.setColor(QPalette::Window, QColor(255, 248, 200));
     tint.setColor(QPalette::WindowText, Qt::black);
     m_othersBar->setPalette(tint);
-    m_othersBar->setGeometry(kListsArea.x(), 40, kListsArea.width(), kOthersBarHeight - 4);
+    m_othersBar->setFixedHeight(26);
     auto* text = new QLabel(QStringLiteral("其他电脑修改了记录。"), m_othersBar);
     text->setObjectName(QStringLiteral("lblOthersChanged"));
-    text->setGeometry(8, 5, 400, 16);
-    m_othersRefresh = addButton(m_othersBar, QStringLiteral("btnOthersRefresh"), QStringLiteral("刷新"),
-                                QRect(kListsArea.width() - 78, 2, 74, 22));
+    text->setFixedSize(400, 16);
+    m_othersRefresh =
+        addFixedButton(m_othersBar, QStringLiteral("btnOthersRefresh"), QStringLiteral("刷新"), QSize(74, 22));
     connect(m_othersRefresh, &QPushButton::clicked, this, guardedSlot([this] { refreshForOthers(); }));
-    m_othersBarAnchoring = std::make_unique<Anchoring>(m_othersBar, m_othersBar->size());
-    m_othersBarAnchoring->hold(m_othersRefresh, Qt::RightEdge | Qt::TopEdge);
+    // The text at the left, the button at the right end; a layout measures inside the frame's lines.
+    auto* inside = new QHBoxLayout(m_othersBar);
+    const int line = m_othersBar->frameWidth();
+    inside->setContentsMargins(8 - line, 2 - line, 4 - line, 2 - line);
+    inside->setSpacing(0);
+    inside->addWidget(text, 0, Qt::AlignVCenter);
+    inside->addStretch(1);
+    inside->addWidget(m_othersRefresh);
+    // Above the lists, which make room for it rather than hide under it.
+    m_othersLine = new QVBoxLayout;
+    m_othersLine->addWidget(m_othersBar);
+    static_cast<QVBoxLayout*>(layout())->insertLayout(1, m_othersLine);
     showOthersBar(false);
     connect(&m_session, &Session::recordsChangedByOthers, this,
             guardedSlot([this] { recordsChangedByOthers(); }));
 }
 
-void TransactionsPage::anchorToEdges()
-{
-    // Designed for 696 x 445; the lists take the room the window gives, the buttons under them
-    // keep to the right edge.
-    m_pageAnchoring = std::make_unique<Anchoring>(this, QSize(696, 445));
-    for (QWidget* page : {m_recordsPage, m_rankingsPage})
-        m_pageAnchoring->hold(page, Qt::LeftEdge | Qt::RightEdge | Qt::TopEdge | Qt::BottomEdge);
-    m_pageAnchoring->hold(m_othersBar, Qt::LeftEdge | Qt::RightEdge | Qt::TopEdge);
-    m_recordsAnchoring = std::make_unique<Anchoring>(m_recordsPage, m_recordsPage->size());
-    m_recordsAnchoring->hold(m_recordsSplit, Qt::LeftEdge | Qt::RightEdge | Qt::TopEdge | Qt::BottomEdge);
-    m_recordsAnchoring->hold(m_recordsTotal, Qt::LeftEdge | Qt::BottomEdge);
-    for (QWidget* button : {m_delete, m_edit, m_more})
-        m_recordsAnchoring->hold(button, Qt::RightEdge | Qt::BottomEdge);
-    m_rankingsAnchoring = std::make_unique<Anchoring>(m_rankingsPage, m_rankingsPage->size());
-    m_rankingsAnchoring->hold(m_rankingsSplit, Qt::LeftEdge | Qt::RightEdge | Qt::TopEdge | Qt::BottomEdge);
-    m_rankingsAnchoring->hold(m_rankingsTotal, Qt::LeftEdge | Qt::BottomEdge);
-    for (QWidget* button : {m_details, m_rankingsExport, m_rankingsCharts, m_rankingsPrint})
-        m_rankingsAnchoring->hold(button, Qt::RightEdge | Qt::BottomEdge);
-}
-
 void TransactionsPage::showOthersBar(bool shown)
 {
-    // The lists make room for the bar rather than hide under it.
-    const QRect lists = shown ? kListsArea.adjusted(0, kOthersBarHeight, 0, 0) : kListsArea;
-    if (m_recordsAnchoring) {
-        m_recordsAnchoring->place(m_recordsSplit, lists);
-        m_rankingsAnchoring->place(m_rankingsSplit, lists);
-    } else {
-        m_recordsSplit->setGeometry(lists);
-        m_rankingsSplit->setGeometry(lists);
-    }
+    // Its margins count even while it is hidden.
+    m_othersLine->setContentsMargins(shown ? QMargins(12, 0, 12, 4) : QMargins());
     m_othersBar->setVisible(shown);
 }
 

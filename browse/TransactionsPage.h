@@ -10,9 +10,9 @@
 
 #include <QPalette>
 #include <QWidget>
-#include <memory>
 
 class QAction;
+class QBoxLayout;
 class QDateEdit;
 class QFrame;
 class QLabel;
@@ -73,7 +73,9 @@ private:
     void setActiveRanking(ReportView* list);
     void markActiveRanking();
     void openMenu(QMenu* menu, QWidget* button);
-    void anchorToEdges();
+    // Lays out a sub-page: `lists` above, `total` and `buttons` (`gap` apart) under them.
+    void layOutSubPage(QWidget* subPage, QWidget* lists, QWidget* total, const QVector<QPushButton*>& buttons,
+                       int gap);
     QWidget* commandsParent();
     // The chart button beside Print, the chart and find items of the More menu, and Ctrl+F.
     void addChartsAndSearch();
@@ -131,9 +133,6 @@ private:
     QSplitter* m_recordsSplit = nullptr;
     QSplitter* m_rankingsSplit = nullptr;
     QFrame* m_othersBar = nullptr;
+    QBoxLayout* m_othersLine = nullptr;
     QPushButton* m_othersRefresh = nullptr;
-    std::unique_ptr<Anchoring> m_pageAnchoring;
-    std::unique_ptr<Anchoring> m_recordsAnchoring;
-    std::unique_ptr<Anchoring> m_rankingsAnchoring;
-    std::unique_ptr<Anchoring> m_othersBarAnchoring;
 };

@@ -2,13 +2,10 @@
 
 #include "core/Fonts.h"
 
-#include <QEvent>
 #include <QFrame>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
-#include <QVector>
-#include <algorithm>
+#include <QVBoxLayout>
 
 QStringList fallbackFamilies()
 {
@@ -34,10 +31,16 @@ QFont windowFont()
     return font;
 }
 
-QLabel* addLabel(QWidget* parent, const QString& name, const QString& text, int x, int y)
+QLabel* addLabel(QWidget* parent, const QString& name, const QString& text)
 {
     auto* label = new QLabel(text, parent);
     label->setObjectName(name);
+    return label;
+}
+
+QLabel* addLabel(QWidget* parent, const QString& name, const QString& text, int x, int y)
+{
+    QLabel* label = addLabel(parent, name, text);
     label->move(x, y);
     label->adjustSize();
     return label;
@@ -55,13 +58,40 @@ QPushButton* addButton(QWidget* parent, const QString& name, const QString& text
     return button;
 }
 
-QFrame* addBevel(QWidget* parent, const QRect& geometry)
+QPushButton* addFixedButton(QWidget* parent, const QString& name, const QString& text, const QSize& size,
+                            bool tabStop)
+{
+    QPushButton* button = addButton(parent, name, text, QRect(QPoint(), size), tabStop);
+    button->setFixedSize(size);
+    return button;
+}
+
+namespace {
+QFrame* makeBevel(QWidget* parent)
 {
     auto* bevel = new QFrame(parent);
     bevel->setObjectName(QStringLiteral("bvlRect"));
     bevel->setFrameShape(QFrame::StyledPanel);
     bevel->setFrameShadow(QFrame::Sunken);
+    return bevel;
+}
+} // namespace
+
+QFrame* addBevel(QWidget* parent, const QRect& geometry)
+{
+    QFrame* bevel = makeBevel(parent);
     bevel->setGeometry(geometry);
+    return bevel;
+}
+
+QFrame* addBevel(QWidget* parent, const QMargins& inner)
+{
+    QFrame* bevel = makeBevel(parent);
+    // A layout measures from inside the frame's lines.
+    auto* layout = new QVBoxLayout(bevel);
+    const int line = bevel->frameWidth();
+    layout->setContentsMargins(inner - QMargins(line, line, line, line));
+    layout->setSpacing(0);
     return bevel;
 }
 
@@ -90,75 +120,4 @@ void makeButtonsFlat(QWidget* window)
         button->setStyleSheet(flat);
         button->update();
     }
-}
-
-struct Anchoring::Impl : QObject {
-    struct Held {
-        QPointer<QWidget> widget;
-        QRect design;
-        Qt::Edges edges;
-    };
-    QPointer<QWidget> page;
-    QSize designSize;
-    QVector<Held> held;
-
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (watched == page && event->type() == QEvent::Resize)
-            apply();
-        return QObject::eventFilter(watched, event);
-    }
-    QRect placed(const Held& h) const
-    {
-        // Never smaller than designed: a page squeezed below its size is cut off, not overlapped.
-        const int dx = std::max(0, page->width() - designSize.width());
-        const int dy = std::max(0, page->height() - designSize.height());
-        QRect r = h.design;
-        if (h.edges.testFlag(Qt::RightEdge))
-            h.edges.testFlag(Qt::LeftEdge) ? r.setWidth(r.width() + dx) : r.translate(dx, 0);
-        if (h.edges.testFlag(Qt::BottomEdge))
-            h.edges.testFlag(Qt::TopEdge) ? r.setHeight(r.height() + dy) : r.translate(0, dy);
-        return r;
-    }
-    void apply()
-    {
-        if (!page)
-            return;
-        for (const Held& h : held) {
-            if (h.widget)
-                h.widget->setGeometry(placed(h));
-        }
-    }
-};
-
-Anchoring::Anchoring(QWidget* page, const QSize& designSize) : m_impl(new Impl)
-{
-    m_impl->page = page;
-    m_impl->designSize = designSize;
-    page->installEventFilter(m_impl);
-}
-
-Anchoring::~Anchoring()
-{
-    delete m_impl;
-}
-
-void Anchoring::hold(QWidget* widget, Qt::Edges edges)
-{
-    m_impl->held.append({widget, widget->geometry(), edges});
-}
-
-void Anchoring::place(QWidget* widget, const QRect& atDesignSize)
-{
-    for (Impl::Held& h : m_impl->held) {
-        if (h.widget == widget) {
-            h.design = atDesignSize;
-            widget->setGeometry(m_impl->placed(h));
-        }
-    }
-}
-
-void Anchoring::apply()
-{
-    m_impl->apply();
 }

@@ -1,7 +1,8 @@
 #pragma once
-// Building blocks shared by the program's windows: the window font, the fixed dialog frame, and
-// labels, buttons and bevels at fixed places.
+// Building blocks shared by the program's windows: the window font, the dialog frames, and labels,
+// buttons and bevels, at fixed places or for a layout to place.
 #include <QFont>
+#include <QMargins>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -16,6 +17,11 @@ class QWidget;
 constexpr Qt::WindowFlags kFixedDialogFlags =
     Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint | Qt::WindowTitleHint;
 
+// A dialog the user can make larger (its smallest size is its size of old) with a close box and a
+// maximise box.
+constexpr Qt::WindowFlags kGrowingDialogFlags = Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                                                Qt::WindowMaximizeButtonHint;
+
 // Makes the families the windows ask for by name ("Tahoma", "宋体") fall back on fonts that
 // together show every character a user can store (core/Fonts.h). Set once at start.
 void setFontFallbacks();
@@ -25,34 +31,20 @@ QFont windowFont();
 
 // A label sized to its text with its top left corner at x, y.
 QLabel* addLabel(QWidget* parent, const QString& name, const QString& text, int x, int y);
+// A label for a layout to place.
+QLabel* addLabel(QWidget* parent, const QString& name, const QString& text);
 // A push button that is never the default button; `tabStop` false leaves it out of the Tab chain.
 QPushButton* addButton(QWidget* parent, const QString& name, const QString& text, const QRect& geometry,
                        bool tabStop = true);
+// A push button of a fixed size for a layout to place; otherwise as addButton.
+QPushButton* addFixedButton(QWidget* parent, const QString& name, const QString& text,
+                            const QSize& size = QSize(74, 23), bool tabStop = true);
 // The sunken frame around a dialog's contents.
 QFrame* addBevel(QWidget* parent, const QRect& geometry);
+// The same frame for a layout to place; `inner` are the distances of its contents to its outer
+// edges (the frame's own lines included).
+QFrame* addBevel(QWidget* parent, const QMargins& inner);
 // The bold dark red of total lines.
 void makeTotalLabel(QLabel* label);
 // Gives every push button of a top-level window the flat look; anything else is left alone.
 void makeButtonsFlat(QWidget* window);
-
-// Keeps the children of a page of fixed design where they were for its design size and moves or
-// stretches them as the page grows, each by the edges it keeps its distance to: a child held by
-// the left and right edges grows in width, one held by the right edge only moves with it. At the
-// design size everything stays exactly where it was placed.
-class Anchoring {
-public:
-    Anchoring(QWidget* page, const QSize& designSize);
-    ~Anchoring();
-    Anchoring(const Anchoring&) = delete;
-    Anchoring& operator=(const Anchoring&) = delete;
-    // `widget` as placed now (at the design size), held by `edges`.
-    void hold(QWidget* widget, Qt::Edges edges);
-    // A held widget placed somewhere else at the design size (then moved for the present size).
-    void place(QWidget* widget, const QRect& atDesignSize);
-    // Moves every held widget for the page's present size.
-    void apply();
-
-private:
-    struct Impl;
-    Impl* m_impl;
-};

@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QtMath>
+#include <algorithm>
 #include <utility>
 
 ReportView::ReportView(const QString& objectName, ReportModel* model, QWidget* parent)
@@ -36,12 +37,35 @@ ReportView::ReportView(const QString& objectName, ReportModel* model, QWidget* p
 void ReportView::applyColumns()
 {
     const auto& columns = m_model->columns();
+    const int extra = m_growing.isEmpty() ? 0 : std::max(0, width() - m_designWidth);
     for (int c = 0; c < columns.size(); ++c) {
         const bool hidden = c == 0 || columns[c].hidden || columns[c].width == 0;
         setColumnHidden(c, hidden);
-        if (!hidden)
-            setColumnWidth(c, columns[c].width);
+        if (hidden)
+            continue;
+        int w = columns[c].width;
+        const int share = int(m_growing.indexOf(c));
+        if (share >= 0) {
+            // Shared out evenly, what cannot be shared to the last of them.
+            const int n = int(m_growing.size());
+            w += extra / n + (share == n - 1 ? extra % n : 0);
+        }
+        setColumnWidth(c, w);
     }
+}
+
+void ReportView::growColumns(int designWidth, const QVector<int>& columns)
+{
+    m_designWidth = designWidth;
+    m_growing = columns;
+    applyColumns();
+}
+
+void ReportView::resizeEvent(QResizeEvent* event)
+{
+    QTreeView::resizeEvent(event);
+    if (!m_growing.isEmpty())
+        applyColumns();
 }
 
 int ReportView::selectedRow() const

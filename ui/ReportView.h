@@ -18,6 +18,9 @@ public:
     void clearSelectedRow();
     // Whether the selected row stays marked while the list does not have the focus.
     void setSelectionShownWithoutFocus(bool shown);
+    // Where the view is wider than `designWidth` (its width in the smallest window), `columns`
+    // share the extra width; at that width every column keeps the width its model gives it.
+    void growColumns(int designWidth, const QVector<int>& columns);
 
 Q_SIGNALS:
     // A row's selection changed (also when the selection was cleared).
@@ -29,8 +32,11 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void applyColumns();
     ReportModel* m_model;
+    int m_designWidth = 0;
+    QVector<int> m_growing;
 };

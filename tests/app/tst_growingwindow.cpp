@@ -95,6 +95,17 @@ QString missingBorders(QWidget* list)
     return missing.join(QLatin1Char(' '));
 }
 
+// The widths of the columns a list shows.
+QList<int> columnWidths(const ReportView* list)
+{
+    QList<int> widths;
+    for (int c = 0; c < list->model()->columnCount(); ++c) {
+        if (!list->isColumnHidden(c))
+            widths << list->columnWidth(c);
+    }
+    return widths;
+}
+
 } // namespace
 
 class TestGrowingWindow : public QObject {
@@ -198,6 +209,9 @@ private Q_SLOTS:
         QCOMPARE(entryList->size(), QSize(672 + width - 700, 267 + height - 525));
         const QString entryBorders = missingBorders(entryList);
         QVERIFY2(entryBorders.isEmpty(), qPrintable(entryBorders));
+        // Its notes take the extra width; the other columns keep theirs.
+        const int dx = width - kSmallest.width();
+        QCOMPARE(columnWidths(entryList), (QList<int>{80, 80, 180, 80, 220 + dx}));
         auto* amount = child<QLineEdit>(&w, QStringLiteral("edtOutAmount"));
         QCOMPARE(amount->width(), 311 + width - 700);
         auto* save = child<QPushButton>(&w, QStringLiteral("btnOutSave"));
@@ -207,8 +221,18 @@ private Q_SLOTS:
         QCOMPARE(records->mapTo(&w, QPoint(records->width(), 0)).x(), 2 + 12 + 672 + width - 700);
         const QString recordBorders = missingBorders(records);
         QVERIFY2(recordBorders.isEmpty(), qPrintable(recordBorders));
+        QCOMPARE(columnWidths(records), (QList<int>{80, 180, 80, 80, 220 + dx}));
+        // The totals spread out; of the rankings the category names grow.
+        const QList<int> totals = columnWidths(child<ReportView>(&w, QStringLiteral("lvwDayTotal")));
+        QCOMPARE(totals.size(), 3);
+        QCOMPARE(totals[0] + totals[1] + totals[2], 640 + dx);
+        QVERIFY(totals[0] >= 220 + dx / 3 && totals[1] >= 210 + dx / 3 && totals[2] >= 210 + dx / 3);
         auto* more = child<QPushButton>(&w, QStringLiteral("btnTransMore"));
         QCOMPARE(more->mapTo(&w, QPoint(0, 0)), QPoint(2 + 610 + width - 700, 36 + 38 + 40 + 370 + height - 525));
+        QTest::mouseClick(child<QRadioButton>(&w, QStringLiteral("rdoTransCategories")), Qt::LeftButton);
+        for (const char* ranking : {"lvwInCates", "lvwOutCates"})
+            QCOMPARE(columnWidths(child<ReportView>(&w, QLatin1String(ranking))),
+                     (QList<int>{80, 320 + dx, 80, 80, 80}));
     }
 
     void sizeAndPlace_comeBack()

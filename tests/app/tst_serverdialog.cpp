@@ -1,7 +1,7 @@
 // 账本位置… against a throw-away cluster that asks for passwords (with-postgres.sh, password mode):
 // 测试连接 says each of libpq's usual failures in Chinese with libpq's text as the detail, and a
-// remembered password goes to the password file (mode 0600) where no keyring runs, never into the
-// settings.
+// remembered password goes to the desktop's keyring where one runs (with-keyring.sh starts a test
+// keyring), else to the password file (mode 0600), never into the settings.
 #include "app/LedgerLocation.h"
 #include "app/LedgerLocationDialog.h"
 #include "app/LoginDialog.h"
@@ -19,10 +19,13 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
+#include <QScopeGuard>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -207,21 +210,60 @@ private Q_SLOTS:
         QCOMPARE(QString::fromUtf8(file.readAll()), QStringLiteral("127.0.0.1:%1:family:anna:new\n").arg(anna.port));
     }
 
-    void keyring_keepsThePasswordWhereOneRuns()
+    void keyring_keepsTheRememberedPassword()
     {
+        const QString missing = qEnvironmentVariable("ZENDREL_TEST_KEYRING_MISSING");
+        if (!missing.isEmpty())
+            QSKIP(qPrintable(QStringLiteral("no keyring can run on this machine: ") + missing));
         if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
-            QSKIP("no session bus: no keyring can run here");
+            QSKIP("no session bus: runs under tests/support/with-keyring.sh, which starts a keyring");
         qputenv("ZENDREL_KEYRING", "on");
-        const ServerAddress a{QStringLiteral("127.0.0.1"), m_server.port, QStringLiteral("family"),
-                              QStringLiteral("anna")};
-        const PasswordPlace place = rememberPassword(a, QStringLiteral("a:b\\c"));
+        const auto off = qScopeGuard([] { qputenv("ZENDREL_KEYRING", "off"); });
+        ScriptedPrompts prompts;
+        setErrorPrompts(&prompts);
+        const QString secret = QStringLiteral("a:b\\c");
+        const ServerAddress anna{QStringLiteral("127.0.0.1"), m_server.port, QStringLiteral("family"),
+                                 QStringLiteral("anna")};
+        prompts.dialogHandlers << [&](QDialog* d) {
+            fill(d, {anna.host, anna.port, anna.database, anna.user, secret, true});
+            auto* location = static_cast<LedgerLocationDialog*>(d);
+            if (!location->testConnection())
+                return int(QDialog::Rejected);
+            location->accept();
+            return d->result();
+        };
+        prompts.questionAnswers << true; // the family database may still be empty
+        LoginDialog login(prompts, {});
+        child<QPushButton>(&login, QStringLiteral("ledgerButton"))->click();
+        const QStringList said = prompts.messages();
+        QVERIFY2(said.value(0).startsWith(QStringLiteral("连接成功")), qPrintable(said.join(QLatin1Char('\n'))));
+        // Nothing says it fell back on the password file, and there is none.
+        QCOMPARE(said.size(), 1);
+        QVERIFY(!QFile::exists(passwordFilePath()));
+        QVERIFY(prompts.unexpected.isEmpty());
+
+        // In the keyring, as the program reads it back and as the desktop's own tool does.
+        QCOMPARE(keyringPassword(anna), secret);
+        if (!QStandardPaths::findExecutable(QStringLiteral("secret-tool")).isEmpty()) {
+            QProcess lookup;
+            lookup.start(QStringLiteral("secret-tool"), {QStringLiteral("lookup"), QStringLiteral("server"),
+                                                         QStringLiteral("Zendrel"), QStringLiteral("user"),
+                                                         serverUri(anna)});
+            QVERIFY(lookup.waitForFinished(15000));
+            QCOMPARE(QString::fromUtf8(lookup.readAllStandardOutput()), secret);
+        }
+        // Not in the settings: the address there has no password, and with the keyring gone it
+        // cannot connect.
+        QCOMPARE(rememberedLedger(), serverUri(anna));
+        QSettings settings(QStringLiteral("Zendrel"), QStringLiteral("Zendrel"));
+        settings.sync();
+        QFile ini(settings.fileName());
+        QVERIFY(ini.open(QIODevice::ReadOnly));
+        QVERIFY(!QString::fromUtf8(ini.readAll()).contains(QStringLiteral("a:b")));
+        QCOMPARE(inspectServerLedger(withRememberedPassword(serverUri(anna))), ServerLedgerState::Ledger);
         qputenv("ZENDREL_KEYRING", "off");
-        if (place != PasswordPlace::Keyring)
-            QSKIP("the session bus has no keyring");
-        qputenv("ZENDREL_KEYRING", "on");
-        QCOMPARE(keyringPassword(a), QStringLiteral("a:b\\c"));
-        QCOMPARE(inspectServerLedger(withRememberedPassword(serverUri(a))), ServerLedgerState::Ledger);
-        qputenv("ZENDREL_KEYRING", "off");
+        QCOMPARE(withRememberedPassword(serverUri(anna)), serverUri(anna));
+        QVERIFY_THROWS_EXCEPTION(AppError, inspectServerLedger(serverUri(anna)));
     }
 };
 

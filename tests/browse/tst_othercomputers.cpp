@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSplitter>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -151,6 +152,12 @@ private Q_SLOTS:
         QCOMPARE(child<QLabel>(ui.bar, QStringLiteral("lblOthersChanged"))->text(),
                  QStringLiteral("其他电脑修改了记录。"));
         QCOMPARE(ui.refresh->text(), QStringLiteral("刷新"));
+        // Across the page above the lists, which move down to make room for it and back when it goes.
+        auto* lists = child<QSplitter>(ui.page, QStringLiteral("splTrans"));
+        const auto listsTop = [&] { return lists->mapTo(ui.page, QPoint(0, 0)).y(); };
+        QTRY_COMPARE(listsTop(), 40 + 26 + 4);
+        QCOMPARE(ui.bar->geometry(), QRect(12, 40, ui.page->width() - 24, 26));
+        QCOMPARE(ui.refresh->geometry(), QRect(ui.bar->width() - 4 - 74, 2, 74, 22));
         // The chosen row is not pulled away from under the user.
         QCOMPARE(ui.listed(), 3);
         QCOMPARE(ui.records->selectedRow(), chosen);
@@ -162,6 +169,7 @@ private Q_SLOTS:
         QTest::keyClick(ui.refresh, Qt::Key_Space);
         QCOMPARE(ui.listed(), 4);
         QVERIFY(!ui.bar->isVisible());
+        QTRY_COMPARE(listsTop(), 40);
         QVERIFY(m_open->prompts.unexpected.isEmpty());
     }
 

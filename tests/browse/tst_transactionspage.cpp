@@ -933,6 +933,85 @@ private Q_SLOTS:
         QCOMPARE(m->window->session()->period().records.size(), records);
     }
 
+    // The details and the recycle bin open at their size of old and can be made larger: their list
+    // takes the room, the notes the extra width, the buttons stay at the bottom right.
+    void dialogs_growWithTheirLists_data()
+    {
+        QTest::addColumn<bool>("bin");
+        QTest::addColumn<QString>("listName");
+        QTest::addColumn<QSize>("smallest");
+        QTest::addColumn<QRect>("listAtSmallest");
+        QTest::addColumn<int>("noteColumn");
+        QTest::addColumn<int>("noteWidth");
+        QTest::newRow("details") << false << "lvwRecs" << QSize(631, 453) << QRect(20, 20, 592, 407) << 4 << 220;
+        QTest::newRow("recycle bin") << true << "lvwBin" << QSize(700, 420) << QRect(16, 16, 668, 350) << 7 << 150;
+    }
+    void dialogs_growWithTheirLists()
+    {
+        QFETCH(bool, bin);
+        QFETCH(QString, listName);
+        QFETCH(QSize, smallest);
+        QFETCH(QRect, listAtSmallest);
+        QFETCH(int, noteColumn);
+        QFETCH(int, noteWidth);
+        const QSize more(300, 200);
+        openAndSearch();
+        struct Seen {
+            QSize size, minimum;
+            QRect list;
+            QList<int> widths; // every column's
+            QRect close;
+        };
+        Seen small, large;
+        auto see = [&](QDialog* d) {
+            auto* list = child<ReportView>(d, listName);
+            Seen s{d->size(), d->minimumSize(), QRect(list->mapTo(d, QPoint(0, 0)), list->size()), {}, {}};
+            for (int c = 0; c < list->model()->columnCount(); ++c)
+                s.widths << list->columnWidth(c);
+            if (auto* close = d->findChild<QPushButton*>(QStringLiteral("btnClose")))
+                s.close = close->geometry();
+            return s;
+        };
+        m->prompts.dialogHandlers << [&](QDialog* d) {
+            d->show();
+            if (!QTest::qWaitForWindowExposed(d))
+                return int(QDialog::Rejected);
+            small = see(d);
+            d->resize(smallest + more);
+            // Checked below, by the list's size.
+            (void)QTest::qWaitFor([&] { return child<ReportView>(d, listName)->width() > listAtSmallest.width(); });
+            large = see(d);
+            d->hide();
+            return int(QDialog::Rejected);
+        };
+        if (bin) {
+            click(p->records, 0);
+            m->prompts.questionAnswers << true;
+            QTest::mouseClick(p->deleteButton, Qt::LeftButton);
+            p->moreMenu->findChild<QAction*>(QStringLiteral("btnTransMore_Bin"))->trigger();
+        } else {
+            showCategories();
+            click(p->expenseRanking, 0);
+            QTest::mouseClick(p->detailsButton, Qt::LeftButton);
+        }
+        QCOMPARE(m->prompts.callsOf(ScriptedPrompts::Kind::Dialog).size(), 1);
+
+        QCOMPARE(small.size, smallest);
+        QCOMPARE(small.minimum, smallest);
+        QCOMPARE(small.list, listAtSmallest);
+        QCOMPARE(small.widths.value(noteColumn), noteWidth);
+        if (bin)
+            QCOMPARE(small.close, QRect(608, 385, 74, 23));
+
+        QCOMPARE(large.size, smallest + more);
+        QCOMPARE(large.list, QRect(listAtSmallest.topLeft(), listAtSmallest.size() + more));
+        QList<int> widened = small.widths;
+        widened[noteColumn] += more.width();
+        QCOMPARE(large.widths, widened);
+        if (bin)
+            QCOMPARE(large.close, QRect(608 + more.width(), 385 + more.height(), 74, 23));
+    }
+
     void moreButton_opensTheMenuAtTheButton()
     {
         openAndSearch();

@@ -92,9 +92,15 @@ private Q_SLOTS:
     void chartButton_besidePrint_enabledOnceThereIsSomethingToChart()
     {
         m = fixtures::openMain(m_ledger, anna);
+        // Where the user sees them: in the shown window, on the ranking view.
+        m->window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m->window.get()));
+        child<QRadioButton>(m->window.get(), QStringLiteral("rdoTransactions"))->click();
+        child<QRadioButton>(m->window.get(), QStringLiteral("rdoTransCategories"))->click();
         auto* charts = child<QPushButton>(m->window.get(), QStringLiteral("btnCatesCharts"));
         auto* print = child<QPushButton>(m->window.get(), QStringLiteral("btnCatesPrint"));
         QVERIFY(!charts->isEnabled());
+        QTRY_VERIFY(charts->isVisible() && charts->y() > 0);
         QCOMPARE(charts->y(), print->y());
         QVERIFY(charts->geometry().right() < print->x() && print->x() - charts->geometry().right() <= 8);
         // The totals keep their room left of the four buttons.
