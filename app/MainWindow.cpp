@@ -99,7 +99,7 @@ MainWindow::MainWindow(MainWindowSeams seams, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_seams(std::move(seams)),
       m_prompts(*m_seams.prompts), m_mappings(std::make_unique<MappingMemory>())
 {
-    setObjectName(QStringLiteral("frmMain"));
+    setObjectName(QStringLiteral("mainWindow"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     setFont(windowFont());
     // The size of old is the smallest; the window grows from there.
@@ -125,14 +125,14 @@ MainWindow::~MainWindow() = default;
 
 void MainWindow::buildFrame()
 {
-    auto* top = makePanel(QStringLiteral("pnlTop"), this, QRect(0, 0, 700, 36));
-    m_top = makeImage(QStringLiteral("imgTop"), top);
-    auto* left = makePanel(QStringLiteral("pnlLeft"), this, QRect(0, 36, 2, 483));
-    m_left = makeImage(QStringLiteral("imgLeft"), left);
-    auto* right = makePanel(QStringLiteral("pnlRight"), this, QRect(698, 36, 2, 483));
-    m_right = makeImage(QStringLiteral("imgRight"), right);
-    auto* bottom = makePanel(QStringLiteral("pnlBottom"), this, QRect(0, 519, 700, 6));
-    m_bottom = makeImage(QStringLiteral("imgBottom"), bottom);
+    auto* top = makePanel(QStringLiteral("topPanel"), this, QRect(0, 0, 700, 36));
+    m_top = makeImage(QStringLiteral("topImage"), top);
+    auto* left = makePanel(QStringLiteral("leftPanel"), this, QRect(0, 36, 2, 483));
+    m_left = makeImage(QStringLiteral("leftImage"), left);
+    auto* right = makePanel(QStringLiteral("rightPanel"), this, QRect(698, 36, 2, 483));
+    m_right = makeImage(QStringLiteral("rightImage"), right);
+    auto* bottom = makePanel(QStringLiteral("bottomPanel"), this, QRect(0, 519, 700, 6));
+    m_bottom = makeImage(QStringLiteral("bottomImage"), bottom);
     m_center = makePanel(QStringLiteral("pnlCenter"), this, QRect(2, 36, 696, 483));
 }
 
@@ -209,37 +209,41 @@ void MainWindow::buildPageBar()
 void MainWindow::buildMenu()
 {
     m_menu = new QMenu(this);
-    m_menu->setObjectName(QStringLiteral("mnuMenu"));
+    m_menu->setObjectName(QStringLiteral("mainMenu"));
     auto add = [this](const QString& name, const QString& text, void (MainWindow::*command)()) {
         QAction* action = m_menu->addAction(text);
         action->setObjectName(name);
         connect(action, &QAction::triggered, this, guardedSlot([this, command] { (this->*command)(); }));
         return action;
     };
-    QAction* switchUser =
-        add(QStringLiteral("mnuMenu_SwitchUser"), QStringLiteral("切换用户(&U)"), &MainWindow::switchUser);
+    MainMenuActions& a = m_actions;
+    a.switchUser = add(QStringLiteral("switchUserAction"), QStringLiteral("切换用户(&U)"), &MainWindow::switchUser);
     QFont bold = m_menu->font();
     bold.setBold(true);
-    switchUser->setFont(bold);
-    m_menu->setDefaultAction(switchUser);
+    a.switchUser->setFont(bold);
+    m_menu->setDefaultAction(a.switchUser);
     m_menu->addSeparator();
-    add(QStringLiteral("mnuMenu_SetPwd"), QStringLiteral("修改密码(&P)"), &MainWindow::changePassword);
-    add(QStringLiteral("mnuMenu_DeleteUser"), QString(), &MainWindow::deleteUser);
+    a.changePassword =
+        add(QStringLiteral("changePasswordAction"), QStringLiteral("修改密码(&P)"), &MainWindow::changePassword);
+    a.deleteUser = add(QStringLiteral("deleteUserAction"), QString(), &MainWindow::deleteUser);
     m_menu->addSeparator();
-    add(QStringLiteral("mnuMenu_Backup"), QStringLiteral("备份数据(&B)"), &MainWindow::backupLedger);
-    add(QStringLiteral("mnuMenu_Restore"), QStringLiteral("从备份中恢复数据(&R)"),
-        &MainWindow::restoreLedger);
-    add(QStringLiteral("mnuMenu_RestoreAuto"), QStringLiteral("从自动备份恢复(&T)…"),
-        &MainWindow::restoreAutoBackup);
+    a.backup = add(QStringLiteral("backupAction"), QStringLiteral("备份数据(&B)"), &MainWindow::backupLedger);
+    a.restore =
+        add(QStringLiteral("restoreAction"), QStringLiteral("从备份中恢复数据(&R)"), &MainWindow::restoreLedger);
+    a.restoreAuto = add(QStringLiteral("restoreAutoBackupAction"), QStringLiteral("从自动备份恢复(&T)…"),
+                        &MainWindow::restoreAutoBackup);
     m_menu->addSeparator();
-    add(QStringLiteral("mnuMenu_Import"), QStringLiteral("导入(&I)…"), &MainWindow::importBill);
+    a.importBill = add(QStringLiteral("importBillAction"), QStringLiteral("导入(&I)…"), &MainWindow::importBill);
     // Also here: the transactions page offers it only when a period shows records.
-    add(QStringLiteral("mnuMenu_Bin"), QStringLiteral("回收站(&N)…"), &MainWindow::showRecycleBin);
-    add(QStringLiteral("mnuMenu_Budget"), QStringLiteral("预算(&G)…"), &MainWindow::showBudget);
-    add(QStringLiteral("mnuMenu_Recurring"), QStringLiteral("周期记账(&Z)…"), &MainWindow::showRecurring);
+    a.recycleBin =
+        add(QStringLiteral("recycleBinAction"), QStringLiteral("回收站(&N)…"), &MainWindow::showRecycleBin);
+    a.budget = add(QStringLiteral("budgetAction"), QStringLiteral("预算(&G)…"), &MainWindow::showBudget);
+    a.recurring =
+        add(QStringLiteral("recurringAction"), QStringLiteral("周期记账(&Z)…"), &MainWindow::showRecurring);
     m_menu->addSeparator();
     QAction* exit = m_menu->addAction(QStringLiteral("退出(&X)"));
-    exit->setObjectName(QStringLiteral("mnuMenu_Exit"));
+    a.exit = exit;
+    exit->setObjectName(QStringLiteral("exitAction"));
     exit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     exit->setShortcutVisibleInContextMenu(true);
     connect(exit, &QAction::triggered, this, &QWidget::close);
@@ -253,8 +257,7 @@ void MainWindow::startSession(const LoginResult& login)
     m_session = std::make_unique<Session>(std::make_unique<Ledger>(login.ledger), login.userName, m_prompts);
     const QString& user = m_session->user();
     setWindowTitle(QStringLiteral("%1 - 用户名称：%2").arg(QStringLiteral("Zendrel"), user));
-    m_menu->findChild<QAction*>(QStringLiteral("mnuMenu_DeleteUser"))
-        ->setText(
+    m_actions.deleteUser->setText(
             QStringLiteral("删除 %1(&D)").arg(QString(user).replace(QLatin1Char('&'), QStringLiteral("&&"))));
 
     m_expensePage = new EntryPage(*m_session, RecordType::Expense, m_center);
@@ -286,6 +289,11 @@ void MainWindow::startSession(const LoginResult& login)
     m_expensePage->focusFirstInput();
 
     restorePlacement();
+}
+
+void MainWindow::chooseTransactionsPage()
+{
+    m_transactionsChoice->click();
 }
 
 void MainWindow::showChosenPage()

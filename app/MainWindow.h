@@ -7,6 +7,7 @@
 #include <memory>
 
 class EntryPage;
+class QAction;
 class MappingMemory;
 class QLabel;
 class QMenu;
@@ -31,6 +32,24 @@ struct MainWindowSeams {
     std::function<bool(const QString& parameters)> startInstance;
 };
 
+// The main menu's items, one member each.
+struct MainMenuActions {
+    QAction* switchUser = nullptr;
+    QAction* changePassword = nullptr;
+    QAction* deleteUser = nullptr;
+    QAction* backup = nullptr;
+    QAction* restore = nullptr;
+    QAction* restoreAuto = nullptr;
+    QAction* importBill = nullptr;
+    QAction* recycleBin = nullptr;
+    QAction* budget = nullptr;
+    QAction* recurring = nullptr;
+    QAction* household = nullptr;
+    QAction* joinHousehold = nullptr;
+    QAction* about = nullptr;
+    QAction* exit = nullptr;
+};
+
 class MainWindow : public QWidget {
     Q_OBJECT
 public:
@@ -41,6 +60,12 @@ public:
     bool loggedIn() const { return m_session != nullptr; }
     Session* session() const { return m_session.get(); }
     WindowFrame* frame() const { return m_frame.get(); }
+    QMenu* mainMenu() const { return m_menu; }
+    const MainMenuActions& menuActions() const { return m_actions; }
+    // The pages, once logged in.
+    TransactionsPage* transactionsPage() const { return m_transactionsPage; }
+    // Shows the transactions page, as its choice in the page bar does.
+    void chooseTransactionsPage();
 
     // The menu's commands.
     void switchUser();
@@ -113,6 +138,7 @@ private:
     QRadioButton* m_transactionsChoice = nullptr;
     QLabel* m_menuButton = nullptr;
     QMenu* m_menu = nullptr;
+    MainMenuActions m_actions;
     EntryPage* m_expensePage = nullptr;
     EntryPage* m_incomePage = nullptr;
     TransactionsPage* m_transactionsPage = nullptr;

@@ -13,12 +13,14 @@
 void MainWindow::buildHouseholdMenu()
 {
     // Above the separator before 退出.
-    QAction* exit = m_menu->findChild<QAction*>(QStringLiteral("mnuMenu_Exit"));
+    QAction* exit = m_actions.exit;
     auto* overview = new QAction(QStringLiteral("家庭总览(&H)…"), m_menu);
-    overview->setObjectName(QStringLiteral("mnuMenu_Household"));
+    overview->setObjectName(QStringLiteral("householdAction"));
+    m_actions.household = overview;
     connect(overview, &QAction::triggered, this, guardedSlot([this] { showHouseholdOverview(); }));
     auto* takePart = new QAction(QStringLiteral("参加家庭总览(&J)"), m_menu);
-    takePart->setObjectName(QStringLiteral("mnuMenu_JoinHousehold"));
+    takePart->setObjectName(QStringLiteral("joinHouseholdAction"));
+    m_actions.joinHousehold = takePart;
     takePart->setCheckable(true);
     connect(takePart, &QAction::triggered, this,
             [this](bool checked) { guarded([this, checked] { setTakesPartInOverview(checked); }); });
@@ -45,7 +47,7 @@ void MainWindow::showHouseholdOverview()
 
 void MainWindow::setTakesPartInOverview(bool takesPart)
 {
-    auto* item = m_menu->findChild<QAction*>(QStringLiteral("mnuMenu_JoinHousehold"));
+    QAction* item = m_actions.joinHousehold;
     // Until the ledger has it, the mark shows what was there before.
     item->setChecked(!takesPart);
     {

@@ -31,9 +31,10 @@ QSettings settings()
 void MainWindow::buildKeyboard()
 {
     // 关于 sits alone above 退出.
-    QAction* exit = m_menu->findChild<QAction*>(QStringLiteral("mnuMenu_Exit"));
+    QAction* exit = m_actions.exit;
     auto* about = new QAction(QStringLiteral("关于 Zendrel(&A)…"), m_menu);
-    about->setObjectName(QStringLiteral("mnuMenu_About"));
+    about->setObjectName(QStringLiteral("aboutAction"));
+    m_actions.about = about;
     connect(about, &QAction::triggered, this, guardedSlot([this] { showAbout(); }));
     m_menu->insertAction(exit, about);
     m_menu->insertSeparator(exit);

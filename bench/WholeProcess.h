@@ -17,6 +17,12 @@ struct ProcessRun {
     long peakKb = 0;
 };
 
+// A program built beside the benchmark.
+inline QString sibling(const char* name)
+{
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QLatin1String(name));
+}
+
 // Runs `program` with `arguments` to its end; its output goes to `outFile` (/dev/null when empty).
 // Ends the benchmark when the process fails: a figure of a failure is no figure.
 inline ProcessRun wholeProcess(const QString& program, const QStringList& arguments,
@@ -24,7 +30,7 @@ inline ProcessRun wholeProcess(const QString& program, const QStringList& argume
 {
     QProcess launcher;
     launcher.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    launcher.start(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("run_measured")),
+    launcher.start(sibling("run_measured"),
                    QStringList{outFile.isEmpty() ? QStringLiteral("/dev/null") : outFile, program} + arguments);
     if (!launcher.waitForFinished(-1) || launcher.exitStatus() != QProcess::NormalExit ||
         launcher.exitCode() != 0) {

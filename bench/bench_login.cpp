@@ -39,11 +39,6 @@ double median(QVector<double> v)
     return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
-QString sibling(const char* name)
-{
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QLatin1String(name));
-}
-
 // Start to login dialog with `ledger` as the user's ledger (in a home of its own), paired with the floor.
 void startToLogin(const QString& label, const QString& ledger, const QString& work, int runs)
 {

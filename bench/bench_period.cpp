@@ -35,11 +35,8 @@
 #include "ui/Session.h"
 
 #include <QApplication>
-#include <QDateEdit>
 #include <QDir>
 #include <QFile>
-#include <QPushButton>
-#include <QRadioButton>
 #include <QRandomGenerator>
 #include <QTemporaryFile>
 #include <QUrl>
@@ -225,28 +222,20 @@ Run windowRun(const QString& file, int expected)
     seams.startInstance = [](const QString&) { return true; };
     MainWindow window(seams);
     window.show();
-    window.findChild<QRadioButton*>(QStringLiteral("rdoTransactions"))->click();
-    auto* page = window.findChild<TransactionsPage*>(QStringLiteral("pnlTransactions"));
-    page->findChild<QDateEdit*>(QStringLiteral("dtpTransDate1"))->setDate(parseYmd(kFirstDay));
-    page->findChild<QDateEdit*>(QStringLiteral("dtpTransDate2"))->setDate(parseYmd(kLastDay));
+    window.chooseTransactionsPage();
+    TransactionsPage* page = window.transactionsPage();
+    page->setPeriod(parseYmd(kFirstDay), parseYmd(kLastDay));
     QApplication::processEvents();
-    auto* button = page->findChild<QPushButton*>(QStringLiteral("btnTransSearch"));
     const long baseKb = peakKb();
     const auto start = Clock::now();
-    button->click();
+    page->search();
     QApplication::processEvents();
     window.repaint();
     const double ms = msSince(start);
-    const int listed = page->findChild<ReportView*>(QStringLiteral("lvwTrans"))->model()->rowCount();
+    const int listed = page->recordList()->model()->rowCount();
     if (listed != expected)
         std::fprintf(stderr, "unexpected: %d records listed\n", listed);
     return {ms, peakKb(), baseKb};
-}
-
-// A program beside this one.
-QString sibling(const char* name)
-{
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QLatin1String(name));
 }
 
 // One cold run, a whole process timed from its start to its end by this one: our search

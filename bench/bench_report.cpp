@@ -37,11 +37,6 @@ QString msText(const Figure& f)
     return QStringLiteral("%1 [%2–%3]").arg(f.median, 0, 'f', 1).arg(f.min, 0, 'f', 1).arg(f.max, 0, 'f', 1);
 }
 
-QString sibling(const char* name)
-{
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QLatin1String(name));
-}
-
 // A copy of `source` in which the person has the benchmark's password.
 QString withPassword(const QString& source, const QString& dir)
 {

@@ -422,6 +422,12 @@ QWidget* TransactionsPage::commandsParent()
     return window();
 }
 
+void TransactionsPage::setPeriod(const QDate& from, const QDate& to)
+{
+    m_from->setDate(from);
+    m_to->setDate(to);
+}
+
 void TransactionsPage::initDates(const QDate& today)
 {
     m_from->setDate(today.addDays(1 - today.day()));

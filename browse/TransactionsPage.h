@@ -31,6 +31,9 @@ public:
 
     // The first day of today's month to today; the record list shown.
     void initDates(const QDate& today);
+    // The period's two dates, as typed into them.
+    void setPeriod(const QDate& from, const QDate& to);
+    ReportView* recordList() const { return m_records; }
     // More enabled while the record list has rows; Edit and Delete while a record is selected;
     // Details while a ranking list is active; Export and Print of the rankings while either has rows.
     void updateCommandStates();

@@ -54,11 +54,6 @@ void addBooks(const QString& ledger, const QString& user, int records)
     db.insertRecords(user, rows);
 }
 
-QAction* menuItem(const MainWindow& w, const char* name)
-{
-    return child<QAction>(child<QMenu>(&w, QStringLiteral("mnuMenu")), QLatin1String(name));
-}
-
 QStringList namesListed(const LoginDialog& login)
 {
     auto* box = child<QComboBox>(&login, QStringLiteral("nameBox"));
@@ -117,7 +112,7 @@ private Q_SLOTS:
         QFETCH(bool, backup);
         auto m = openAnna();
         m->prompts.fileAnswers << QString();
-        menuItem(*m->window, backup ? "mnuMenu_Backup" : "mnuMenu_Restore")->trigger();
+        (backup ? m->window->menuActions().backup : m->window->menuActions().restore)->trigger();
         QCOMPARE(m->prompts.calls.size(), 1);
         QCOMPARE(m->prompts.calls[0].kind, backup ? Kind::SaveFile : Kind::OpenFile);
         QCOMPARE(m->prompts.calls[0].value, kFilter);
@@ -140,7 +135,7 @@ private Q_SLOTS:
         QFETCH(QString, stored);
         auto m = openAnna();
         m->prompts.fileAnswers << path(typed);
-        menuItem(*m->window, "mnuMenu_Backup")->trigger();
+        m->window->menuActions().backup->trigger();
 
         QCOMPARE(listing(m_dir->path()), QStringList{stored});
         const QString file = path(stored);
@@ -170,7 +165,7 @@ private Q_SLOTS:
         writeBytes(path(QStringLiteral("b.zendb")), "an older backup");
         m->prompts.fileAnswers << path(QStringLiteral("b"));
         m->prompts.questionAnswers << replace;
-        menuItem(*m->window, "mnuMenu_Backup")->trigger();
+        m->window->menuActions().backup->trigger();
 
         const auto questions = m->prompts.callsOf(Kind::Question);
         QCOMPARE(questions.size(), 1);
@@ -187,7 +182,7 @@ private Q_SLOTS:
         writeBytes(path(QStringLiteral("folder")), "a file, not a folder");
         const QString target = path(QStringLiteral("folder/b.zendb"));
         m->prompts.fileAnswers << target;
-        menuItem(*m->window, "mnuMenu_Backup")->trigger();
+        m->window->menuActions().backup->trigger();
 
         const auto messages = m->prompts.callsOf(Kind::Message);
         QCOMPARE(messages.size(), 1);
@@ -244,7 +239,7 @@ private Q_SLOTS:
         const bool asks = kind == QLatin1String("ledger") && hasLedgerExtension(name);
         if (asks)
             m->prompts.questionAnswers << agrees;
-        menuItem(*m->window, "mnuMenu_Restore")->trigger();
+        m->window->menuActions().restore->trigger();
 
         QCOMPARE(m->prompts.callsOf(Kind::OpenFile).size(), 1);
         QCOMPARE(m->prompts.callsOf(Kind::Question).size(), asks ? 1 : 0);
@@ -281,12 +276,12 @@ private Q_SLOTS:
         addBooks(source, QStringLiteral("dora"), 4);
         auto m = openAnna();
         m->prompts.fileAnswers << path(QStringLiteral("taken.zendb"));
-        menuItem(*m->window, "mnuMenu_Backup")->trigger(); // anna's and bob's books
+        m->window->menuActions().backup->trigger(); // anna's and bob's books
         const QString backup = path(QStringLiteral("restore me.zendb"));
         backupLedgerFile(source, backup);
         m->prompts.fileAnswers << backup;
         m->prompts.questionAnswers << true;
-        menuItem(*m->window, "mnuMenu_Restore")->trigger();
+        m->window->menuActions().restore->trigger();
         QCOMPARE(m->restarts.size(), 1);
         // The question names who goes and who comes, with their records, on both sides.
         const auto asked = m->prompts.callsOf(Kind::Question);

@@ -261,10 +261,10 @@ private Q_SLOTS:
         auto m = open(kSmallest);
         MainWindow& w = *m->window;
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QTest::mouseDClick(child<QLabel>(&w, QStringLiteral("imgTop")), Qt::LeftButton, {}, QPoint(300, 10));
+        QTest::mouseDClick(child<QLabel>(&w, QStringLiteral("topImage")), Qt::LeftButton, {}, QPoint(300, 10));
         QTRY_VERIFY(w.isMaximized());
         QTRY_COMPARE(w.frame()->closeButton()->x(), w.width() - 30);
-        QTest::mouseDClick(child<QLabel>(&w, QStringLiteral("imgTop")), Qt::LeftButton, {}, QPoint(300, 10));
+        QTest::mouseDClick(child<QLabel>(&w, QStringLiteral("topImage")), Qt::LeftButton, {}, QPoint(300, 10));
         QTRY_VERIFY(!w.isMaximized());
     }
 };

@@ -119,7 +119,7 @@ private Q_SLOTS:
             const char* name;
             QSize size;
         } images[] = {
-            {"imgTop", {700, 36}}, {"imgLeft", {2, 483}}, {"imgRight", {2, 483}}, {"imgBottom", {700, 6}}};
+            {"topImage", {700, 36}}, {"leftImage", {2, 483}}, {"rightImage", {2, 483}}, {"bottomImage", {700, 6}}};
         for (const auto& image : images) {
             const auto* label = child<QLabel>(&w, QLatin1String(image.name));
             checkPicture(label, image.size, m_ratio);
@@ -140,7 +140,7 @@ private Q_SLOTS:
         MainWindow& w = *m->window;
         const QImage art = QImage(QStringLiteral(":/RES_FORM@2x")).convertToFormat(QImage::Format_RGB32);
         QCOMPARE(art.size(), QSize(886, 112));
-        const char* names[] = {"imgTop", "imgLeft", "imgRight", "imgBottom"};
+        const char* names[] = {"topImage", "leftImage", "rightImage", "bottomImage"};
         for (const frame::Piece& piece : frame::pieces(700, 525)) {
             const QImage canvas = child<QLabel>(&w, QLatin1String(names[int(piece.image)]))
                                       ->pixmap()

@@ -26,21 +26,16 @@ const QString anna = QStringLiteral("anna");
 const QString bob = QStringLiteral("bob");
 const QString carl = QStringLiteral("carl");
 
-QMenu* menuOf(const MainWindow& w)
-{
-    return child<QMenu>(&w, QStringLiteral("mnuMenu"));
-}
-
 QAction* joinItem(const MainWindow& w)
 {
-    return child<QAction>(menuOf(w), QStringLiteral("mnuMenu_JoinHousehold"));
+    return w.menuActions().joinHousehold;
 }
 
 // Opens and closes the menu, as a person looks at it.
 void lookAtMenu(const MainWindow& w)
 {
-    menuOf(w)->popup(QPoint(0, 0));
-    menuOf(w)->close();
+    w.mainMenu()->popup(QPoint(0, 0));
+    w.mainMenu()->close();
 }
 } // namespace
 
@@ -128,7 +123,7 @@ private Q_SLOTS:
                 header += list->model()->headerData(c, Qt::Horizontal).toString() + QLatin1Char('|');
             return int(QDialog::Rejected);
         };
-        child<QAction>(menuOf(w), QStringLiteral("mnuMenu_Household"))->trigger();
+        w.menuActions().household->trigger();
         QCOMPARE(m->prompts.callsOf(ScriptedPrompts::Kind::Dialog).value(0).value,
                  QStringLiteral("frmHousehold"));
         // Names and totals only, in the name list's order (anna's account is the newest); carl has
@@ -150,7 +145,7 @@ private Q_SLOTS:
             note = child<QLabel>(d, QStringLiteral("lblHouseNote"))->text();
             return int(QDialog::Rejected);
         };
-        child<QAction>(menuOf(*m->window), QStringLiteral("mnuMenu_Household"))->trigger();
+        m->window->menuActions().household->trigger();
         QCOMPARE(rows, 0);
         QVERIFY2(note.contains(QStringLiteral("参加家庭总览")), qPrintable(note));
     }

@@ -23,11 +23,6 @@ namespace {
 
 using Kind = ScriptedPrompts::Kind;
 
-QMenu* mainMenu(const MainWindow& w)
-{
-    return child<QMenu>(&w, QStringLiteral("mnuMenu"));
-}
-
 Record expense(const char* amount)
 {
     return Record{0, QDate(2024, 3, 1), RecordType::Expense, QStringLiteral("饭"), *Money::parse(QLatin1String(amount)),
@@ -109,7 +104,7 @@ private Q_SLOTS:
         if (key == Qt::Key_Space)
             button->setFocus(Qt::TabFocusReason);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
-        QMenu* menu = mainMenu(w);
+        QMenu* menu = w.mainMenu();
         QTRY_VERIFY(menu->isVisible());
         QVERIFY2(atButton(menu, button), "the menu is not at its button");
         QCOMPARE(menu->activeAction(), menu->actions().first());
@@ -139,7 +134,7 @@ private Q_SLOTS:
     {
         auto m = openShown();
         static const QRegularExpression mark(QStringLiteral("&([^&])"));
-        for (const char* name : {"mnuMenu", "mnuTransMenu", "mnuCatesExport"}) {
+        for (const char* name : {"mainMenu", "mnuTransMenu", "mnuCatesExport"}) {
             QSet<QChar> keys;
             for (QAction* a : child<QMenu>(m->window.get(), QLatin1String(name))->actions()) {
                 if (a->isSeparator())
@@ -240,8 +235,8 @@ private Q_SLOTS:
         m->prompts.dialogHandlers << handler << handler;
         // No period searched: the transactions page's 更多 is off, the main menu's item is not.
         QVERIFY(!child<QPushButton>(&w, QStringLiteral("btnTransMore"))->isEnabled());
-        child<QAction>(mainMenu(w), QStringLiteral("mnuMenu_Bin"))->trigger();
-        child<QAction>(mainMenu(w), QStringLiteral("mnuMenu_About"))->trigger();
+        w.menuActions().recycleBin->trigger();
+        w.menuActions().about->trigger();
         QCOMPARE(shown, (QStringList{QStringLiteral("frmRecycleBin"), QStringLiteral("aboutDialog")}));
         QVERIFY(m->prompts.unexpected.isEmpty());
     }

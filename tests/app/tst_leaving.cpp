@@ -31,11 +31,6 @@ namespace {
 const QString kUser = QStringLiteral("anna");
 using Kind = ScriptedPrompts::Kind;
 
-QAction* menuItem(const MainWindow& w, const char* name)
-{
-    return child<QAction>(child<QMenu>(&w, QStringLiteral("mnuMenu")), QLatin1String(name));
-}
-
 EntryPage* page(const MainWindow& w, bool income)
 {
     return child<EntryPage>(&w, income ? QStringLiteral("pnlIncome") : QStringLiteral("pnlExpense"));
@@ -137,7 +132,7 @@ private Q_SLOTS:
 
         m->prompts.choiceAnswers << answer;
         if (way == QLatin1String("exit")) {
-            menuItem(w, "mnuMenu_Exit")->trigger();
+            w.menuActions().exit->trigger();
         } else if (way == QLatin1String("close button")) {
             QWidget* close = child<QLabel>(&w, QStringLiteral("imgSkinClose"));
             const QPoint at = close->mapTo(&w, QPoint(10, 10));
@@ -145,15 +140,15 @@ private Q_SLOTS:
             testenv::windowMouse(&w, false, Qt::LeftButton, at);
         } else if (way == QLatin1String("switch user")) {
             m->prompts.questionAnswers << true;
-            menuItem(w, "mnuMenu_SwitchUser")->trigger();
+            w.menuActions().switchUser->trigger();
         } else if (way == QLatin1String("delete user")) {
             m->prompts.questionAnswers << true;
-            menuItem(w, "mnuMenu_DeleteUser")->trigger();
+            w.menuActions().deleteUser->trigger();
         } else if (way == QLatin1String("restore")) {
             m->prompts.fileAnswers << backup;
             if (answer != 2)
                 m->prompts.questionAnswers << true;
-            menuItem(w, "mnuMenu_Restore")->trigger();
+            w.menuActions().restore->trigger();
         } else {
             if (answer != 2)
                 m->prompts.questionAnswers << true;
@@ -163,7 +158,7 @@ private Q_SLOTS:
                 QTest::mouseClick(child<QPushButton>(d, QStringLiteral("restoreButton")), Qt::LeftButton);
                 return d->result();
             };
-            menuItem(w, "mnuMenu_RestoreAuto")->trigger();
+            w.menuActions().restoreAuto->trigger();
         }
 
         const auto asked = m->prompts.callsOf(Kind::Choice);
@@ -244,7 +239,7 @@ private Q_SLOTS:
         SqlDb(m_ledger).exec(
             "CREATE TRIGGER full BEFORE INSERT ON records BEGIN SELECT RAISE(ABORT, 'disk full'); END");
         m->prompts.choiceAnswers << 0;
-        menuItem(w, "mnuMenu_Exit")->trigger();
+        w.menuActions().exit->trigger();
         const auto shown = m->prompts.callsOf(Kind::Message);
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown[0].icon, Prompts::Icon::Error);
@@ -254,7 +249,7 @@ private Q_SLOTS:
 
         // Without pending rows nothing is asked.
         m->prompts.choiceAnswers << 1;
-        menuItem(w, "mnuMenu_Exit")->trigger();
+        w.menuActions().exit->trigger();
         QVERIFY(!w.isVisible());
         m->window->show();
         m->window->close();
@@ -331,10 +326,10 @@ private Q_SLOTS:
         if (restoring) {
             m->prompts.fileAnswers << backup;
             m->prompts.questionAnswers << true;
-            menuItem(w, "mnuMenu_Restore")->trigger();
+            w.menuActions().restore->trigger();
         } else {
             m->prompts.questionAnswers << true;
-            menuItem(w, "mnuMenu_SwitchUser")->trigger();
+            w.menuActions().switchUser->trigger();
         }
         QCOMPARE(m->restarts.size(), 1);
         QVERIFY(w.isVisible());
@@ -397,7 +392,7 @@ private Q_SLOTS:
             return d->result();
         };
         next->prompts.questionAnswers << true;
-        menuItem(*next->window, "mnuMenu_RestoreAuto")->trigger();
+        next->window->menuActions().restoreAuto->trigger();
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows[0].mid(1),
                  (QStringList{QStringLiteral("每日"),
@@ -410,7 +405,7 @@ private Q_SLOTS:
     void noBackupsYet_saysSo()
     {
         auto m = fixtures::openMain(m_ledger, kUser);
-        menuItem(*m->window, "mnuMenu_RestoreAuto")->trigger();
+        m->window->menuActions().restoreAuto->trigger();
         QCOMPARE(m->prompts.messages(), QStringList{QStringLiteral("还没有可用的自动备份。")});
         QVERIFY(m->restarts.isEmpty());
     }

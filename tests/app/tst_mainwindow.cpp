@@ -22,15 +22,6 @@
 #include <QTest>
 #include <QWindow>
 
-namespace {
-
-QAction* menuItem(const MainWindow& w, const char* name)
-{
-    return child<QAction>(child<QMenu>(&w, QStringLiteral("mnuMenu")), QLatin1String(name));
-}
-
-} // namespace
-
 class TestMainWindow : public QObject {
     Q_OBJECT
     QTemporaryDir m_dir;
@@ -55,7 +46,7 @@ private Q_SLOTS:
         QCOMPARE(w.windowTitle(), QStringLiteral("Zendrel - 用户名称：anna"));
         QCOMPARE(w.size(), QSize(700, 525));
         QVERIFY(w.windowFlags() & Qt::FramelessWindowHint);
-        QCOMPARE(menuItem(w, "mnuMenu_DeleteUser")->text(), QStringLiteral("删除 anna(&D)"));
+        QCOMPARE(w.menuActions().deleteUser->text(), QStringLiteral("删除 anna(&D)"));
         QVERIFY(child<QRadioButton>(&w, QStringLiteral("rdoExpense"))->isChecked());
         QVERIFY(!child<EntryPage>(&w, QStringLiteral("pnlExpense"))->isHidden());
         QVERIFY(child<EntryPage>(&w, QStringLiteral("pnlIncome"))->isHidden());
@@ -102,7 +93,7 @@ private Q_SLOTS:
     void menu_itemsInOrder()
     {
         auto m = fixtures::openMain(m_ledger, QStringLiteral("anna"));
-        auto* menu = child<QMenu>(m->window.get(), QStringLiteral("mnuMenu"));
+        auto* menu = m->window->mainMenu();
         QStringList texts;
         for (QAction* a : menu->actions())
             texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
@@ -115,7 +106,7 @@ private Q_SLOTS:
                               QStringLiteral("家庭总览(&H)…"), QStringLiteral("参加家庭总览(&J)"), QStringLiteral("-"),
                               QStringLiteral("关于 Zendrel(&A)…"), QStringLiteral("-"),
                               QStringLiteral("退出(&X)")}));
-        QCOMPARE(menu->defaultAction(), menuItem(*m->window, "mnuMenu_SwitchUser"));
+        QCOMPARE(menu->defaultAction(), m->window->menuActions().switchUser);
     }
 
     void menuButton_rightButtonDoesNothing()
@@ -128,7 +119,7 @@ private Q_SLOTS:
         QTest::mousePress(button, Qt::RightButton);
         QCOMPARE(button->pixmap().toImage(), up);
         QTest::mouseRelease(button, Qt::RightButton);
-        QVERIFY(!child<QMenu>(&w, QStringLiteral("mnuMenu"))->isVisible());
+        QVERIFY(!w.mainMenu()->isVisible());
         QTest::mousePress(button, Qt::LeftButton);
         QVERIFY(button->pixmap().toImage() != up);
     }
@@ -138,10 +129,10 @@ private Q_SLOTS:
         auto m = fixtures::openMain(m_ledger, QStringLiteral("anna"));
         m->window->show();
         m->prompts.questionAnswers << false << true;
-        menuItem(*m->window, "mnuMenu_SwitchUser")->trigger();
+        m->window->menuActions().switchUser->trigger();
         QVERIFY(m->restarts.isEmpty());
         QVERIFY(m->window->isVisible());
-        menuItem(*m->window, "mnuMenu_SwitchUser")->trigger();
+        m->window->menuActions().switchUser->trigger();
         QCOMPARE(m->restarts, QStringList{QString()});
         QVERIFY(!m->window->isVisible());
         QCOMPARE(m->prompts.callsOf(ScriptedPrompts::Kind::Question)[0].text,
@@ -152,7 +143,7 @@ private Q_SLOTS:
     {
         auto m = fixtures::openMain(m_ledger, QStringLiteral("anna"));
         m->prompts.inputAnswers << QStringLiteral("  ") << QStringLiteral(" new ");
-        menuItem(*m->window, "mnuMenu_SetPwd")->trigger();
+        m->window->menuActions().changePassword->trigger();
         const auto inputs = m->prompts.callsOf(ScriptedPrompts::Kind::Input);
         QCOMPARE(inputs.size(), 2);
         QCOMPARE(inputs[0].caption, QStringLiteral("修改密码"));
@@ -166,7 +157,7 @@ private Q_SLOTS:
     {
         auto m = fixtures::openMain(m_ledger, QStringLiteral("anna"));
         m->prompts.inputAnswers << std::nullopt;
-        menuItem(*m->window, "mnuMenu_SetPwd")->trigger();
+        m->window->menuActions().changePassword->trigger();
         QVERIFY(Ledger(m_ledger).checkPassword(QStringLiteral("anna"), QStringLiteral("pw")));
         QVERIFY(m->prompts.messages().isEmpty());
     }
@@ -176,12 +167,12 @@ private Q_SLOTS:
         Ledger db(m_ledger);
         auto m = fixtures::openMain(m_ledger, QStringLiteral("anna"));
         m->prompts.questionAnswers << false;
-        menuItem(*m->window, "mnuMenu_DeleteUser")->trigger();
+        m->window->menuActions().deleteUser->trigger();
         QVERIFY(db.userExists(QStringLiteral("anna")));
         QCOMPARE(m->prompts.callsOf(ScriptedPrompts::Kind::Question)[0].text,
                  QStringLiteral("您真的想要删除 anna 吗？"));
         m->prompts.questionAnswers << true;
-        menuItem(*m->window, "mnuMenu_DeleteUser")->trigger();
+        m->window->menuActions().deleteUser->trigger();
         QVERIFY(!db.userExists(QStringLiteral("anna")));
         QCOMPARE(m->restarts.size(), 1);
         // A copy of the ledger as it was is kept among the automatic backups (beside the one the end
@@ -201,7 +192,7 @@ private Q_SLOTS:
         m->window->show();
         m->startSucceeds = false;
         m->prompts.questionAnswers << true;
-        menuItem(*m->window, "mnuMenu_DeleteUser")->trigger();
+        m->window->menuActions().deleteUser->trigger();
         QVERIFY(!Ledger(m_ledger).userExists(QStringLiteral("anna")));
         QVERIFY(!m->window->isVisible());
         const auto said = m->prompts.messages();
@@ -215,7 +206,7 @@ private Q_SLOTS:
         // The ledger disappears behind the program's back.
         QFile::remove(m_ledger);
         m->prompts.inputAnswers << QStringLiteral("new");
-        menuItem(*m->window, "mnuMenu_SetPwd")->trigger();
+        m->window->menuActions().changePassword->trigger();
         const auto msgs = m->prompts.callsOf(ScriptedPrompts::Kind::Message);
         QCOMPARE(msgs.size(), 1);
         QCOMPARE(msgs[0].icon, Prompts::Icon::Error);
@@ -223,7 +214,7 @@ private Q_SLOTS:
         QVERIFY(!QApplication::overrideCursor());
         // The window still answers.
         m->prompts.questionAnswers << false;
-        menuItem(*m->window, "mnuMenu_SwitchUser")->trigger();
+        m->window->menuActions().switchUser->trigger();
         QCOMPARE(m->prompts.callsOf(ScriptedPrompts::Kind::Question).size(), 1);
     }
 
@@ -259,7 +250,7 @@ private Q_SLOTS:
         QVERIFY(w.windowFlags() & Qt::FramelessWindowHint);
         WindowFrame& skin = *w.frame();
         QCOMPARE(skin.title()->text(), QStringLiteral("Zendrel - 用户名称：") + user);
-        QCOMPARE(skin.title()->parentWidget(), child<QFrame>(&w, QStringLiteral("pnlTop")));
+        QCOMPARE(skin.title()->parentWidget(), child<QFrame>(&w, QStringLiteral("topPanel")));
         QCOMPARE(skin.icon()->pos(), QPoint(10, 11));
         QCOMPARE(skin.closeButton()->pos(), QPoint(670, 8));
         QCOMPARE(skin.minimizeButton()->pos(), QPoint(649, 8));

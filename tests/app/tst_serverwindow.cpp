@@ -211,7 +211,7 @@ private Q_SLOTS:
 
         const QString backup = m_dir.filePath(QStringLiteral("family.zendb"));
         m->prompts.fileAnswers << backup;
-        m->window->findChild<QAction*>(QStringLiteral("mnuMenu_Backup"))->trigger();
+        m->window->menuActions().backup->trigger();
         QCOMPARE(m->prompts.messages().last(), QStringLiteral("成功！"));
         Ledger file(backup);
         QCOMPARE(amountsOf(file, QStringLiteral("anna")), QStringList{QStringLiteral("2024-05-01 1.25")});
@@ -219,7 +219,7 @@ private Q_SLOTS:
         other.insertRecords(QStringLiteral("anna"), {expense("2024-05-02", "2.00")});
         m->prompts.fileAnswers << backup;
         m->prompts.questionAnswers << true;
-        m->window->findChild<QAction*>(QStringLiteral("mnuMenu_Restore"))->trigger();
+        m->window->menuActions().restore->trigger();
         QCOMPARE(amountsOf(other, QStringLiteral("anna")), QStringList{QStringLiteral("2024-05-01 1.25")});
         // The question named what goes and what comes.
         const auto asked = m->prompts.callsOf(ScriptedPrompts::Kind::Question);
@@ -255,7 +255,7 @@ private Q_SLOTS:
         auto m = fixtures::openMain(typed, QStringLiteral("anna"));
         m->window->show();
         m->prompts.questionAnswers << true;
-        m->window->findChild<QAction*>(QStringLiteral("mnuMenu_SwitchUser"))->trigger();
+        m->window->menuActions().switchUser->trigger();
         QCOMPARE(m->restarts.size(), 1);
         QVERIFY2(!m->restarts.first().contains(QStringLiteral("secret")), qPrintable(m->restarts.first()));
         QCOMPARE(qEnvironmentVariable("ZENDREL_LEDGER"), typed);

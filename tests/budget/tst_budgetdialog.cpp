@@ -355,7 +355,7 @@ private Q_SLOTS:
             title = d->windowTitle();
             return int(QDialog::Rejected);
         };
-        m->window->findChild<QAction*>(QStringLiteral("mnuMenu_Budget"))->trigger();
+        m->window->menuActions().budget->trigger();
         QCOMPARE(title, QStringLiteral("预算"));
     }
 

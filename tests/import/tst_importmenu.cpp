@@ -54,7 +54,7 @@ class TestImportMenu : public QObject {
             auto* dialog = qobject_cast<ImportDialog*>(d);
             return dialog ? handle(dialog) : int(QDialog::Rejected);
         };
-        child<QAction>(child<QMenu>(&w(), QStringLiteral("mnuMenu")), QStringLiteral("mnuMenu_Import"))
+        w().menuActions().importBill
             ->trigger();
     }
     static int accept(ImportDialog* d)
@@ -156,7 +156,7 @@ private Q_SLOTS:
         QCOMPARE(prompts().callsOf(Kind::Message).size(), 1); // the first import's summary only
         // No file chosen: nothing happens.
         prompts().fileAnswers << QString();
-        child<QAction>(child<QMenu>(&w(), QStringLiteral("mnuMenu")), QStringLiteral("mnuMenu_Import"))
+        w().menuActions().importBill
             ->trigger();
         QCOMPARE(prompts().calls.last().kind, Kind::OpenFile);
     }
@@ -264,7 +264,7 @@ private Q_SLOTS:
         const QString path = m_dir.filePath(name);
         fixtures::writeBytes(path, bytes);
         prompts().fileAnswers << path;
-        child<QAction>(child<QMenu>(&w(), QStringLiteral("mnuMenu")), QStringLiteral("mnuMenu_Import"))
+        w().menuActions().importBill
             ->trigger();
         const auto messages = prompts().callsOf(Kind::Message);
         QCOMPARE(messages.size(), 1);

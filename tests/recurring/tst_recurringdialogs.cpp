@@ -299,7 +299,7 @@ private Q_SLOTS:
         auto* expense = child<EntryPage>(&window, QStringLiteral("pnlExpense"));
         QCOMPARE(expense->pendingCount(), 2);
         QCOMPARE(window.session()->ledger().findRecords(anna, RecordFilter()).size(), 1);
-        QVERIFY(child<QAction>(&window, QStringLiteral("mnuMenu_Recurring")) != nullptr);
+        QVERIFY(window.menuActions().recurring != nullptr);
         // Nothing due any more: the next login shows nothing.
         MainWindow again(seams);
         QVERIFY(prompts.unexpected.isEmpty());
