@@ -3,6 +3,7 @@
 #include "core/Fonts.h"
 
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -46,6 +47,27 @@ QLabel* addLabel(QWidget* parent, const QString& name, const QString& text, int 
     return label;
 }
 
+namespace {
+// Enter on a button that has the focus presses it, as Space does; a button that is never the
+// dialog's default ignores Enter otherwise, and a button reached by Tab would do nothing.
+class EnterPresses : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            auto* button = qobject_cast<QPushButton*>(watched);
+            if (button && button->isEnabled() && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+                button->animateClick();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+} // namespace
+
 QPushButton* addButton(QWidget* parent, const QString& name, const QString& text, const QRect& geometry,
                        bool tabStop)
 {
@@ -53,6 +75,7 @@ QPushButton* addButton(QWidget* parent, const QString& name, const QString& text
     button->setObjectName(name);
     button->setGeometry(geometry);
     button->setAutoDefault(false);
+    button->installEventFilter(new EnterPresses(button));
     if (!tabStop)
         button->setFocusPolicy(Qt::ClickFocus);
     return button;

@@ -256,6 +256,23 @@ private Q_SLOTS:
         QCOMPARE(d->userName(), QString());
     }
 
+    // The login button reached by Tab is pressed by Enter, as by Space.
+    void enterOnTheFocusedButton_logsIn()
+    {
+        const QString ledger = provisionLedger({});
+        Ledger(ledger).addUser(QStringLiteral("anna"), QStringLiteral("pw"));
+        auto d = std::make_unique<LoginDialog>(*m_prompts, QStringList{});
+        d->show();
+        QVERIFY(QTest::qWaitForWindowExposed(d.get()));
+        type(*d, QStringLiteral("anna"), QStringLiteral("pw"));
+        passwordBox(*d)->setFocus();
+        QTest::keyClick(passwordBox(*d), Qt::Key_Tab);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(submitButton(*d)));
+        QTest::keyClick(submitButton(*d), Qt::Key_Return);
+        QTRY_COMPARE(d->result(), int(QDialog::Accepted));
+        QCOMPARE(d->userName(), QStringLiteral("anna"));
+    }
+
     // A damaged ledger at start: a fresh one (or the newest good automatic backup) takes its place and
     // the damaged file is kept under a new name; or the program stops. Damage only a read of every
     // page finds (a cut file) is found while the name and password are typed, and offered at 登陆.
