@@ -18,7 +18,6 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
-#include <QTemporaryDir>
 #include <QUrl>
 #include <QtEndian>
 
@@ -476,9 +475,56 @@ void copyTables(SqlDb& db)
 // A private copy of a file that may be a ledger, with any journal or WAL file that lies beside it,
 // recovered by SQLite inside a folder of our own and checked; then its content is written into a
 // fresh ledger of the current format (`normalized`), whose keys and checks every row must pass.
+// A private folder in the temporary folder. Its lock beside it is taken before the folder exists,
+// so a sweep of leftovers by another start never sees it unclaimed; the lock inside is for sweeps
+// by older versions.
+class CandidateFolder {
+public:
+    CandidateFolder()
+    {
+        static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+        const QString stem = QDir::tempPath() + QLatin1Char('/') + kCandidatePrefix;
+        for (int attempt = 0; attempt < 100 && m_path.isEmpty(); ++attempt) {
+            QString name = stem;
+            for (int i = 0; i < 6; ++i)
+                name += QLatin1Char(letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)]);
+            auto claim = holdLock(name + QStringLiteral(".lock"));
+            if (!claim)
+                continue;
+            if (!QDir().mkdir(name)) {
+                m_error = QFileInfo::exists(name) ? QString() : QStringLiteral("无法创建文件夹 %1").arg(name);
+                continue;
+            }
+            m_claim = std::move(claim);
+            m_path = name;
+            m_inside = holdLock(filePath(kInUse));
+        }
+        if (m_path.isEmpty() && m_error.isEmpty())
+            m_error = QStringLiteral("没有可用的名字");
+    }
+    ~CandidateFolder()
+    {
+        if (m_path.isEmpty())
+            return;
+        m_inside.reset();
+        QDir(m_path).removeRecursively();
+    }
+    CandidateFolder(const CandidateFolder&) = delete;
+    CandidateFolder& operator=(const CandidateFolder&) = delete;
+
+    bool isValid() const { return !m_path.isEmpty(); }
+    QString errorString() const { return m_error; }
+    QString filePath(const QString& name) const { return m_path + QLatin1Char('/') + name; }
+
+private:
+    std::unique_ptr<QLockFile> m_claim; // released last, after the folder is gone
+    QString m_path;
+    QString m_error;
+    std::unique_ptr<QLockFile> m_inside;
+};
+
 class Candidate {
-    QTemporaryDir m_dir; // declared first: outlives the lock and the connection inside it
-    std::unique_ptr<QLockFile> m_inUse;
+    CandidateFolder m_dir; // declared first: outlives the connection inside it
 
 public:
     explicit Candidate(const QString& path);
@@ -497,7 +543,6 @@ private:
 };
 
 Candidate::Candidate(const QString& path)
-    : m_dir(QDir::tempPath() + QLatin1Char('/') + kCandidatePrefix + QStringLiteral("XXXXXX"))
 {
     const QString file = label(path);
     problem = headerProblem(path);
@@ -507,7 +552,6 @@ Candidate::Candidate(const QString& path)
         problem = QStringLiteral("无法检查 %1：不能创建临时文件夹（%2）。").arg(file, m_dir.errorString());
         return;
     }
-    m_inUse = holdLock(m_dir.filePath(kInUse));
     copy = m_dir.filePath(QStringLiteral("candidate.zendb"));
     try {
         copyFileTo(path, copy);
@@ -933,10 +977,22 @@ void removeLeftovers(const QString& folder)
         if (!candidate.match(name).hasMatch())
             continue;
         QDir leftover(temp.filePath(name));
-        if (auto lock = holdLock(leftover.filePath(kInUse))) {
+        const auto claim = holdLock(leftover.path() + QStringLiteral(".lock"));
+        if (!claim)
+            continue;
+        if (auto lock = holdLeftoverLock(leftover.filePath(kInUse))) {
             lock->unlock();
             leftover.removeRecursively();
         }
+    }
+    // A claim whose folder is gone (its program killed between the two).
+    static const QRegularExpression lonelyClaim(QRegularExpression::anchoredPattern(
+        QRegularExpression::escape(kCandidatePrefix) + QStringLiteral("[A-Za-z0-9]{6}\\.lock")));
+    for (const QString& name : temp.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!lonelyClaim.match(name).hasMatch() || QFileInfo::exists(temp.filePath(name.chopped(5))))
+            continue;
+        if (auto lock = holdLeftoverLock(temp.filePath(name)))
+            lock->unlock();
     }
 }
 

@@ -220,6 +220,8 @@ private Q_SLOTS:
         m->prompts.fileAnswers << backup;
         m->prompts.questionAnswers << true;
         m->window->menuActions().restore->trigger();
+        QVERIFY2(m->prompts.messages().last().startsWith(QStringLiteral("恢复成功。")),
+                 qPrintable(m->prompts.messages().join(QLatin1Char('|'))));
         QCOMPARE(amountsOf(other, QStringLiteral("anna")), QStringList{QStringLiteral("2024-05-01 1.25")});
         // The question named what goes and what comes.
         const auto asked = m->prompts.callsOf(ScriptedPrompts::Kind::Question);

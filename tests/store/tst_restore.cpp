@@ -20,6 +20,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
+#include <thread>
+
 using storetest::rec;
 
 namespace {
@@ -440,6 +443,11 @@ private Q_SLOTS:
         QTemporaryDir candidate(QDir::tempPath() + QStringLiteral("/zendrel-candidate-XXXXXX"));
         candidate.setAutoRemove(false);
         touch(QDir(candidate.path()).filePath(QStringLiteral("candidate.zendb")));
+        // A private copy being made right now: its claim beside it comes before the folder.
+        const QString claimed = QDir::tempPath() + QStringLiteral("/zendrel-candidate-Cl41md");
+        QLockFile claim(claimed + QStringLiteral(".lock"));
+        QVERIFY(claim.tryLock());
+        QVERIFY(QDir().mkpath(claimed));
 
         removeLeftovers(folder.path());
 
@@ -448,7 +456,29 @@ private Q_SLOTS:
         QVERIFY(QFileInfo::exists(inUse));
         QVERIFY(QFileInfo::exists(foreign));
         QVERIFY(!QFileInfo::exists(candidate.path()));
+        QVERIFY(QFileInfo::exists(claimed));
+        QVERIFY(QDir(claimed).removeRecursively());
         QVERIFY(QFileInfo::exists(m_ledger));
+    }
+
+    // Another program starting (and sweeping the leftovers of killed ones) while this one checks a
+    // backup must not take the private copy from under the check.
+    void leftoverSweep_spareACheckUnderWay()
+    {
+        std::atomic<bool> done{false};
+        std::thread sweeper([&done] {
+            while (!done)
+                removeLeftovers(QDir::tempPath());
+        });
+        QStringList problems;
+        for (int i = 0; i < 150 && problems.isEmpty(); ++i) {
+            const QString problem = ledgerProblem(m_ledger);
+            if (!problem.isEmpty())
+                problems << problem;
+        }
+        done = true;
+        sweeper.join();
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
     }
 };
 
