@@ -306,6 +306,34 @@ int PgLedger::searchLoads() const
     return m_recordCache ? m_recordCache->loads() : 0;
 }
 
+namespace {
+
+// The ledger's references between its tables, as statements that drop them and add them again; none
+// when this role does not own every table (then the rows are checked one by one as they come).
+std::pair<QVector<QByteArray>, QVector<QByteArray>> referencesToSetAside(PgConnection& c)
+{
+    const QByteArray tables = QByteArray("{") + QByteArray(kServerTables).replace(' ', "") + "}";
+    const PgResult r = c.exec(
+        "SELECT format('ALTER TABLE %I DROP CONSTRAINT %I', t.relname, k.conname),"
+        "       format('ALTER TABLE %I ADD CONSTRAINT %I %s', t.relname, k.conname, pg_get_constraintdef(k.oid)),"
+        "       (SELECT bool_and(pg_has_role(o.relowner, 'USAGE')) FROM pg_class o"
+        "         WHERE o.relnamespace = t.relnamespace AND o.relname = ANY($1::text[]))"
+        "  FROM pg_constraint k JOIN pg_class t ON t.oid = k.conrelid"
+        " WHERE k.contype = 'f' AND t.relnamespace = current_schema()::regnamespace AND t.relname = ANY($1::text[])"
+        " ORDER BY t.relname, k.conname",
+        {tables});
+    std::pair<QVector<QByteArray>, QVector<QByteArray>> statements;
+    for (int i = 0; i < r.rows(); ++i) {
+        if (r.text(i, 2) != QLatin1String("t"))
+            return {};
+        statements.first << r.text(i, 0).toUtf8();
+        statements.second << r.text(i, 1).toUtf8();
+    }
+    return statements;
+}
+
+} // namespace
+
 void PgLedger::replaceContent(const LedgerContent& content, const QString& keepAs)
 {
     PgConnection& c = conn();
@@ -318,7 +346,21 @@ void PgLedger::replaceContent(const LedgerContent& content, const QString& keepA
     if (!keepAs.isEmpty())
         writeLedgerFile(keepAs, readContent(port));
     clearContent(port);
+    // Checked row by row, the references cost more than the copy itself; checked once after it, a
+    // fraction. In the same transaction: nobody sees the ledger without them.
+    const auto references = referencesToSetAside(c);
+    for (const QByteArray& drop : references.first)
+        c.exec(drop.constData());
+    // Whose records changed was announced for everybody above; the trigger would only gather every
+    // new row again to say it once more.
+    const bool quiet = !references.first.isEmpty();
+    if (quiet)
+        c.exec("ALTER TABLE records DISABLE TRIGGER records_inserted");
     writeContent(port, content);
+    if (quiet)
+        c.exec("ALTER TABLE records ENABLE TRIGGER records_inserted");
+    for (const QByteArray& add : references.second)
+        c.exec(add.constData(), {}, QStringLiteral("写入账本"));
     tx.commit();
     // The planner's figures describe the old rows until the next autovacuum; searches right after a
     // copy or a restore should not pay for that.

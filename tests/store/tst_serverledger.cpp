@@ -457,6 +457,56 @@ private Q_SLOTS:
                                  server.restoreFrom(m_dir.filePath(QStringLiteral("junk.zendb")), QString()));
         QCOMPARE(server.findRecords(anna, RecordFilter()).size(), 1);
     }
+
+    // A copy or a restore sets the references between the tables aside while the rows go in, when it
+    // may (its role owns the tables), and checks them once after: they are all there again, and a row
+    // pointing nowhere still leaves the ledger as it was.
+    void replacingContent_keepsEveryReference_data()
+    {
+        QTest::addColumn<bool>("owner");
+        QTest::newRow("the tables' owner") << true;
+        QTest::newRow("a writer who does not own them") << false;
+    }
+    void replacingContent_keepsEveryReference()
+    {
+        QFETCH(bool, owner);
+        Ledger server(m_uri);
+        server.addUser(anna, QStringLiteral("pw"));
+        server.insertRecords(anna, {rec("2024-05-01", RecordType::Expense, QStringLiteral("饭"), "1.25"),
+                                    rec("2024-05-02", RecordType::Income, QStringLiteral("工资"), "8000")});
+        const LedgerContent content = server.backend().content();
+        PgConnection admin(m_uri);
+        const char* references = "SELECT string_agg(conrelid::regclass || ' ' || pg_get_constraintdef(oid), '; '"
+                                 " ORDER BY conrelid::regclass::text, conname) FROM pg_constraint WHERE contype = 'f'";
+        const QString before = admin.exec(references).text(0, 0);
+        QVERIFY(before.contains(QStringLiteral("records FOREIGN KEY (category, person, type)")));
+        QString uri = m_uri;
+        if (!owner) {
+            admin.exec("DROP ROLE IF EXISTS writer_role");
+            admin.exec("CREATE ROLE writer_role LOGIN");
+            admin.exec("GRANT SELECT, INSERT, UPDATE, DELETE, TRUNCATE ON ALL TABLES IN SCHEMA public TO writer_role");
+            admin.exec("GRANT USAGE, SELECT, UPDATE ON ALL SEQUENCES IN SCHEMA public TO writer_role");
+            uri.replace(QStringLiteral("postgresql://zendrel@"), QStringLiteral("postgresql://writer_role@"));
+        }
+        {
+            Ledger writer(uri);
+            writer.backend().replaceContent(content);
+            QCOMPARE(writer.findRecords(anna, RecordFilter()).size(), 2);
+            LedgerContent broken = content;
+            broken.table("records").rows[0][4] = SqlValue(qint64(987654));
+            const QString message = messageOf([&] { writer.backend().replaceContent(broken); });
+            QVERIFY2(message.contains(QStringLiteral("内容不符合账本的规则")), qPrintable(message));
+            QCOMPARE(writer.findRecords(anna, RecordFilter()).size(), 2);
+        }
+        QCOMPARE(admin.exec(references).text(0, 0), before);
+        QCOMPARE(admin.exec("SELECT tgenabled FROM pg_trigger WHERE tgname = 'records_inserted'").text(0, 0),
+                 QStringLiteral("O"));
+        if (!owner) {
+            admin.exec("REVOKE ALL ON ALL TABLES IN SCHEMA public FROM writer_role");
+            admin.exec("REVOKE ALL ON ALL SEQUENCES IN SCHEMA public FROM writer_role");
+            admin.exec("DROP ROLE writer_role");
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TestServerLedger)
