@@ -2,7 +2,7 @@
 
 #include "core/Errors.h"
 #include "core/Text.h"
-#include "store/Postgres.h"
+#include "store/Location.h"
 
 #include <QSettings>
 

@@ -2,8 +2,7 @@
 
 #include "core/Errors.h"
 #include "core/Text.h"
-#include "store/PgLedger.h"
-#include "store/Postgres.h"
+#include "store/Location.h"
 #include "ui/ErrorReport.h"
 #include "ui/FormKit.h"
 #include "ui/Prompts.h"

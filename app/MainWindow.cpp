@@ -12,7 +12,7 @@
 #include "import/ImportCommand.h"
 #include "store/AutoBackup.h"
 #include "store/Ledger.h"
-#include "store/Postgres.h"
+#include "store/Location.h"
 #include "store/Provision.h"
 #include "ui/ErrorReport.h"
 #include "ui/FormKit.h"

@@ -2,7 +2,7 @@
 
 #include "core/Paths.h"
 #include "core/Version.h"
-#include "store/Postgres.h"
+#include "store/Location.h"
 #include "store/Provision.h"
 
 #include <QDialog>

@@ -6,7 +6,7 @@
 #include "core/Errors.h"
 #include "core/Paths.h"
 #include "store/LedgerCopy.h"
-#include "store/Postgres.h"
+#include "store/Location.h"
 #include "ui/ErrorReport.h"
 #include "ui/FormKit.h"
 #include "ui/Prompts.h"

@@ -12,7 +12,7 @@
 #include "output/ReportPdf.h"
 #include "store/Backup.h"
 #include "store/Ledger.h"
-#include "store/Postgres.h"
+#include "store/Location.h"
 #include "store/Provision.h"
 #include "store/Recurring.h"
 

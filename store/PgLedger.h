@@ -4,25 +4,12 @@
 // connection serves the ledger object; it also listens for the changes other computers make to the
 // records (NOTIFY from a trigger), for the lists on screen and for the search's copy of the records.
 #include "store/LedgerBackend.h"
+#include "store/Location.h"
 
 #include <memory>
 
 class PgConnection;
 
-// The server and database a URI names, in words for messages ("服务器 host 上的数据库 name"),
-// without connecting.
-QString describeServerLocation(const QString& uri);
-
-enum class ServerLedgerState {
-    Ledger, // a ledger of this program, of a format it reads
-    Empty,  // a database without any tables: it can become a ledger
-};
-// Connects and looks at what the database holds. Throws DbError naming the server and the
-// database when it cannot connect, when the database holds something else, or a ledger of another
-// format.
-ServerLedgerState inspectServerLedger(const QString& uri);
-// Makes an empty database a ledger: our tables and the format mark, in one transaction.
-void createServerLedger(const QString& uri);
 
 class PgLedger : public LedgerBackend {
 public:

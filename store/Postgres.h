@@ -1,6 +1,7 @@
 #pragma once
 // A thin RAII layer over libpq: one connection to a server ledger, statements with text parameters,
 // transactions, bulk copies in, and the notifications other connections send.
+#include "store/Location.h"
 #include "store/Sqlite.h"
 
 #include <QByteArray>
@@ -13,10 +14,6 @@
 struct pg_conn;
 struct pg_result;
 
-// Whether `location` names a server ledger (a postgresql:// or postgres:// URI) rather than a file.
-bool isServerLocation(const QString& location);
-// The URI as it may be shown or kept: without a password, should one have been typed into it.
-QString withoutPassword(const QString& uri);
 
 class PgResult {
 public:

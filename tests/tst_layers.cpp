@@ -205,6 +205,25 @@ private Q_SLOTS:
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
     }
 
+    // The server's connection classes stay inside the store: the screens and the command line know a
+    // location through the store's location header and the ledger, whatever the back-end.
+    void serverClassesStayInTheStore()
+    {
+        static const QStringList inner = {QStringLiteral("store/Postgres.h"), QStringLiteral("store/PgLedger.h"),
+                                          QStringLiteral("store/LibPq.h"), QStringLiteral("store/PgMessages.h"),
+                                          QStringLiteral("store/ServerSchema.h")};
+        const auto graph = includeGraph();
+        QStringList wrong;
+        for (auto it = graph.begin(); it != graph.end(); ++it) {
+            if (it.key().startsWith(QLatin1String("store/")))
+                continue;
+            for (const QString& target : it.value())
+                if (inner.contains(target))
+                    wrong << it.key() + QStringLiteral(" -> ") + target;
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
+    }
+
     void noIncludeCycle()
     {
         const auto graph = includeGraph();
