@@ -43,16 +43,13 @@ int copyLedgerCommand(int argc, char** argv)
     }
     const QString& from = arguments.at(0);
     const QString& to = arguments.at(1);
-    const auto shown = [](const QString& location) {
-        return isServerLocation(location) ? withoutPassword(location) : QDir::toNativeSeparators(location);
-    };
     try {
         const CopySummary copied = copyLedger(from, to, replace);
         print(stdout, QStringLiteral("已复制 %1 个用户、%2 条记录、%3 份项目列表：从 %4 到 %5。\n")
                           .arg(copied.users)
                           .arg(copied.records)
                           .arg(copied.lists)
-                          .arg(shown(from), shown(to)));
+                          .arg(shownLocation(from), shownLocation(to)));
         return 0;
     } catch (const AppError& e) {
         print(stderr, e.message() + QLatin1Char('\n'));

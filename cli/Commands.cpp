@@ -524,7 +524,7 @@ int check(const QStringList& arguments)
         throw AppError(problem);
     print(stdout,
           QStringLiteral("账本 %1 完好。\n")
-              .arg(isServerLocation(ledger) ? withoutPassword(ledger) : QDir::toNativeSeparators(ledger)));
+              .arg(shownLocation(ledger)));
     return kExitOk;
 }
 

@@ -7,6 +7,8 @@
 bool isServerLocation(const QString& location);
 // The URI as it may be shown or kept: without a password, should one have been typed into it.
 QString withoutPassword(const QString& uri);
+// A location as messages show it: a server's URI without its password, a file in the system's way.
+QString shownLocation(const QString& location);
 
 // The server and database a URI names, in words for messages ("服务器 host 上的数据库 name"),
 // without connecting.
