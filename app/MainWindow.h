@@ -63,6 +63,8 @@ public:
     QMenu* mainMenu() const { return m_menu; }
     const MainMenuActions& menuActions() const { return m_actions; }
     // The pages, once logged in.
+    EntryPage* expensePage() const { return m_expensePage; }
+    EntryPage* incomePage() const { return m_incomePage; }
     TransactionsPage* transactionsPage() const { return m_transactionsPage; }
     // Shows the transactions page, as its choice in the page bar does.
     void chooseTransactionsPage();

@@ -68,7 +68,7 @@ EntryPage::~EntryPage() = default;
 EntryPage::EntryPage(Session& session, RecordType type, QWidget* parent)
     : QWidget(parent), m_session(session), m_type(type)
 {
-    setObjectName(type == RecordType::Expense ? QStringLiteral("pnlExpense") : QStringLiteral("pnlIncome"));
+    setObjectName(type == RecordType::Expense ? QStringLiteral("expensePage") : QStringLiteral("incomePage"));
     buildLayout();
     connectCommands();
     connect(this, &EntryPage::commandStatesChanged, this, &EntryPage::updateCommandStates);
@@ -90,12 +90,7 @@ EntryPage::EntryPage(Session& session, RecordType type, QWidget* parent)
 
 void EntryPage::buildLayout()
 {
-    const QString in = m_type == RecordType::Expense ? QStringLiteral("Out") : QStringLiteral("In");
-    auto name = [&](const char* prefix, const char* rest) {
-        return QLatin1String(prefix) + in + QLatin1String(rest);
-    };
-
-    // Step hints: 宋体, 12 pixels, black. The income page's hints are named lblStep1..6.
+    // Step hints: 宋体, 12 pixels, black.
     QFont song(QStringLiteral("宋体"));
     song.setPixelSize(12);
     const char* const* steps = m_type == RecordType::Expense ? kExpenseSteps : kIncomeSteps;
@@ -104,8 +99,8 @@ void EntryPage::buildLayout()
     hints->setSpacing(6);
     for (int n = 0; n < 6; ++n) {
         auto* hint = new QLabel(QString::fromUtf8(steps[n]), this);
-        hint->setObjectName(m_type == RecordType::Expense ? QStringLiteral("lblOutStep%1").arg(n + 1)
-                                                          : QStringLiteral("lblStep%1").arg(n + 1));
+        hint->setObjectName(QStringLiteral("stepHint%1").arg(n + 1));
+        m_ui.steps << hint;
         hint->setFont(song);
         // Up to the input labels, so the longest hint keeps its last character whatever the font.
         hint->setFixedSize(230, 14);
@@ -113,36 +108,38 @@ void EntryPage::buildLayout()
     }
     hints->addStretch(1);
 
-    m_date = new QDateEdit(this);
-    m_date->setObjectName(name("dtp", "Date"));
-    m_date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    m_date->setCalendarPopup(true);
-    m_category = new QComboBox(this);
-    m_category->setObjectName(name("cbo", "Cate"));
-    m_category->setEditable(true);
-    m_category->setCompleter(nullptr);
-    m_category->setInsertPolicy(QComboBox::NoInsert);
-    m_category->setMaxVisibleItems(32);
-    m_amount = new QLineEdit(this);
-    m_amount->setObjectName(name("edt", "Amount"));
-    m_note = new QLineEdit(this);
-    m_note->setObjectName(name("edt", "Notes"));
+    m_ui.date = new QDateEdit(this);
+    m_ui.date->setObjectName(QStringLiteral("dateEdit"));
+    m_ui.date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    m_ui.date->setCalendarPopup(true);
+    m_ui.category = new QComboBox(this);
+    m_ui.category->setObjectName(QStringLiteral("categoryBox"));
+    m_ui.category->setEditable(true);
+    m_ui.category->setCompleter(nullptr);
+    m_ui.category->setInsertPolicy(QComboBox::NoInsert);
+    m_ui.category->setMaxVisibleItems(32);
+    m_ui.amount = new QLineEdit(this);
+    m_ui.amount->setObjectName(QStringLiteral("amountEdit"));
+    m_ui.note = new QLineEdit(this);
+    m_ui.note->setObjectName(QStringLiteral("noteEdit"));
     // Off again after each record: a record left out of budgets is the exception.
-    m_outsideBudget = new QCheckBox(QStringLiteral("不计入预算(&B)"), this);
-    m_outsideBudget->setObjectName(name("chk", "OutsideBudget"));
-    m_outsideBudget->setToolTip(QStringLiteral("勾选后，这条记录不算进预算的已用金额"));
-    m_outsideBudget->setFixedSize(96, 21);
+    m_ui.outsideBudget = new QCheckBox(QStringLiteral("不计入预算(&B)"), this);
+    m_ui.outsideBudget->setObjectName(QStringLiteral("outsideBudgetBox"));
+    m_ui.outsideBudget->setToolTip(QStringLiteral("勾选后，这条记录不算进预算的已用金额"));
+    m_ui.outsideBudget->setFixedSize(96, 21);
 
     // The inputs, each with its label; the gap above the last is a pixel wider.
     auto* fields = new QVBoxLayout;
     fields->setContentsMargins(0, 1, 0, 0);
     fields->setSpacing(0);
-    const std::pair<const char*, QWidget*> inputs[] = {
-        {"Date", m_date}, {"Cate", m_category}, {"Amount", m_amount}, {"Notes", m_note}};
+    const std::pair<const char*, QWidget*> inputs[] = {{"dateLabel", m_ui.date},
+                                                       {"categoryLabel", m_ui.category},
+                                                       {"amountLabel", m_ui.amount},
+                                                       {"noteLabel", m_ui.note}};
     const QString captions[] = {QStringLiteral("日期："), QStringLiteral("项目："), QStringLiteral("金额："),
                                 QStringLiteral("备注：")};
     for (int n = 0; n < 4; ++n) {
-        QLabel* label = addLabel(this, name("lbl", inputs[n].first), captions[n]);
+        QLabel* label = addLabel(this, QLatin1String(inputs[n].first), captions[n]);
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         label->setContentsMargins(0, 4, 0, 0);
         label->setFixedSize(43, 21);
@@ -152,9 +149,9 @@ void EntryPage::buildLayout()
         line->addWidget(label);
         line->addWidget(inputs[n].second, 1);
         // The note shares its line with 不计入预算, which reaches a little further right.
-        if (inputs[n].second == m_note) {
+        if (inputs[n].second == m_ui.note) {
             line->addSpacing(6);
-            line->addWidget(m_outsideBudget);
+            line->addWidget(m_ui.outsideBudget);
         } else {
             line->setContentsMargins(0, 0, 4, 0);
         }
@@ -164,35 +161,35 @@ void EntryPage::buildLayout()
     }
 
     // In the gap between the inputs and the list, small and dark red.
-    m_hint = new QLabel(this);
-    m_hint->setObjectName(name("lbl", "AddHint"));
-    m_hint->setTextFormat(Qt::PlainText);
+    m_ui.addHint = new QLabel(this);
+    m_ui.addHint->setObjectName(QStringLiteral("addHint"));
+    m_ui.addHint->setTextFormat(Qt::PlainText);
     QFont small = font();
     small.setPixelSize(11);
-    m_hint->setFont(small);
-    QPalette red = m_hint->palette();
+    m_ui.addHint->setFont(small);
+    QPalette red = m_ui.addHint->palette();
     red.setColor(QPalette::WindowText, QColor(160, 0, 0));
-    m_hint->setPalette(red);
-    m_hint->setFixedHeight(13);
+    m_ui.addHint->setPalette(red);
+    m_ui.addHint->setFixedHeight(13);
     // A long reason is cut at the page's edge rather than widening the page.
-    m_hint->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    m_ui.addHint->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     auto* hintLine = new QHBoxLayout;
     hintLine->setContentsMargins(43, 0, 4, 0);
-    hintLine->addWidget(m_hint, 1);
+    hintLine->addWidget(m_ui.addHint, 1);
     fields->addLayout(hintLine);
 
-    auto button = [&](const char* rest, const QString& text) {
-        return addFixedButton(this, name("btn", rest), text);
+    auto button = [&](const char* name, const QString& text) {
+        return addFixedButton(this, QLatin1String(name), text);
     };
-    m_help = button("Help", QStringLiteral("帮助"));
-    m_editCategories = button("EditCates", QStringLiteral("编辑"));
-    m_calculator = button("Calc", QStringLiteral("计算器"));
-    m_add = button("Add", QStringLiteral("添加(&A)"));
+    m_ui.help = button("helpButton", QStringLiteral("帮助"));
+    m_ui.editCategories = button("editCategoriesButton", QStringLiteral("编辑"));
+    m_ui.calculator = button("calculatorButton", QStringLiteral("计算器"));
+    m_ui.add = button("addButton", QStringLiteral("添加(&A)"));
     // Beside the inputs, a pixel above each.
     auto* side = new QVBoxLayout;
     side->setSpacing(0);
     int n = 0;
-    for (QPushButton* b : {m_help, m_editCategories, m_calculator, m_add}) {
+    for (QPushButton* b : {m_ui.help, m_ui.editCategories, m_ui.calculator, m_ui.add}) {
         if (n > 0)
             side->addSpacing(n == 3 ? 8 : 7);
         side->addWidget(b);
@@ -214,39 +211,39 @@ void EntryPage::buildLayout()
                                         {QStringLiteral("金额"), 80, Qt::AlignRight},
                                         {QStringLiteral("备注"), 220}},
                                        pendingCell, this);
-    m_list = new ReportView(name("lvw", "Recs"), m_pending, this);
-    m_list->growColumns(672, {5});
+    m_ui.list = new ReportView(QStringLiteral("pendingList"), m_pending, this);
+    m_ui.list->growColumns(672, {5});
 
     // Under the list: the total and the note about restored drafts at the left, the buttons at
     // the right; the texts sit a little lower than the buttons.
-    m_total = new QLabel(this);
-    m_total->setObjectName(name("lbl", "Total"));
-    makeTotalLabel(m_total);
+    m_ui.total = new QLabel(this);
+    m_ui.total->setObjectName(QStringLiteral("totalLabel"));
+    makeTotalLabel(m_ui.total);
     // Said once when the drafts of the last session come back; gone with the next change.
-    m_draftsNote = new QLabel(this);
-    m_draftsNote->setObjectName(name("lbl", "Drafts"));
-    m_draftsNote->setTextFormat(Qt::PlainText);
-    for (QLabel* text : {m_total, m_draftsNote}) {
+    m_ui.draftsNote = new QLabel(this);
+    m_ui.draftsNote->setObjectName(QStringLiteral("draftsNote"));
+    m_ui.draftsNote->setTextFormat(Qt::PlainText);
+    for (QLabel* text : {m_ui.total, m_ui.draftsNote}) {
         text->setContentsMargins(0, 5, 0, 2);
         text->setFixedHeight(23);
     }
-    m_total->setFixedWidth(150);
-    m_draftsNote->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    m_draftsNote->setMinimumWidth(280);
-    m_delete = button("Delete", QStringLiteral("删除(&D)"));
-    m_edit = button("Edit", QStringLiteral("编辑(&E)"));
-    m_save = button("Save", QStringLiteral("保存(&S)"));
+    m_ui.total->setFixedWidth(150);
+    m_ui.draftsNote->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    m_ui.draftsNote->setMinimumWidth(280);
+    m_ui.deleteButton = button("deleteButton", QStringLiteral("删除(&D)"));
+    m_ui.edit = button("editButton", QStringLiteral("编辑(&E)"));
+    m_ui.save = button("saveButton", QStringLiteral("保存(&S)"));
     auto* bottom = new QHBoxLayout;
     bottom->setSpacing(0);
-    bottom->addWidget(m_total);
+    bottom->addWidget(m_ui.total);
     bottom->addSpacing(3);
-    bottom->addWidget(m_draftsNote, 1);
+    bottom->addWidget(m_ui.draftsNote, 1);
     bottom->addSpacing(5);
-    bottom->addWidget(m_delete);
+    bottom->addWidget(m_ui.deleteButton);
     bottom->addSpacing(6);
-    bottom->addWidget(m_edit);
+    bottom->addWidget(m_ui.edit);
     bottom->addSpacing(6);
-    bottom->addWidget(m_save);
+    bottom->addWidget(m_ui.save);
 
     // Designed for 696 x 445, its smallest size: the inputs and the list take the room the window
     // gives.
@@ -254,23 +251,23 @@ void EntryPage::buildLayout()
     page->setContentsMargins(12, 9, 12, 12);
     page->setSpacing(0);
     page->addLayout(top);
-    page->addWidget(m_list, 1);
+    page->addWidget(m_ui.list, 1);
     page->addSpacing(8);
     page->addLayout(bottom);
 
     // Typing order first, then the buttons beside the inputs, the list and the buttons under it.
-    setTabOrder(m_date, m_category);
-    setTabOrder(m_category, m_amount);
-    setTabOrder(m_amount, m_note);
-    setTabOrder(m_note, m_add);
+    setTabOrder(m_ui.date, m_ui.category);
+    setTabOrder(m_ui.category, m_ui.amount);
+    setTabOrder(m_ui.amount, m_ui.note);
+    setTabOrder(m_ui.note, m_ui.add);
     // After Add, so Tab from the note still reaches Add at once.
-    setTabOrder(m_add, m_outsideBudget);
-    setTabOrder(m_outsideBudget, m_help);
-    setTabOrder(m_help, m_editCategories);
-    setTabOrder(m_editCategories, m_calculator);
-    setTabOrder(m_calculator, m_delete);
-    setTabOrder(m_delete, m_edit);
-    setTabOrder(m_edit, m_save);
+    setTabOrder(m_ui.add, m_ui.outsideBudget);
+    setTabOrder(m_ui.outsideBudget, m_ui.help);
+    setTabOrder(m_ui.help, m_ui.editCategories);
+    setTabOrder(m_ui.editCategories, m_ui.calculator);
+    setTabOrder(m_ui.calculator, m_ui.deleteButton);
+    setTabOrder(m_ui.deleteButton, m_ui.edit);
+    setTabOrder(m_ui.edit, m_ui.save);
 
     updateTotal();
     applyAddRule();
@@ -280,35 +277,35 @@ void EntryPage::buildLayout()
 void EntryPage::connectCommands()
 {
     // The Add rule follows every change of the category or amount text, whoever makes it.
-    connect(m_category, &QComboBox::editTextChanged, this, [this] { applyAddRule(); });
-    connect(m_amount, &QLineEdit::textChanged, this, [this] { applyAddRule(); });
+    connect(m_ui.category, &QComboBox::editTextChanged, this, [this] { applyAddRule(); });
+    connect(m_ui.amount, &QLineEdit::textChanged, this, [this] { applyAddRule(); });
 
     auto onClick = [this](QPushButton* button, void (EntryPage::*command)()) {
         connect(button, &QPushButton::clicked, this, guardedSlot([this, command] { (this->*command)(); }));
     };
-    onClick(m_add, &EntryPage::addRecord);
-    onClick(m_delete, &EntryPage::deletePending);
-    onClick(m_edit, &EntryPage::editPending);
-    onClick(m_save, &EntryPage::saveRecords);
-    onClick(m_help, &EntryPage::showHelp);
-    onClick(m_calculator, &EntryPage::startCalculator);
-    onClick(m_editCategories, &EntryPage::editCategories);
-    connect(m_list, &ReportView::rowSelectionChanged, this, [this] { Q_EMIT commandStatesChanged(); });
-    connect(m_list, &ReportView::keyReleased, this, [this](int key) {
-        if (key == Qt::Key_Delete && m_list->hasSelection())
+    onClick(m_ui.add, &EntryPage::addRecord);
+    onClick(m_ui.deleteButton, &EntryPage::deletePending);
+    onClick(m_ui.edit, &EntryPage::editPending);
+    onClick(m_ui.save, &EntryPage::saveRecords);
+    onClick(m_ui.help, &EntryPage::showHelp);
+    onClick(m_ui.calculator, &EntryPage::startCalculator);
+    onClick(m_ui.editCategories, &EntryPage::editCategories);
+    connect(m_ui.list, &ReportView::rowSelectionChanged, this, [this] { Q_EMIT commandStatesChanged(); });
+    connect(m_ui.list, &ReportView::keyReleased, this, [this](int key) {
+        if (key == Qt::Key_Delete && m_ui.list->hasSelection())
             guarded([this] { deletePending(); });
     });
 
     // The Enter chain: the key may arrive at an input or at the line edit inside it.
-    m_date->installEventFilter(this);
-    if (auto* dateLine = m_date->findChild<QLineEdit*>())
+    m_ui.date->installEventFilter(this);
+    if (auto* dateLine = m_ui.date->findChild<QLineEdit*>())
         dateLine->installEventFilter(this);
-    m_category->installEventFilter(this);
-    if (m_category->lineEdit())
-        m_category->lineEdit()->installEventFilter(this);
-    m_amount->installEventFilter(this);
-    m_note->installEventFilter(this);
-    m_add->installEventFilter(this);
+    m_ui.category->installEventFilter(this);
+    if (m_ui.category->lineEdit())
+        m_ui.category->lineEdit()->installEventFilter(this);
+    m_ui.amount->installEventFilter(this);
+    m_ui.note->installEventFilter(this);
+    m_ui.add->installEventFilter(this);
 }
 
 bool EntryPage::eventFilter(QObject* watched, QEvent* event)
@@ -316,21 +313,21 @@ bool EntryPage::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            if (watched == m_date || watched->parent() == m_date) {
-                m_date->interpretText();
-                m_category->setFocus(Qt::TabFocusReason);
+            if (watched == m_ui.date || watched->parent() == m_ui.date) {
+                m_ui.date->interpretText();
+                m_ui.category->setFocus(Qt::TabFocusReason);
                 return true;
             }
-            if (watched == m_category || watched == m_category->lineEdit()) {
-                m_amount->setFocus(Qt::TabFocusReason);
+            if (watched == m_ui.category || watched == m_ui.category->lineEdit()) {
+                m_ui.amount->setFocus(Qt::TabFocusReason);
                 return true;
             }
-            if (watched == m_amount) {
-                m_note->setFocus(Qt::TabFocusReason);
+            if (watched == m_ui.amount) {
+                m_ui.note->setFocus(Qt::TabFocusReason);
                 return true;
             }
             // Enter in the note, or on the Add button reached with Tab, adds the record.
-            if (watched == m_note || watched == m_add) {
+            if (watched == m_ui.note || watched == m_ui.add) {
                 guarded([this] { addRecord(); });
                 return true;
             }
@@ -341,19 +338,19 @@ bool EntryPage::eventFilter(QObject* watched, QEvent* event)
 
 void EntryPage::setDate(const QDate& date)
 {
-    m_date->setDate(date);
+    m_ui.date->setDate(date);
 }
 
 void EntryPage::focusFirstInput()
 {
-    m_date->setFocus();
+    m_ui.date->setFocus();
 }
 
 void EntryPage::updateCommandStates()
 {
-    m_save->setEnabled(m_pending->rowCount() > 0);
-    m_edit->setEnabled(m_list->hasSelection());
-    m_delete->setEnabled(m_list->hasSelection());
+    m_ui.save->setEnabled(m_pending->rowCount() > 0);
+    m_ui.edit->setEnabled(m_ui.list->hasSelection());
+    m_ui.deleteButton->setEnabled(m_ui.list->hasSelection());
 }
 
 void EntryPage::updateTotal()
@@ -361,7 +358,7 @@ void EntryPage::updateTotal()
     Money sum;
     for (const Record& r : m_pending->rows())
         sum += r.amount;
-    m_total->setText(QStringLiteral("合计：") + sum.toString());
+    m_ui.total->setText(QStringLiteral("合计：") + sum.toString());
 }
 
 int EntryPage::pendingCount() const
@@ -384,11 +381,11 @@ void EntryPage::showPending()
         // Rows added: appended, the choice stays, the last one scrolled to.
         for (qsizetype i = shown.size(); i < rows.size(); ++i)
             m_pending->append(rows.at(i));
-        m_list->scrollTo(m_pending->index(m_pending->rowCount() - 1, 1));
+        m_ui.list->scrollTo(m_pending->index(m_pending->rowCount() - 1, 1));
     } else {
         // No row is selected afterwards: the view would otherwise select a neighbour, and a Delete
         // would ask about a row the user never picked.
-        m_list->selectionModel()->clear();
+        m_ui.list->selectionModel()->clear();
         m_pending->setRows(std::move(rows));
     }
     updateTotal();
@@ -398,7 +395,7 @@ void EntryPage::showPending()
 void EntryPage::showRestored(int count)
 {
     // Said once when the drafts of the last session come back; gone with the next change.
-    m_draftsNote->setText(
+    m_ui.draftsNote->setText(
         count == 0 ? QString()
                    : QStringLiteral("上次没有保存的 %1 条记录已经恢复，请检查后保存。").arg(count));
 }
@@ -415,10 +412,10 @@ void EntryPage::loadCategories()
 
 void EntryPage::showCategories(const QString& text)
 {
-    const QString typed = m_category->currentText();
-    m_category->clear();
-    m_category->addItems(splitCategoryText(text));
-    m_category->setEditText(typed);
+    const QString typed = m_ui.category->currentText();
+    m_ui.category->clear();
+    m_ui.category->addItems(splitCategoryText(text));
+    m_ui.category->setEditText(typed);
     m_listedCategories = text;
 }
 
@@ -430,42 +427,42 @@ void EntryPage::storeCategories(const QString& text, const QString& loaded)
 
 void EntryPage::applyAddRule()
 {
-    m_add->setEnabled(addRuleHolds(m_category->currentText(), m_amount->text()));
-    m_hint->setText(typedInputHint());
+    m_ui.add->setEnabled(addRuleHolds(m_ui.category->currentText(), m_ui.amount->text()));
+    m_ui.addHint->setText(typedInputHint());
 }
 
 bool EntryPage::hasTypedInput() const
 {
-    return !trimBlanks(m_category->currentText()).isEmpty() || !trimBlanks(m_amount->text()).isEmpty() ||
-           !trimBlanks(m_note->text()).isEmpty();
+    return !trimBlanks(m_ui.category->currentText()).isEmpty() ||
+           !trimBlanks(m_ui.amount->text()).isEmpty() || !trimBlanks(m_ui.note->text()).isEmpty();
 }
 
 bool EntryPage::typedInputAddable() const
 {
-    return addRuleHolds(m_category->currentText(), m_amount->text());
+    return addRuleHolds(m_ui.category->currentText(), m_ui.amount->text());
 }
 
 QString EntryPage::typedInputHint() const
 {
     // Nothing is said before anything is typed.
-    if (trimBlanks(m_category->currentText()).isEmpty() && trimBlanks(m_amount->text()).isEmpty())
+    if (trimBlanks(m_ui.category->currentText()).isEmpty() && trimBlanks(m_ui.amount->text()).isEmpty())
         return QString();
-    return addRuleHint(m_category->currentText(), m_amount->text());
+    return addRuleHint(m_ui.category->currentText(), m_ui.amount->text());
 }
 
 void EntryPage::clearTypedInput()
 {
-    m_category->setEditText(QString());
-    m_amount->clear();
-    m_note->clear();
-    m_outsideBudget->setChecked(false);
+    m_ui.category->setEditText(QString());
+    m_ui.amount->clear();
+    m_ui.note->clear();
+    m_ui.outsideBudget->setChecked(false);
 }
 
 void EntryPage::addCategoryIfNew(const QString& category)
 {
     QStringList entries;
-    for (int i = 0; i < m_category->count(); ++i)
-        entries << m_category->itemText(i);
+    for (int i = 0; i < m_ui.category->count(); ++i)
+        entries << m_ui.category->itemText(i);
     if (findCategory(entries, category) >= 0)
         return;
     entries.prepend(category);
@@ -475,31 +472,31 @@ void EntryPage::addCategoryIfNew(const QString& category)
 
 void EntryPage::addRecord()
 {
-    if (!m_add->isEnabled()) {
-        m_category->setFocus();
+    if (!m_ui.add->isEnabled()) {
+        m_ui.category->setFocus();
         return;
     }
-    const auto amount = Money::parse(m_amount->text());
+    const auto amount = Money::parse(m_ui.amount->text());
     if (!amount)
         return;
     {
-        BusyGuard busy(m_add);
+        BusyGuard busy(m_ui.add);
         Record record;
-        record.date = m_date->date();
+        record.date = m_ui.date->date();
         record.type = m_type;
-        record.category = trimBlanks(m_category->currentText());
+        record.category = trimBlanks(m_ui.category->currentText());
         record.amount = *amount;
-        record.note = trimBlanks(m_note->text());
-        record.outsideBudget = m_outsideBudget->isChecked();
+        record.note = trimBlanks(m_ui.note->text());
+        record.outsideBudget = m_ui.outsideBudget->isChecked();
         // The category goes first: if storing the list fails, nothing is listed and the inputs stay,
         // so adding again lists the record exactly once.
         addCategoryIfNew(record.category);
         m_session.pending().add(record);
-        m_draftsNote->clear();
+        m_ui.draftsNote->clear();
     }
     // The date stays, for the next record of the same day.
     clearTypedInput();
-    m_category->setFocus();
+    m_ui.category->setFocus();
     Q_EMIT commandStatesChanged();
 }
 
@@ -515,7 +512,7 @@ void EntryPage::addPending(const QVector<Record>& records)
 
 void EntryPage::deletePending()
 {
-    const int row = m_list->selectedRow();
+    const int row = m_ui.list->selectedRow();
     if (row < 0 || !ask(QStringLiteral("您真的想要删除它吗？")))
         return;
     removePending(row);
@@ -523,15 +520,15 @@ void EntryPage::deletePending()
 
 void EntryPage::editPending()
 {
-    const int row = m_list->selectedRow();
+    const int row = m_ui.list->selectedRow();
     if (row < 0 || !ask(QStringLiteral("您真的想要编辑它吗？")))
         return;
     const Record record = m_pending->row(row);
-    m_date->setDate(record.date);
-    m_category->setEditText(record.category);
-    m_amount->setText(record.amount.toString());
-    m_note->setText(record.note);
-    m_outsideBudget->setChecked(record.outsideBudget);
+    m_ui.date->setDate(record.date);
+    m_ui.category->setEditText(record.category);
+    m_ui.amount->setText(record.amount.toString());
+    m_ui.note->setText(record.note);
+    m_ui.outsideBudget->setChecked(record.outsideBudget);
     removePending(row);
 }
 
@@ -541,15 +538,16 @@ void EntryPage::saveRecords()
         return;
     const QVector<Record> saved = m_pending->rows();
     {
-        BusyGuard busy(m_save);
+        BusyGuard busy(m_ui.save);
         // Through the session, which announces the new records to every page that shows them.
         m_session.pending().save(m_type);
-        m_draftsNote->clear();
+        m_ui.draftsNote->clear();
     }
     // The busy button is given back as it was: its state follows the emptied list only now.
     Q_EMIT commandStatesChanged();
     // A line the saved records took to near or over says so under the list.
-    m_draftsNote->setText(budgets::noteAfterSave(m_session.ledger(), m_session.user(), saved, QDate::currentDate()));
+    m_ui.draftsNote->setText(
+        budgets::noteAfterSave(m_session.ledger(), m_session.user(), saved, QDate::currentDate()));
     m_session.prompts().message(window(), Prompts::Icon::Information, QStringLiteral("Zendrel"),
                                 QStringLiteral("成功！\r\n\r\n想查看收支记录明细，请点击“收支目录”。"));
 }
@@ -572,7 +570,7 @@ void EntryPage::editCategories()
 {
     bool saved = false;
     {
-        BusyGuard busy(m_editCategories);
+        BusyGuard busy(m_ui.editCategories);
         CategoryEditor dialog(m_session.prompts(), window());
         // The editor starts from the stored list, not from the drop-down, with how many records
         // carry each category (for the question before a rename).
@@ -589,7 +587,7 @@ void EntryPage::editCategories()
             m_session.prompts().message(window(), Prompts::Icon::Information, QStringLiteral("Zendrel"),
                                         QStringLiteral("成功！"));
     }
-    m_editCategories->setFocus();
+    m_ui.editCategories->setFocus();
 }
 
 void EntryPage::removePending(int row)

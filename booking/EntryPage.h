@@ -1,7 +1,6 @@
 #pragma once
-// An entry page: the expense page and the income page are this one class, each with its own
-// control names (btnOutAdd / btnInAdd, ...). Records are collected in the session's pending list,
-// each page showing the rows of its type, and saved in one go.
+// An entry page: the expense page and the income page are this one class. Records are collected in the
+// session's pending list, each page showing the rows of its type, and saved in one go.
 #include "core/Records.h"
 #include "ui/ReportModel.h"
 
@@ -16,6 +15,29 @@ class QPushButton;
 class ReportView;
 class Session;
 
+// An entry page's inputs, buttons and lists, as the window's keyboard paths and the tests reach them.
+struct EntryPageWidgets {
+    QDateEdit* date = nullptr;
+    QComboBox* category = nullptr;
+    QLineEdit* amount = nullptr;
+    QLineEdit* note = nullptr;
+    QCheckBox* outsideBudget = nullptr;
+    QPushButton* add = nullptr;
+    QPushButton* editCategories = nullptr;
+    QPushButton* deleteButton = nullptr;
+    QPushButton* edit = nullptr;
+    QPushButton* save = nullptr;
+    QPushButton* help = nullptr;
+    QPushButton* calculator = nullptr;
+    ReportView* list = nullptr;
+    QLabel* total = nullptr;
+    QLabel* draftsNote = nullptr;
+    // Why 添加 is off, under the inputs, once something is typed.
+    QLabel* addHint = nullptr;
+    // The six step hints at the left, top to bottom.
+    QVector<QLabel*> steps;
+};
+
 class EntryPage : public QWidget {
     Q_OBJECT
 public:
@@ -23,6 +45,7 @@ public:
     ~EntryPage() override;
 
     RecordType type() const { return m_type; }
+    const EntryPageWidgets& widgets() const { return m_ui; }
     // This page's rows of the session's pending list, in list order.
     int pendingCount() const;
     QVector<Record> pendingRecords() const;
@@ -86,23 +109,7 @@ private:
     Session& m_session;
     RecordType m_type;
     TableModel<Record>* m_pending = nullptr;
-    QDateEdit* m_date = nullptr;
-    QComboBox* m_category = nullptr;
-    QLineEdit* m_amount = nullptr;
-    QLineEdit* m_note = nullptr;
-    QCheckBox* m_outsideBudget = nullptr;
-    QPushButton* m_add = nullptr;
-    QPushButton* m_editCategories = nullptr;
-    QPushButton* m_delete = nullptr;
-    QPushButton* m_edit = nullptr;
-    QPushButton* m_save = nullptr;
-    QPushButton* m_help = nullptr;
-    QPushButton* m_calculator = nullptr;
-    ReportView* m_list = nullptr;
-    QLabel* m_total = nullptr;
-    QLabel* m_draftsNote = nullptr;
-    // Why 添加 is off, under the inputs, once something is typed.
-    QLabel* m_hint = nullptr;
+    EntryPageWidgets m_ui;
     // The stored list the category box was filled from.
     QString m_listedCategories;
 };

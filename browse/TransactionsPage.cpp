@@ -121,7 +121,7 @@ QString recordCell(const RecordTable& records, int row, int column)
 
 TransactionsPage::TransactionsPage(Session& session, QWidget* parent) : QWidget(parent), m_session(session)
 {
-    setObjectName(QStringLiteral("pnlTransactions"));
+    setObjectName(QStringLiteral("transactionsPage"));
     buildLayout();
     connectCommands();
     addChartsAndSearch();
@@ -169,14 +169,14 @@ void TransactionsPage::buildLayout()
         return a;
     };
 
-    m_from = picker(QStringLiteral("dtpTransDate1"));
+    m_ui.from = picker(QStringLiteral("fromDate"));
     auto* dash = new QLabel(QStringLiteral("-"), this);
-    dash->setObjectName(QStringLiteral("lblTransTo"));
+    dash->setObjectName(QStringLiteral("periodDash"));
     dash->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     dash->setContentsMargins(0, 5, 0, 0);
     dash->setFixedSize(12, 23);
-    m_to = picker(QStringLiteral("dtpTransDate2"));
-    m_search = button(this, QStringLiteral("btnTransSearch"), QStringLiteral("查看(&S)"));
+    m_ui.to = picker(QStringLiteral("toDate"));
+    m_ui.search = button(this, QStringLiteral("searchButton"), QStringLiteral("查看(&S)"));
 
     auto radio = [&](const QString& name, const QString& text) {
         auto* r = new QRadioButton(text, this);
@@ -186,16 +186,17 @@ void TransactionsPage::buildLayout()
         r->setFixedSize(104, 17);
         return r;
     };
-    m_showRecords = radio(QStringLiteral("rdoTransTransactions"), QStringLiteral("收支记录明细"));
-    m_showRankings = radio(QStringLiteral("rdoTransCategories"), QStringLiteral("收支项目排行"));
+    m_ui.showRecords = radio(QStringLiteral("showRecordsChoice"), QStringLiteral("收支记录明细"));
+    m_ui.showRankings = radio(QStringLiteral("showRankingsChoice"), QStringLiteral("收支项目排行"));
 
     // Along the top, at the left whatever the width: the period, its search and the choice of
     // sub-page.
     auto* periodLine = new QHBoxLayout;
     periodLine->setContentsMargins(12, 9, 0, 8);
     periodLine->setSpacing(0);
-    const std::pair<QWidget*, int> row[] = {{m_from, 8},  {dash, 0},           {m_to, 6},
-                                            {m_search, 50}, {m_showRecords, 12}, {m_showRankings, 0}};
+    const std::pair<QWidget*, int> row[] = {{m_ui.from, 8},         {dash, 0},
+                                            {m_ui.to, 6},           {m_ui.search, 50},
+                                            {m_ui.showRecords, 12}, {m_ui.showRankings, 0}};
     for (const auto& [widget, gap] : row) {
         periodLine->addWidget(widget, 0, Qt::AlignVCenter);
         periodLine->addSpacing(gap);
@@ -203,11 +204,11 @@ void TransactionsPage::buildLayout()
     periodLine->addStretch(1);
 
     // Record details: totals area with its tab strip above the record list, a splitter between.
-    m_recordsPage = new QFrame(this);
-    m_recordsPage->setObjectName(QStringLiteral("pnlTransTransactions"));
-    auto* split = new QSplitter(Qt::Vertical, m_recordsPage);
-    m_recordsSplit = split;
-    split->setObjectName(QStringLiteral("splTrans"));
+    m_ui.recordsPage = new QFrame(this);
+    m_ui.recordsPage->setObjectName(QStringLiteral("recordsPage"));
+    auto* split = new QSplitter(Qt::Vertical, m_ui.recordsPage);
+    m_ui.recordsSplit = split;
+    split->setObjectName(QStringLiteral("recordsSplitter"));
     split->setHandleWidth(2);
     split->setChildrenCollapsible(false);
     auto* top = new QWidget(split);
@@ -215,104 +216,114 @@ void TransactionsPage::buildLayout()
     topLayout->setContentsMargins(0, 0, 0, 0);
     topLayout->setSpacing(0);
     auto* totals = new QWidget(top);
-    totals->setObjectName(QStringLiteral("pnlTotals"));
+    totals->setObjectName(QStringLiteral("totalsPanel"));
     auto* totalsLayout = new QVBoxLayout(totals);
     totalsLayout->setContentsMargins(0, 0, 0, 0);
     m_dayModel = totalsModel(QStringLiteral("日期"), false, this);
     m_monthModel = totalsModel(QStringLiteral("年-月"), true, this);
-    m_days = new ReportView(QStringLiteral("lvwDayTotal"), m_dayModel, totals);
-    m_months = new ReportView(QStringLiteral("lvwMonthTotal"), m_monthModel, totals);
-    totalsLayout->addWidget(m_days);
-    totalsLayout->addWidget(m_months);
-    m_totalsTabs = new QTabBar(top);
-    m_totalsTabs->setObjectName(QStringLiteral("TabSet1"));
-    m_totalsTabs->setShape(QTabBar::RoundedSouth);
-    m_totalsTabs->setFixedHeight(19);
-    m_totalsTabs->setDrawBase(false);
-    m_totalsTabs->setFocusPolicy(Qt::NoFocus);
-    m_totalsTabs->addTab(QStringLiteral("按天统计"));
-    m_totalsTabs->addTab(QStringLiteral("按月统计"));
-    m_totalsTabs->setCurrentIndex(0);
+    m_ui.days = new ReportView(QStringLiteral("dayTotals"), m_dayModel, totals);
+    m_ui.months = new ReportView(QStringLiteral("monthTotals"), m_monthModel, totals);
+    totalsLayout->addWidget(m_ui.days);
+    totalsLayout->addWidget(m_ui.months);
+    m_ui.totalsTabs = new QTabBar(top);
+    m_ui.totalsTabs->setObjectName(QStringLiteral("totalsTabs"));
+    m_ui.totalsTabs->setShape(QTabBar::RoundedSouth);
+    m_ui.totalsTabs->setFixedHeight(19);
+    m_ui.totalsTabs->setDrawBase(false);
+    m_ui.totalsTabs->setFocusPolicy(Qt::NoFocus);
+    m_ui.totalsTabs->addTab(QStringLiteral("按天统计"));
+    m_ui.totalsTabs->addTab(QStringLiteral("按月统计"));
+    m_ui.totalsTabs->setCurrentIndex(0);
     topLayout->addWidget(totals, 1);
-    topLayout->addWidget(m_totalsTabs);
+    topLayout->addWidget(m_ui.totalsTabs);
     m_recordModel = new RecordTableModel(recordListColumns(), recordCell, this);
-    m_records = new ReportView(QStringLiteral("lvwTrans"), m_recordModel, split);
+    m_ui.records = new ReportView(QStringLiteral("recordList"), m_recordModel, split);
     split->addWidget(top);
-    split->addWidget(m_records);
+    split->addWidget(m_ui.records);
     split->setSizes({160, 200});
     split->setStretchFactor(0, 1);
     split->setStretchFactor(1, 0);
-    m_recordsTotal = totalLabel(m_recordsPage, QStringLiteral("lblTransTotal"), 430);
-    m_delete = button(m_recordsPage, QStringLiteral("btnTransDelete"), QStringLiteral("删除(&D)"));
-    m_edit = button(m_recordsPage, QStringLiteral("btnTransEdit"), QStringLiteral("编辑(&E)"));
-    m_more = button(m_recordsPage, QStringLiteral("btnTransMore"), QStringLiteral("更多(&M)..."));
-    layOutSubPage(m_recordsPage, split, m_recordsTotal, {m_delete, m_edit, m_more}, 6);
-    m_moreMenu = new QMenu(this);
-    m_moreMenu->setObjectName(QStringLiteral("mnuTransMenu"));
-    action(m_moreMenu, QStringLiteral("btnTransMore_ToXls"), QStringLiteral("导出为Excel文件(*.xlsx)(&X)"));
-    action(m_moreMenu, QStringLiteral("btnTransMore_ToHtml"), QStringLiteral("导出为网页文件(*.html)(&H)"));
-    action(m_moreMenu, QStringLiteral("btnTransMore_ToCsv"), QStringLiteral("导出为CSV文件(*.csv)(&C)"));
-    m_moreMenu->addSeparator();
-    action(m_moreMenu, QStringLiteral("btnTransMore_Print"), QStringLiteral("打印(&P)"));
-    m_moreMenu->addSeparator();
-    action(m_moreMenu, QStringLiteral("btnTransMore_Bin"), QStringLiteral("回收站(&B)…"));
+    m_ui.recordsTotal = totalLabel(m_ui.recordsPage, QStringLiteral("recordsTotal"), 430);
+    m_ui.deleteButton = button(m_ui.recordsPage, QStringLiteral("deleteButton"), QStringLiteral("删除(&D)"));
+    m_ui.edit = button(m_ui.recordsPage, QStringLiteral("editButton"), QStringLiteral("编辑(&E)"));
+    m_ui.more = button(m_ui.recordsPage, QStringLiteral("moreButton"), QStringLiteral("更多(&M)..."));
+    layOutSubPage(m_ui.recordsPage, split, m_ui.recordsTotal, {m_ui.deleteButton, m_ui.edit, m_ui.more}, 6);
+    m_ui.moreMenu = new QMenu(this);
+    m_ui.moreMenu->setObjectName(QStringLiteral("moreMenu"));
+    TransactionsMoreActions& more = m_ui.moreActions;
+    more.exportXlsx = action(m_ui.moreMenu, QStringLiteral("exportXlsxAction"),
+                             QStringLiteral("导出为Excel文件(*.xlsx)(&X)"));
+    more.exportHtml = action(m_ui.moreMenu, QStringLiteral("exportHtmlAction"),
+                             QStringLiteral("导出为网页文件(*.html)(&H)"));
+    more.exportCsv =
+        action(m_ui.moreMenu, QStringLiteral("exportCsvAction"), QStringLiteral("导出为CSV文件(*.csv)(&C)"));
+    m_ui.moreMenu->addSeparator();
+    more.print = action(m_ui.moreMenu, QStringLiteral("printAction"), QStringLiteral("打印(&P)"));
+    m_ui.moreMenu->addSeparator();
+    more.recycleBin =
+        action(m_ui.moreMenu, QStringLiteral("recycleBinAction"), QStringLiteral("回收站(&B)…"));
 
     // Category ranking: income above, expense below, an 8-pixel splitter between.
-    m_rankingsPage = new QFrame(this);
-    m_rankingsPage->setObjectName(QStringLiteral("pnlTransCategories"));
-    auto* rankSplit = new QSplitter(Qt::Vertical, m_rankingsPage);
-    m_rankingsSplit = rankSplit;
-    rankSplit->setObjectName(QStringLiteral("splCates"));
+    m_ui.rankingsPage = new QFrame(this);
+    m_ui.rankingsPage->setObjectName(QStringLiteral("rankingsPage"));
+    auto* rankSplit = new QSplitter(Qt::Vertical, m_ui.rankingsPage);
+    m_ui.rankingsSplit = rankSplit;
+    rankSplit->setObjectName(QStringLiteral("rankingsSplitter"));
     rankSplit->setHandleWidth(8);
     rankSplit->setChildrenCollapsible(false);
     m_incomeModel = rankingModel(RecordType::Income, this);
     m_expenseModel = rankingModel(RecordType::Expense, this);
-    m_incomeRanking = new ReportView(QStringLiteral("lvwInCates"), m_incomeModel, rankSplit);
-    m_expenseRanking = new ReportView(QStringLiteral("lvwOutCates"), m_expenseModel, rankSplit);
-    rankSplit->addWidget(m_incomeRanking);
-    rankSplit->addWidget(m_expenseRanking);
+    m_ui.incomeRanking = new ReportView(QStringLiteral("incomeRanking"), m_incomeModel, rankSplit);
+    m_ui.expenseRanking = new ReportView(QStringLiteral("expenseRanking"), m_expenseModel, rankSplit);
+    rankSplit->addWidget(m_ui.incomeRanking);
+    rankSplit->addWidget(m_ui.expenseRanking);
     rankSplit->setSizes({154, 200});
     rankSplit->setStretchFactor(0, 1);
     rankSplit->setStretchFactor(1, 0);
-    m_rankingsTotal = totalLabel(m_rankingsPage, QStringLiteral("lblCatesTotal"), 400);
+    m_ui.rankingsTotal = totalLabel(m_ui.rankingsPage, QStringLiteral("rankingsTotal"), 400);
     // Four narrower buttons (the fourth, 图表, beside 打印) leave the totals their room.
     const QSize narrow(64, 23);
-    m_details = addFixedButton(m_rankingsPage, QStringLiteral("btnMoreInfo"), QStringLiteral("详情(&M)"), narrow);
-    m_rankingsExport =
-        addFixedButton(m_rankingsPage, QStringLiteral("btnCatesExport"), QStringLiteral("导出(&E)..."), narrow);
-    m_rankingsCharts =
-        addFixedButton(m_rankingsPage, QStringLiteral("btnCatesCharts"), QStringLiteral("图表(&C)..."), narrow);
-    m_rankingsPrint =
-        addFixedButton(m_rankingsPage, QStringLiteral("btnCatesPrint"), QStringLiteral("打印(&P)"), narrow);
-    layOutSubPage(m_rankingsPage, rankSplit, m_rankingsTotal,
-                  {m_details, m_rankingsExport, m_rankingsCharts, m_rankingsPrint}, 4);
+    m_ui.details = addFixedButton(m_ui.rankingsPage, QStringLiteral("detailsButton"),
+                                  QStringLiteral("详情(&M)"), narrow);
+    m_ui.rankingsExport = addFixedButton(m_ui.rankingsPage, QStringLiteral("rankingsExportButton"),
+                                         QStringLiteral("导出(&E)..."), narrow);
+    m_ui.rankingsCharts = addFixedButton(m_ui.rankingsPage, QStringLiteral("rankingsChartsButton"),
+                                         QStringLiteral("图表(&C)..."), narrow);
+    m_ui.rankingsPrint = addFixedButton(m_ui.rankingsPage, QStringLiteral("rankingsPrintButton"),
+                                        QStringLiteral("打印(&P)"), narrow);
+    layOutSubPage(m_ui.rankingsPage, rankSplit, m_ui.rankingsTotal,
+                  {m_ui.details, m_ui.rankingsExport, m_ui.rankingsCharts, m_ui.rankingsPrint}, 4);
 
     // The period's line above; below it the bar about other computers' changes when it shows, then
     // one sub-page or the other in the same place.
     auto* subPages = new QStackedLayout;
     subPages->setStackingMode(QStackedLayout::StackAll);
-    subPages->addWidget(m_recordsPage);
-    subPages->addWidget(m_rankingsPage);
+    subPages->addWidget(m_ui.recordsPage);
+    subPages->addWidget(m_ui.rankingsPage);
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
     page->addLayout(periodLine);
     page->addLayout(subPages, 1);
-    m_exportMenu = new QMenu(this);
-    m_exportMenu->setObjectName(QStringLiteral("mnuCatesExport"));
-    action(m_exportMenu, QStringLiteral("mnuCatesExport_ToXls"), QStringLiteral("导出为Excel文件(*.xlsx)(&X)"));
-    action(m_exportMenu, QStringLiteral("mnuCatesExport_ToHtml"), QStringLiteral("导出为网页文件(*.html)(&H)"));
-    action(m_exportMenu, QStringLiteral("mnuCatesExport_ToCsv"), QStringLiteral("导出为CSV文件(*.csv)(&C)"));
+    m_ui.exportMenu = new QMenu(this);
+    m_ui.exportMenu->setObjectName(QStringLiteral("rankingsExportMenu"));
+    RankingsExportActions& exports = m_ui.exportActions;
+    exports.xlsx = action(m_ui.exportMenu, QStringLiteral("rankingsXlsxAction"),
+                          QStringLiteral("导出为Excel文件(*.xlsx)(&X)"));
+    exports.html = action(m_ui.exportMenu, QStringLiteral("rankingsHtmlAction"),
+                          QStringLiteral("导出为网页文件(*.html)(&H)"));
+    exports.csv = action(m_ui.exportMenu, QStringLiteral("rankingsCsvAction"),
+                         QStringLiteral("导出为CSV文件(*.csv)(&C)"));
 
-    for (ReportView* v : {m_days, m_months, m_records, m_incomeRanking, m_expenseRanking})
+    for (ReportView* v : {m_ui.days, m_ui.months, m_ui.records, m_ui.incomeRanking, m_ui.expenseRanking})
         v->setSelectionShownWithoutFocus(false);
     // In a wider window the notes and the category names get the room; the totals spread out.
-    m_records->growColumns(kListsWidth, {6});
-    for (ReportView* v : {m_days, m_months})
+    m_ui.records->growColumns(kListsWidth, {6});
+    for (ReportView* v : {m_ui.days, m_ui.months})
         v->growColumns(kListsWidth, {1, 2, 3});
-    for (ReportView* v : {m_incomeRanking, m_expenseRanking})
+    for (ReportView* v : {m_ui.incomeRanking, m_ui.expenseRanking})
         v->growColumns(kListsWidth, {2});
-    m_rankingPalette = m_incomeRanking->palette();
+    m_rankingPalette = m_ui.incomeRanking->palette();
 }
 
 void TransactionsPage::layOutSubPage(QWidget* subPage, QWidget* lists, QWidget* total,
@@ -341,29 +352,30 @@ void TransactionsPage::connectCommands()
         return m_highlight.covers(m_recordModel->table().date(row)) ? kDayTint : QColor();
     });
 
-    connect(m_from, &QDateEdit::dateChanged, this, [this] { checkDates(); });
-    connect(m_to, &QDateEdit::dateChanged, this, [this] { checkDates(); });
-    connect(m_showRecords, &QRadioButton::clicked, this, [this] { showSubPage(); });
-    connect(m_showRankings, &QRadioButton::clicked, this, [this] { showSubPage(); });
-    connect(m_totalsTabs, &QTabBar::tabBarClicked, this, [this](int index) {
-        m_totalsTabs->setCurrentIndex(index);
+    connect(m_ui.from, &QDateEdit::dateChanged, this, [this] { checkDates(); });
+    connect(m_ui.to, &QDateEdit::dateChanged, this, [this] { checkDates(); });
+    connect(m_ui.showRecords, &QRadioButton::clicked, this, [this] { showSubPage(); });
+    connect(m_ui.showRankings, &QRadioButton::clicked, this, [this] { showSubPage(); });
+    connect(m_ui.totalsTabs, &QTabBar::tabBarClicked, this, [this](int index) {
+        m_ui.totalsTabs->setCurrentIndex(index);
         showTotalsTab();
     });
 
-    connect(m_search, &QPushButton::clicked, this, guardedSlot([this] { search(); }));
-    connect(m_days, &ReportView::rowSelectionChanged, this, guardedSlot([this] { highlightFrom(m_days); }));
-    connect(m_months, &ReportView::rowSelectionChanged, this,
-            guardedSlot([this] { highlightFrom(m_months); }));
-    connect(m_records, &ReportView::rowSelectionChanged, this, [this] { recordSelectionChanged(); });
-    connect(m_records, &ReportView::keyReleased, this, [this](int key) {
-        if (key == Qt::Key_Delete && m_records->hasSelection())
+    connect(m_ui.search, &QPushButton::clicked, this, guardedSlot([this] { search(); }));
+    connect(m_ui.days, &ReportView::rowSelectionChanged, this,
+            guardedSlot([this] { highlightFrom(m_ui.days); }));
+    connect(m_ui.months, &ReportView::rowSelectionChanged, this,
+            guardedSlot([this] { highlightFrom(m_ui.months); }));
+    connect(m_ui.records, &ReportView::rowSelectionChanged, this, [this] { recordSelectionChanged(); });
+    connect(m_ui.records, &ReportView::keyReleased, this, [this](int key) {
+        if (key == Qt::Key_Delete && m_ui.records->hasSelection())
             guarded([this] { deleteRecord(); });
     });
-    connect(m_edit, &QPushButton::clicked, this, guardedSlot([this] { editRecord(); }));
-    connect(m_delete, &QPushButton::clicked, this, guardedSlot([this] { deleteRecord(); }));
-    connect(m_more, &QPushButton::clicked, this, [this] { openMenu(m_moreMenu, m_more); });
+    connect(m_ui.edit, &QPushButton::clicked, this, guardedSlot([this] { editRecord(); }));
+    connect(m_ui.deleteButton, &QPushButton::clicked, this, guardedSlot([this] { deleteRecord(); }));
+    connect(m_ui.more, &QPushButton::clicked, this, [this] { openMenu(m_ui.moreMenu, m_ui.more); });
 
-    for (ReportView* list : {m_incomeRanking, m_expenseRanking}) {
+    for (ReportView* list : {m_ui.incomeRanking, m_ui.expenseRanking}) {
         connect(list, &ReportView::focusEntered, this, [this, list] { setActiveRanking(list); });
         connect(list, &ReportView::rowSelectionChanged, this, [this, list] { setActiveRanking(list); });
         connect(list, &QAbstractItemView::doubleClicked, this, guardedSlot([this, list] {
@@ -371,33 +383,33 @@ void TransactionsPage::connectCommands()
                         showCategoryDetails();
                 }));
     }
-    connect(m_details, &QPushButton::clicked, this, guardedSlot([this] { showCategoryDetails(); }));
-    connect(m_rankingsExport, &QPushButton::clicked, this, [this] { openMenu(m_exportMenu, m_rankingsExport); });
-    connect(m_rankingsPrint, &QPushButton::clicked, this, guardedSlot([this] {
+    connect(m_ui.details, &QPushButton::clicked, this, guardedSlot([this] { showCategoryDetails(); }));
+    connect(m_ui.rankingsExport, &QPushButton::clicked, this,
+            [this] { openMenu(m_ui.exportMenu, m_ui.rankingsExport); });
+    connect(m_ui.rankingsPrint, &QPushButton::clicked, this, guardedSlot([this] {
                 {
                     QScopedValueRollback<bool> open(m_commandOpen, true);
-                    BusyGuard busy(m_rankingsPrint);
+                    BusyGuard busy(m_ui.rankingsPrint);
                     printRankings(m_session, commandsParent());
                 }
-                m_rankingsPrint->setFocus();
+                m_ui.rankingsPrint->setFocus();
             }));
 
-    const auto onAction = [this](QMenu* menu, const char* name, auto command) {
-        QAction* a = menu->findChild<QAction*>(QLatin1String(name));
+    const auto onAction = [this](QAction* a, auto command) {
         connect(a, &QAction::triggered, this, guardedSlot([this, command] {
                     QScopedValueRollback<bool> open(m_commandOpen, true);
                     command();
                 }));
     };
-    onAction(m_moreMenu, "btnTransMore_ToXls",
+    onAction(m_ui.moreActions.exportXlsx,
              [this] { exportTransactions(m_session, commandsParent(), ExportFormat::Xlsx); });
-    onAction(m_moreMenu, "btnTransMore_ToHtml",
+    onAction(m_ui.moreActions.exportHtml,
              [this] { exportTransactions(m_session, commandsParent(), ExportFormat::Html); });
-    onAction(m_moreMenu, "btnTransMore_ToCsv",
+    onAction(m_ui.moreActions.exportCsv,
              [this] { exportTransactions(m_session, commandsParent(), ExportFormat::Csv); });
-    onAction(m_moreMenu, "btnTransMore_Bin", [this] { showRecycleBin(); });
+    onAction(m_ui.moreActions.recycleBin, [this] { showRecycleBin(); });
     auto* undo = new QShortcut(QKeySequence::Undo, this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
-    undo->setObjectName(QStringLiteral("scUndo"));
+    undo->setObjectName(QStringLiteral("undoShortcut"));
     connect(undo, &QShortcut::activated, this, guardedSlot([this] { undoLast(); }));
     // Records changed elsewhere in this session (the recycle bin, the search): the period shown is
     // read again.
@@ -405,15 +417,15 @@ void TransactionsPage::connectCommands()
         if (!m_changing)
             refreshSessionPeriod(m_session);
     }));
-    onAction(m_moreMenu, "btnTransMore_Print", [this] {
+    onAction(m_ui.moreActions.print, [this] {
         BusyGuard busy;
         printTransactions(m_session, commandsParent());
     });
-    onAction(m_exportMenu, "mnuCatesExport_ToXls",
+    onAction(m_ui.exportActions.xlsx,
              [this] { exportRankings(m_session, commandsParent(), ExportFormat::Xlsx); });
-    onAction(m_exportMenu, "mnuCatesExport_ToHtml",
+    onAction(m_ui.exportActions.html,
              [this] { exportRankings(m_session, commandsParent(), ExportFormat::Html); });
-    onAction(m_exportMenu, "mnuCatesExport_ToCsv",
+    onAction(m_ui.exportActions.csv,
              [this] { exportRankings(m_session, commandsParent(), ExportFormat::Csv); });
 }
 
@@ -424,30 +436,30 @@ QWidget* TransactionsPage::commandsParent()
 
 void TransactionsPage::setPeriod(const QDate& from, const QDate& to)
 {
-    m_from->setDate(from);
-    m_to->setDate(to);
+    m_ui.from->setDate(from);
+    m_ui.to->setDate(to);
 }
 
 void TransactionsPage::initDates(const QDate& today)
 {
-    m_from->setDate(today.addDays(1 - today.day()));
-    m_to->setDate(today);
+    m_ui.from->setDate(today.addDays(1 - today.day()));
+    m_ui.to->setDate(today);
     checkDates();
-    m_showRecords->setChecked(true);
+    m_ui.showRecords->setChecked(true);
     showSubPage();
     showTotalsTab();
 }
 
 void TransactionsPage::updateCommandStates()
 {
-    m_more->setEnabled(m_recordModel->rowCount() > 0);
-    m_edit->setEnabled(m_records->hasSelection());
-    m_delete->setEnabled(m_records->hasSelection());
-    m_details->setEnabled(m_activeRanking != nullptr);
+    m_ui.more->setEnabled(m_recordModel->rowCount() > 0);
+    m_ui.edit->setEnabled(m_ui.records->hasSelection());
+    m_ui.deleteButton->setEnabled(m_ui.records->hasSelection());
+    m_ui.details->setEnabled(m_activeRanking != nullptr);
     const bool ranked = m_incomeModel->rowCount() > 0 || m_expenseModel->rowCount() > 0;
-    m_rankingsExport->setEnabled(ranked);
-    m_rankingsPrint->setEnabled(ranked);
-    m_rankingsCharts->setEnabled(ranked);
+    m_ui.rankingsExport->setEnabled(ranked);
+    m_ui.rankingsPrint->setEnabled(ranked);
+    m_ui.rankingsCharts->setEnabled(ranked);
 }
 
 void TransactionsPage::showTotals(Money income, Money expense)
@@ -457,8 +469,9 @@ void TransactionsPage::showTotals(Money income, Money expense)
     // The budget's share where it fits (both labels are placed alike; the hidden one may not be
     // laid out yet); its tip says it in full either way.
     const QString withBudget = text + m_budgetUsed;
-    const bool fits = m_recordsTotal->fontMetrics().horizontalAdvance(withBudget) <= m_recordsTotal->width();
-    for (QLabel* total : {m_recordsTotal, m_rankingsTotal}) {
+    const bool fits =
+        m_ui.recordsTotal->fontMetrics().horizontalAdvance(withBudget) <= m_ui.recordsTotal->width();
+    for (QLabel* total : {m_ui.recordsTotal, m_ui.rankingsTotal}) {
         showWhole(total, fits ? withBudget : text);
         total->setToolTip(m_budgetDetail);
     }
@@ -492,19 +505,19 @@ void TransactionsPage::findBudgetUsed(const PeriodSummary& period)
 void TransactionsPage::checkDates()
 {
     // Dates carry no time of day here; only their order decides whether a search can run.
-    m_search->setEnabled(m_from->date() <= m_to->date());
+    m_ui.search->setEnabled(m_ui.from->date() <= m_ui.to->date());
 }
 
 void TransactionsPage::showTotalsTab()
 {
-    m_days->setVisible(m_totalsTabs->currentIndex() == 0);
-    m_months->setVisible(m_totalsTabs->currentIndex() == 1);
+    m_ui.days->setVisible(m_ui.totalsTabs->currentIndex() == 0);
+    m_ui.months->setVisible(m_ui.totalsTabs->currentIndex() == 1);
 }
 
 void TransactionsPage::showSubPage()
 {
-    m_recordsPage->setVisible(m_showRecords->isChecked());
-    m_rankingsPage->setVisible(m_showRankings->isChecked());
+    m_ui.recordsPage->setVisible(m_ui.showRecords->isChecked());
+    m_ui.rankingsPage->setVisible(m_ui.showRankings->isChecked());
 }
 
 void TransactionsPage::showPeriod(const PeriodSummary& period)
@@ -520,15 +533,15 @@ void TransactionsPage::showPeriod(const PeriodSummary& period)
 
 void TransactionsPage::search()
 {
-    if (!m_search->isEnabled())
+    if (!m_ui.search->isEnabled())
         return;
-    BusyGuard busy(m_search);
+    BusyGuard busy(m_ui.search);
     m_highlight = PeriodKey();
     // Asked first, shown after: when the query fails, what was shown stays as it was (the message says
     // why) instead of totals of 0.00 that would look like a period without records.
-    m_session.setPeriod(m_session.ledger().queryPeriod(m_session.user(), m_from->date(), m_to->date()));
+    m_session.setPeriod(m_session.ledger().queryPeriod(m_session.user(), m_ui.from->date(), m_ui.to->date()));
     busy.release();
-    m_search->setFocus();
+    m_ui.search->setFocus();
     Q_EMIT commandStatesChanged();
 }
 
@@ -537,20 +550,20 @@ void TransactionsPage::highlightFrom(ReportView* totals)
     const int selected = totals->selectedRow();
     if (selected < 0)
         m_highlight = PeriodKey();
-    else if (totals == m_days)
+    else if (totals == m_ui.days)
         m_highlight = PeriodKey::day(m_dayModel->row(selected).date);
     else
         m_highlight = PeriodKey::month(m_monthModel->row(selected).date);
     m_recordModel->refreshBackgrounds();
-    m_records->viewport()->update();
+    m_ui.records->viewport()->update();
     if (m_highlight.isEmpty())
         return;
     const RecordTable& records = m_recordModel->table();
     for (int i = 0; i < records.size(); ++i) {
         if (m_highlight.covers(records.date(i))) {
             m_selecting = true;
-            m_records->clearSelectedRow();
-            m_records->scrollTo(m_recordModel->index(i, 2), QAbstractItemView::PositionAtTop);
+            m_ui.records->clearSelectedRow();
+            m_ui.records->scrollTo(m_recordModel->index(i, 2), QAbstractItemView::PositionAtTop);
             m_selecting = false;
             return;
         }
@@ -575,7 +588,7 @@ void TransactionsPage::openMenu(QMenu* menu, QWidget* button)
 void TransactionsPage::editRecord()
 {
     QScopedValueRollback<bool> open(m_commandOpen, true);
-    const int selected = m_records->selectedRow();
+    const int selected = m_ui.records->selectedRow();
     if (selected < 0)
         return;
     if (!m_session.prompts().question(window(), QStringLiteral("确认"),
@@ -589,7 +602,7 @@ void TransactionsPage::editRecord()
     if (m_session.prompts().exec(&dialog) != QDialog::Accepted)
         return;
     {
-        BusyGuard busy(m_edit);
+        BusyGuard busy(m_ui.edit);
         QScopedValueRollback<bool> changing(m_changing, true);
         try {
             m_session.replaceRecord(old, dialog.record());
@@ -597,7 +610,7 @@ void TransactionsPage::editRecord()
             throw AppError(QStringLiteral("记录未能修改。\n%1").arg(e.message()));
         }
     }
-    m_edit->setFocus();
+    m_ui.edit->setFocus();
     Q_EMIT commandStatesChanged();
     search();
 }
@@ -605,14 +618,14 @@ void TransactionsPage::editRecord()
 void TransactionsPage::deleteRecord()
 {
     QScopedValueRollback<bool> open(m_commandOpen, true);
-    const int selected = m_records->selectedRow();
+    const int selected = m_ui.records->selectedRow();
     if (selected < 0)
         return;
     if (!m_session.prompts().question(window(), QStringLiteral("确认"),
                                       QStringLiteral("您真的想要删除它吗？")))
         return;
     {
-        BusyGuard busy(m_delete);
+        BusyGuard busy(m_ui.deleteButton);
         QScopedValueRollback<bool> changing(m_changing, true);
         try {
             m_session.deleteRecord(m_recordModel->table().record(selected));
@@ -620,7 +633,7 @@ void TransactionsPage::deleteRecord()
             throw AppError(QStringLiteral("记录未能删除。\n%1").arg(e.message()));
         }
     }
-    m_delete->setFocus();
+    m_ui.deleteButton->setFocus();
     Q_EMIT commandStatesChanged();
     search();
 }
@@ -636,7 +649,7 @@ void TransactionsPage::markActiveRanking()
 {
     // The active list keeps its selected row navy with white text, also without the focus; the
     // other list shows its selection only while it has the focus.
-    for (ReportView* list : {m_incomeRanking, m_expenseRanking}) {
+    for (ReportView* list : {m_ui.incomeRanking, m_ui.expenseRanking}) {
         QPalette p = m_rankingPalette;
         if (list == m_activeRanking) {
             for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {
@@ -657,18 +670,18 @@ void TransactionsPage::showCategoryDetails()
     QScopedValueRollback<bool> open(m_commandOpen, true);
     {
         // Whatever happens below, the button and the pointer come back.
-        BusyGuard busy(m_details);
-        const auto* model = list == m_incomeRanking ? m_incomeModel : m_expenseModel;
+        BusyGuard busy(m_ui.details);
+        const auto* model = list == m_ui.incomeRanking ? m_incomeModel : m_expenseModel;
         const CategoryTotal line = model->row(list->selectedRow());
         // The range the pickers show now, which may differ from the one the ranking was searched with.
         // A level-1 line holds its level-2 categories; the line of its own records does not.
         const QVector<Record> records =
-            m_session.ledger().categoryRecords(m_session.user(), m_from->date(), m_to->date(), line.type,
-                                               line.category, line.parent.isEmpty());
+            m_session.ledger().categoryRecords(m_session.user(), m_ui.from->date(), m_ui.to->date(),
+                                               line.type, line.category, line.parent.isEmpty());
         CategoryDetailDialog dialog(line, records, window());
         m_session.prompts().exec(&dialog);
     }
-    m_details->setFocus();
+    m_ui.details->setFocus();
     Q_EMIT commandStatesChanged();
 }
 
@@ -699,23 +712,25 @@ void TransactionsPage::showRecycleBin()
 
 void TransactionsPage::addChartsAndSearch()
 {
-    connect(m_rankingsCharts, &QPushButton::clicked, this, guardedSlot([this] {
+    connect(m_ui.rankingsCharts, &QPushButton::clicked, this, guardedSlot([this] {
                 showCharts();
-                m_rankingsCharts->setFocus();
+                m_ui.rankingsCharts->setFocus();
             }));
 
-    m_moreMenu->addSeparator();
-    QAction* charts = m_moreMenu->addAction(QStringLiteral("图表(&G)…"));
-    charts->setObjectName(QStringLiteral("btnTransMore_Charts"));
+    m_ui.moreMenu->addSeparator();
+    QAction* charts = m_ui.moreMenu->addAction(QStringLiteral("图表(&G)…"));
+    charts->setObjectName(QStringLiteral("chartsAction"));
+    m_ui.moreActions.charts = charts;
     connect(charts, &QAction::triggered, this, guardedSlot([this] { showCharts(); }));
-    QAction* find = m_moreMenu->addAction(QStringLiteral("查找(&F)…"));
-    find->setObjectName(QStringLiteral("btnTransMore_Find"));
+    QAction* find = m_ui.moreMenu->addAction(QStringLiteral("查找(&F)…"));
+    find->setObjectName(QStringLiteral("findAction"));
+    m_ui.moreActions.find = find;
     find->setShortcut(QKeySequence::Find);
     // The menu only shows the key; the page's own shortcut runs it whenever the page is shown.
     find->setShortcutContext(Qt::WidgetShortcut);
     connect(find, &QAction::triggered, this, guardedSlot([this] { findRecords(); }));
     auto* findKey = new QShortcut(QKeySequence::Find, this);
-    findKey->setObjectName(QStringLiteral("keyTransFind"));
+    findKey->setObjectName(QStringLiteral("findShortcut"));
     findKey->setContext(Qt::WindowShortcut);
     connect(findKey, &QShortcut::activated, this, guardedSlot([this] { findRecords(); }));
 }
@@ -735,32 +750,33 @@ void TransactionsPage::findRecords()
 
 void TransactionsPage::addOthersBar()
 {
-    m_othersBar = new QFrame(this);
-    m_othersBar->setObjectName(QStringLiteral("pnlOthersChanged"));
-    m_othersBar->setFrameShape(QFrame::StyledPanel);
-    m_othersBar->setAutoFillBackground(true);
-    QPalette tint = m_othersBar->palette();
+    m_ui.othersBar = new QFrame(this);
+    m_ui.othersBar->setObjectName(QStringLiteral("othersChangedBar"));
+    m_ui.othersBar->setFrameShape(QFrame::StyledPanel);
+    m_ui.othersBar->setAutoFillBackground(true);
+    QPalette tint = m_ui.othersBar->palette();
     tint.setColor(QPalette::Window, QColor(255, 248, 200));
     tint.setColor(QPalette::WindowText, Qt::black);
-    m_othersBar->setPalette(tint);
-    m_othersBar->setFixedHeight(26);
-    auto* text = new QLabel(QStringLiteral("其他电脑修改了记录。"), m_othersBar);
-    text->setObjectName(QStringLiteral("lblOthersChanged"));
+    m_ui.othersBar->setPalette(tint);
+    m_ui.othersBar->setFixedHeight(26);
+    auto* text = new QLabel(QStringLiteral("其他电脑修改了记录。"), m_ui.othersBar);
+    text->setObjectName(QStringLiteral("othersChangedText"));
+    m_ui.othersText = text;
     text->setFixedSize(400, 16);
-    m_othersRefresh =
-        addFixedButton(m_othersBar, QStringLiteral("btnOthersRefresh"), QStringLiteral("刷新"), QSize(74, 22));
-    connect(m_othersRefresh, &QPushButton::clicked, this, guardedSlot([this] { refreshForOthers(); }));
+    m_ui.othersRefresh = addFixedButton(m_ui.othersBar, QStringLiteral("othersRefreshButton"),
+                                        QStringLiteral("刷新"), QSize(74, 22));
+    connect(m_ui.othersRefresh, &QPushButton::clicked, this, guardedSlot([this] { refreshForOthers(); }));
     // The text at the left, the button at the right end; a layout measures inside the frame's lines.
-    auto* inside = new QHBoxLayout(m_othersBar);
-    const int line = m_othersBar->frameWidth();
+    auto* inside = new QHBoxLayout(m_ui.othersBar);
+    const int line = m_ui.othersBar->frameWidth();
     inside->setContentsMargins(8 - line, 2 - line, 4 - line, 2 - line);
     inside->setSpacing(0);
     inside->addWidget(text, 0, Qt::AlignVCenter);
     inside->addStretch(1);
-    inside->addWidget(m_othersRefresh);
+    inside->addWidget(m_ui.othersRefresh);
     // Above the lists, which make room for it rather than hide under it.
     m_othersLine = new QVBoxLayout;
-    m_othersLine->addWidget(m_othersBar);
+    m_othersLine->addWidget(m_ui.othersBar);
     static_cast<QVBoxLayout*>(layout())->insertLayout(1, m_othersLine);
     showOthersBar(false);
     connect(&m_session, &Session::recordsChangedByOthers, this,
@@ -771,12 +787,13 @@ void TransactionsPage::showOthersBar(bool shown)
 {
     // Its margins count even while it is hidden.
     m_othersLine->setContentsMargins(shown ? QMargins(12, 0, 12, 4) : QMargins());
-    m_othersBar->setVisible(shown);
+    m_ui.othersBar->setVisible(shown);
 }
 
 bool TransactionsPage::isOnlyLooking() const
 {
-    for (const ReportView* list : {m_days, m_months, m_records, m_incomeRanking, m_expenseRanking}) {
+    for (const ReportView* list :
+         {m_ui.days, m_ui.months, m_ui.records, m_ui.incomeRanking, m_ui.expenseRanking}) {
         if (list->hasSelection())
             return false;
     }
@@ -797,14 +814,14 @@ void TransactionsPage::recordsChangedByOthers()
 
 void TransactionsPage::refreshForOthers()
 {
-    const bool hadFocus = m_othersRefresh->hasFocus();
+    const bool hadFocus = m_ui.othersRefresh->hasFocus();
     {
-        BusyGuard busy(m_othersRefresh);
+        BusyGuard busy(m_ui.othersRefresh);
         refreshSessionPeriod(m_session);
     }
     showOthersBar(false);
     // The key that pressed the button goes on in the list it refreshed.
     if (hadFocus)
-        (m_showRecords->isChecked() ? m_records : m_incomeRanking)->setFocus();
+        (m_ui.showRecords->isChecked() ? m_ui.records : m_ui.incomeRanking)->setFocus();
     Q_EMIT commandStatesChanged();
 }

@@ -24,6 +24,60 @@ class QTabBar;
 class ReportView;
 class Session;
 
+// The commands of the 更多 menu under the record list.
+struct TransactionsMoreActions {
+    QAction* exportXlsx = nullptr;
+    QAction* exportHtml = nullptr;
+    QAction* exportCsv = nullptr;
+    QAction* print = nullptr;
+    QAction* recycleBin = nullptr;
+    QAction* charts = nullptr;
+    QAction* find = nullptr;
+};
+
+// The commands of the 导出 menu under the rankings.
+struct RankingsExportActions {
+    QAction* xlsx = nullptr;
+    QAction* html = nullptr;
+    QAction* csv = nullptr;
+};
+
+// The transactions page's widgets and menus, as the window's keyboard paths and the tests reach them.
+struct TransactionsPageWidgets {
+    QDateEdit* from = nullptr;
+    QDateEdit* to = nullptr;
+    QPushButton* search = nullptr;
+    QRadioButton* showRecords = nullptr;
+    QRadioButton* showRankings = nullptr;
+    QFrame* recordsPage = nullptr;
+    QFrame* rankingsPage = nullptr;
+    QTabBar* totalsTabs = nullptr;
+    ReportView* days = nullptr;
+    ReportView* months = nullptr;
+    ReportView* records = nullptr;
+    ReportView* incomeRanking = nullptr;
+    ReportView* expenseRanking = nullptr;
+    QLabel* recordsTotal = nullptr;
+    QLabel* rankingsTotal = nullptr;
+    QPushButton* deleteButton = nullptr;
+    QPushButton* edit = nullptr;
+    QPushButton* more = nullptr;
+    QPushButton* details = nullptr;
+    QPushButton* rankingsExport = nullptr;
+    QPushButton* rankingsPrint = nullptr;
+    QPushButton* rankingsCharts = nullptr;
+    QMenu* moreMenu = nullptr;
+    QMenu* exportMenu = nullptr;
+    TransactionsMoreActions moreActions;
+    RankingsExportActions exportActions;
+    QSplitter* recordsSplit = nullptr;
+    QSplitter* rankingsSplit = nullptr;
+    // The bar that says another computer changed records, its text and its 刷新.
+    QFrame* othersBar = nullptr;
+    QLabel* othersText = nullptr;
+    QPushButton* othersRefresh = nullptr;
+};
+
 class TransactionsPage : public QWidget {
     Q_OBJECT
 public:
@@ -33,7 +87,8 @@ public:
     void initDates(const QDate& today);
     // The period's two dates, as typed into them.
     void setPeriod(const QDate& from, const QDate& to);
-    ReportView* recordList() const { return m_records; }
+    ReportView* recordList() const { return m_ui.records; }
+    const TransactionsPageWidgets& widgets() const { return m_ui; }
     // More enabled while the record list has rows; Edit and Delete while a record is selected;
     // Details while a ranking list is active; Export and Print of the rankings while either has rows.
     void updateCommandStates();
@@ -106,36 +161,9 @@ private:
     TableModel<CategoryTotal>* m_incomeModel = nullptr;
     TableModel<CategoryTotal>* m_expenseModel = nullptr;
 
-    QDateEdit* m_from = nullptr;
-    QDateEdit* m_to = nullptr;
-    QPushButton* m_search = nullptr;
-    QRadioButton* m_showRecords = nullptr;
-    QRadioButton* m_showRankings = nullptr;
-    QFrame* m_recordsPage = nullptr;
-    QFrame* m_rankingsPage = nullptr;
-    QTabBar* m_totalsTabs = nullptr;
-    ReportView* m_days = nullptr;
-    ReportView* m_months = nullptr;
-    ReportView* m_records = nullptr;
-    ReportView* m_incomeRanking = nullptr;
-    ReportView* m_expenseRanking = nullptr;
-    QLabel* m_recordsTotal = nullptr;
-    QLabel* m_rankingsTotal = nullptr;
+    TransactionsPageWidgets m_ui;
     // Behind the totals when the period is one budget month with a total budget (see budgetUsed).
     QString m_budgetUsed;
     QString m_budgetDetail;
-    QPushButton* m_delete = nullptr;
-    QPushButton* m_edit = nullptr;
-    QPushButton* m_more = nullptr;
-    QPushButton* m_details = nullptr;
-    QPushButton* m_rankingsExport = nullptr;
-    QPushButton* m_rankingsPrint = nullptr;
-    QPushButton* m_rankingsCharts = nullptr;
-    QMenu* m_moreMenu = nullptr;
-    QMenu* m_exportMenu = nullptr;
-    QSplitter* m_recordsSplit = nullptr;
-    QSplitter* m_rankingsSplit = nullptr;
-    QFrame* m_othersBar = nullptr;
     QBoxLayout* m_othersLine = nullptr;
-    QPushButton* m_othersRefresh = nullptr;
 };

@@ -1,11 +1,13 @@
 // Every character a user can store has a glyph in the fonts the windows, the lists, the title bar,
 // the preview and the printed pages use: rare name characters (CJK Extension B) and emoji included.
 #include "app/MainWindow.h"
+#include "booking/EntryPage.h"
 #include "frame/WindowFrame.h"
 #include "output/ReportPages.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/TestEnv.h"
 #include "ui/FormKit.h"
+#include "ui/ReportView.h"
 
 #include <QGlyphRun>
 #include <QTemporaryDir>
@@ -84,7 +86,7 @@ private Q_SLOTS:
         const QLabel* title = m->window->frame()->title();
         QCOMPARE(title->text(), QStringLiteral("Zendrel - 用户名称：𠮷田"));
         QVERIFY(missingGlyphs(title->text(), title->font()).isEmpty());
-        const auto* list = child<QTreeView>(m->window.get(), QStringLiteral("lvwOutRecs"));
+        const auto* list = m->window->expensePage()->widgets().list;
         QVERIFY(missingGlyphs(QStringLiteral("𠀀 𠮷 😀"), list->font()).isEmpty());
     }
 };

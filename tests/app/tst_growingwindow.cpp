@@ -3,6 +3,7 @@
 // CMakeLists.txt); the lists take the room; size and place come back in the next session.
 #include "app/MainWindow.h"
 #include "booking/EntryPage.h"
+#include "browse/TransactionsPage.h"
 #include "frame/WindowFrame.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/TestEnv.h"
@@ -205,34 +206,34 @@ private Q_SLOTS:
         }
 
         // The lists take the room, with their frames whole.
-        auto* entryList = child<ReportView>(&w, QStringLiteral("lvwOutRecs"));
+        auto* entryList = w.expensePage()->widgets().list;
         QCOMPARE(entryList->size(), QSize(672 + width - 700, 267 + height - 525));
         const QString entryBorders = missingBorders(entryList);
         QVERIFY2(entryBorders.isEmpty(), qPrintable(entryBorders));
         // Its notes take the extra width; the other columns keep theirs.
         const int dx = width - kSmallest.width();
         QCOMPARE(columnWidths(entryList), (QList<int>{80, 80, 180, 80, 220 + dx}));
-        auto* amount = child<QLineEdit>(&w, QStringLiteral("edtOutAmount"));
+        auto* amount = w.expensePage()->widgets().amount;
         QCOMPARE(amount->width(), 311 + width - 700);
-        auto* save = child<QPushButton>(&w, QStringLiteral("btnOutSave"));
+        auto* save = w.expensePage()->widgets().save;
         QCOMPARE(save->mapTo(&w, QPoint(0, 0)), QPoint(2 + 610 + width - 700, 36 + 38 + 410 + height - 525));
         QTest::mouseClick(child<QRadioButton>(&w, QStringLiteral("rdoTransactions")), Qt::LeftButton);
-        auto* records = child<ReportView>(&w, QStringLiteral("lvwTrans"));
+        auto* records = w.transactionsPage()->recordList();
         QCOMPARE(records->mapTo(&w, QPoint(records->width(), 0)).x(), 2 + 12 + 672 + width - 700);
         const QString recordBorders = missingBorders(records);
         QVERIFY2(recordBorders.isEmpty(), qPrintable(recordBorders));
         QCOMPARE(columnWidths(records), (QList<int>{80, 180, 80, 80, 220 + dx}));
         // The totals spread out; of the rankings the category names grow.
-        const QList<int> totals = columnWidths(child<ReportView>(&w, QStringLiteral("lvwDayTotal")));
+        const QList<int> totals = columnWidths(w.transactionsPage()->widgets().days);
         QCOMPARE(totals.size(), 3);
         QCOMPARE(totals[0] + totals[1] + totals[2], 640 + dx);
         QVERIFY(totals[0] >= 220 + dx / 3 && totals[1] >= 210 + dx / 3 && totals[2] >= 210 + dx / 3);
-        auto* more = child<QPushButton>(&w, QStringLiteral("btnTransMore"));
+        auto* more = w.transactionsPage()->widgets().more;
         QCOMPARE(more->mapTo(&w, QPoint(0, 0)), QPoint(2 + 610 + width - 700, 36 + 38 + 40 + 370 + height - 525));
-        QTest::mouseClick(child<QRadioButton>(&w, QStringLiteral("rdoTransCategories")), Qt::LeftButton);
-        for (const char* ranking : {"lvwInCates", "lvwOutCates"})
-            QCOMPARE(columnWidths(child<ReportView>(&w, QLatin1String(ranking))),
-                     (QList<int>{80, 320 + dx, 80, 80, 80}));
+        QTest::mouseClick(w.transactionsPage()->widgets().showRankings, Qt::LeftButton);
+        for (ReportView* ranking :
+             {w.transactionsPage()->widgets().incomeRanking, w.transactionsPage()->widgets().expenseRanking})
+            QCOMPARE(columnWidths(ranking), (QList<int>{80, 320 + dx, 80, 80, 80}));
     }
 
     void sizeAndPlace_comeBack()

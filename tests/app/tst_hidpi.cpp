@@ -2,6 +2,7 @@
 // under QT_SCALE_FACTOR 2 and 1.5 (see CMakeLists.txt).
 #include "app/LoginDialog.h"
 #include "app/MainWindow.h"
+#include "browse/TransactionsPage.h"
 #include "frame/FrameLayout.h"
 #include "frame/WindowFrame.h"
 #include "tests/support/Fixtures.h"
@@ -190,7 +191,7 @@ private Q_SLOTS:
             const QStringList cut = cutTexts(&w);
             QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
         }
-        QTest::mouseClick(child<QRadioButton>(&w, QStringLiteral("rdoTransCategories")), Qt::LeftButton);
+        QTest::mouseClick(w.transactionsPage()->widgets().showRankings, Qt::LeftButton);
         const QStringList cut = cutTexts(&w);
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
     }

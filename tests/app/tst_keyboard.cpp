@@ -3,6 +3,7 @@
 // the pending list and Ctrl+Q leaves as 退出 does. The recycle bin and 关于 are always in the menu.
 #include "app/MainWindow.h"
 #include "booking/EntryPage.h"
+#include "browse/TransactionsPage.h"
 #include "store/Ledger.h"
 #include "store/Sqlite.h"
 #include "tests/support/Fixtures.h"
@@ -121,10 +122,10 @@ private Q_SLOTS:
         MainWindow& w = *m->window;
         fixtures::searchPeriod(w, QDate(2024, 1, 1), QDate(2024, 12, 31));
         QCursor::setPos(w.mapToGlobal(QPoint(20, 300)));
-        auto* more = child<QPushButton>(&w, QStringLiteral("btnTransMore"));
+        QPushButton* more = w.transactionsPage()->widgets().more;
         more->setFocus(Qt::TabFocusReason);
         QTest::keyClick(more, Qt::Key_Space);
-        auto* menu = child<QMenu>(&w, QStringLiteral("mnuTransMenu"));
+        QMenu* menu = w.transactionsPage()->widgets().moreMenu;
         QTRY_VERIFY(menu->isVisible());
         QVERIFY2(atButton(menu, more), "the menu is not at its button");
         menu->hide();
@@ -134,13 +135,15 @@ private Q_SLOTS:
     {
         auto m = openShown();
         static const QRegularExpression mark(QStringLiteral("&([^&])"));
-        for (const char* name : {"mainMenu", "mnuTransMenu", "mnuCatesExport"}) {
+        const TransactionsPageWidgets& page = m->window->transactionsPage()->widgets();
+        for (QMenu* menu : {m->window->mainMenu(), page.moreMenu, page.exportMenu}) {
+            const QString name = menu->objectName();
             QSet<QChar> keys;
-            for (QAction* a : child<QMenu>(m->window.get(), QLatin1String(name))->actions()) {
+            for (QAction* a : menu->actions()) {
                 if (a->isSeparator())
                     continue;
                 const auto found = mark.match(a->text());
-                QVERIFY2(found.hasMatch(), qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(name), a->text())));
+                QVERIFY2(found.hasMatch(), qPrintable(QStringLiteral("%1: %2").arg(name, a->text())));
                 const QChar key = found.captured(1).at(0).toUpper();
                 QVERIFY2(!keys.contains(key), qPrintable(a->text()));
                 keys << key;
@@ -153,8 +156,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("page");
         QTest::newRow("expense") << QStringLiteral("rdoExpense");
         QTest::newRow("income") << QStringLiteral("rdoIncome");
-        QTest::newRow("records") << QStringLiteral("rdoTransTransactions");
-        QTest::newRow("rankings") << QStringLiteral("rdoTransCategories");
+        QTest::newRow("records") << QStringLiteral("records");
+        QTest::newRow("rankings") << QStringLiteral("rankings");
     }
     void tabChain_reachesEveryButton()
     {
@@ -163,15 +166,16 @@ private Q_SLOTS:
         Ledger(m_ledger).insertRecords(QStringLiteral("anna"), {expense("3")});
         auto m = openShown();
         MainWindow& w = *m->window;
-        if (page.startsWith(QLatin1String("rdoTrans"))) {
+        const TransactionsPageWidgets& trans = w.transactionsPage()->widgets();
+        if (page == QLatin1String("records") || page == QLatin1String("rankings")) {
             fixtures::searchPeriod(w, QDate(2024, 1, 1), QDate(2024, 12, 31));
-            child<QRadioButton>(&w, page)->click();
+            (page == QLatin1String("records") ? trans.showRecords : trans.showRankings)->click();
         } else {
             child<QRadioButton>(&w, page)->click();
-            child<EntryPage>(&w, page == QLatin1String("rdoIncome") ? QStringLiteral("pnlIncome")
-                                                                    : QStringLiteral("pnlExpense"))
-                ->addPending({expense("1"), Record{0, QDate(2024, 3, 1), RecordType::Income,
-                                                   QStringLiteral("工资"), Money::fromCents(100), QString()}});
+            (page == QLatin1String("rdoIncome") ? w.incomePage() : w.expensePage())
+                ->addPending(
+                    {expense("1"), Record{0, QDate(2024, 3, 1), RecordType::Income, QStringLiteral("工资"),
+                                          Money::fromCents(100), QString()}});
         }
         child<QLabel>(&w, QStringLiteral("imgMenu"))->setFocus(Qt::TabFocusReason);
         const QList<QWidget*> chain = tabChain(&w);
@@ -196,7 +200,7 @@ private Q_SLOTS:
     {
         auto m = openShown();
         MainWindow& w = *m->window;
-        child<EntryPage>(&w, QStringLiteral("pnlExpense"))->addPending({expense("1"), expense("2")});
+        w.expensePage()->addPending({expense("1"), expense("2")});
         m->prompts.questionAnswers << true;
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
         QCOMPARE(m->prompts.callsOf(Kind::Question).value(0).text, QStringLiteral("您真的想要保存吗？"));
@@ -215,7 +219,7 @@ private Q_SLOTS:
         QFETCH(int, answer);
         auto m = openShown();
         MainWindow& w = *m->window;
-        child<EntryPage>(&w, QStringLiteral("pnlExpense"))->addPending({expense("1")});
+        w.expensePage()->addPending({expense("1")});
         m->prompts.choiceAnswers << answer;
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Q, Qt::ControlModifier);
         QCOMPARE(m->prompts.callsOf(Kind::Choice).size(), 1);
@@ -234,7 +238,7 @@ private Q_SLOTS:
         };
         m->prompts.dialogHandlers << handler << handler;
         // No period searched: the transactions page's 更多 is off, the main menu's item is not.
-        QVERIFY(!child<QPushButton>(&w, QStringLiteral("btnTransMore"))->isEnabled());
+        QVERIFY(!w.transactionsPage()->widgets().more->isEnabled());
         w.menuActions().recycleBin->trigger();
         w.menuActions().about->trigger();
         QCOMPARE(shown, (QStringList{QStringLiteral("frmRecycleBin"), QStringLiteral("aboutDialog")}));

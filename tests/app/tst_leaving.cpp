@@ -33,7 +33,7 @@ using Kind = ScriptedPrompts::Kind;
 
 EntryPage* page(const MainWindow& w, bool income)
 {
-    return child<EntryPage>(&w, income ? QStringLiteral("pnlIncome") : QStringLiteral("pnlExpense"));
+    return income ? w.incomePage() : w.expensePage();
 }
 
 Record record(const char* date, RecordType type, const char* amount, const char* note)
@@ -51,12 +51,11 @@ void typeAndAdd(MainWindow& w, bool income, const QString& amount, const QString
 {
     if (income)
         child<QRadioButton>(&w, QStringLiteral("rdoIncome"))->click();
-    const QString in = income ? QStringLiteral("In") : QStringLiteral("Out");
-    EntryPage* p = page(w, income);
-    child<QComboBox>(p, QStringLiteral("cbo%1Cate").arg(in))->setEditText(QStringLiteral("饭"));
-    child<QLineEdit>(p, QStringLiteral("edt%1Amount").arg(in))->setText(amount);
-    child<QLineEdit>(p, QStringLiteral("edt%1Notes").arg(in))->setText(note);
-    QTest::mouseClick(child<QPushButton>(p, QStringLiteral("btn%1Add").arg(in)), Qt::LeftButton);
+    const EntryPageWidgets& p = page(w, income)->widgets();
+    p.category->setEditText(QStringLiteral("饭"));
+    p.amount->setText(amount);
+    p.note->setText(note);
+    QTest::mouseClick(p.add, Qt::LeftButton);
 }
 
 int storedCount(const QString& ledger)
@@ -204,8 +203,8 @@ private Q_SLOTS:
         MainWindow& w = *m->window;
         w.show();
         EntryPage* p = page(w, false);
-        child<QComboBox>(p, QStringLiteral("cboOutCate"))->setEditText(QStringLiteral("饭"));
-        child<QLineEdit>(p, QStringLiteral("edtOutAmount"))->setText(amount);
+        p->widgets().category->setEditText(QStringLiteral("饭"));
+        p->widgets().amount->setText(amount);
         m->prompts.choiceAnswers << answer;
         w.close();
         const auto asked = m->prompts.callsOf(Kind::Choice);
@@ -217,7 +216,7 @@ private Q_SLOTS:
             const auto said = m->prompts.callsOf(Kind::Message);
             QCOMPARE(said.size(), 1);
             QVERIFY2(said[0].text.contains(QStringLiteral("小数点")), qPrintable(said[0].text));
-            QCOMPARE(child<QLineEdit>(p, QStringLiteral("edtOutAmount"))->text(), amount);
+            QCOMPARE(p->widgets().amount->text(), amount);
         }
         QCOMPARE(draftCount(m_ledger), 0);
         // With pending rows as well, the question names both.
@@ -269,17 +268,15 @@ private Q_SLOTS:
             typeAndAdd(w, false, QStringLiteral("3"), QStringLiteral("three"));
             typeAndAdd(w, true, QStringLiteral("40"), QStringLiteral("pay"));
             // "two" edited back into the inputs, "three" deleted.
-            auto* list = child<ReportView>(page(w, false), QStringLiteral("lvwOutRecs"));
+            auto* list = page(w, false)->widgets().list;
             list->selectRow(1);
             m->prompts.questionAnswers << true;
-            QTest::mouseClick(child<QPushButton>(page(w, false), QStringLiteral("btnOutEdit")),
-                              Qt::LeftButton);
+            QTest::mouseClick(page(w, false)->widgets().edit, Qt::LeftButton);
             list->selectRow(1);
             m->prompts.questionAnswers << true;
-            QTest::mouseClick(child<QPushButton>(page(w, false), QStringLiteral("btnOutDelete")),
-                              Qt::LeftButton);
+            QTest::mouseClick(page(w, false)->widgets().deleteButton, Qt::LeftButton);
             QCOMPARE(page(w, false)->pendingCount(), 1);
-            QCOMPARE(child<QLabel>(page(w, false), QStringLiteral("lblOutDrafts"))->text(), QString());
+            QCOMPARE(page(w, false)->widgets().draftsNote->text(), QString());
             // The window goes without its close path, as in a crash.
             setErrorPrompts(nullptr);
             m->window.reset();
@@ -288,22 +285,19 @@ private Q_SLOTS:
 
         auto m = fixtures::openMain(m_ledger, kUser);
         MainWindow& w = *m->window;
-        QCOMPARE(fixtures::shownRows(child<ReportView>(page(w, false), QStringLiteral("lvwOutRecs"))->model())
-                     .size(),
-                 1);
+        QCOMPARE(fixtures::shownRows(page(w, false)->widgets().list->model()).size(), 1);
         QCOMPARE(page(w, false)->pendingRecords()[0].note, QStringLiteral("one"));
         QCOMPARE(page(w, true)->pendingRecords()[0].note, QStringLiteral("pay"));
-        QCOMPARE(child<QLabel>(page(w, false), QStringLiteral("lblOutDrafts"))->text(),
+        QCOMPARE(page(w, false)->widgets().draftsNote->text(),
                  QStringLiteral("上次没有保存的 1 条记录已经恢复，请检查后保存。"));
-        QCOMPARE(child<QLabel>(page(w, false), QStringLiteral("lblOutTotal"))->text(),
-                 QStringLiteral("合计：1.00"));
+        QCOMPARE(page(w, false)->widgets().total->text(), QStringLiteral("合计：1.00"));
 
         // Saved, they are records and no longer drafts.
         m->prompts.questionAnswers << true;
-        QTest::mouseClick(child<QPushButton>(page(w, false), QStringLiteral("btnOutSave")), Qt::LeftButton);
+        QTest::mouseClick(page(w, false)->widgets().save, Qt::LeftButton);
         QCOMPARE(storedCount(m_ledger), 1);
         QCOMPARE(draftCount(m_ledger), 1);
-        QCOMPARE(child<QLabel>(page(w, false), QStringLiteral("lblOutDrafts"))->text(), QString());
+        QCOMPARE(page(w, false)->widgets().draftsNote->text(), QString());
     }
 
     void restartFails_windowStaysAndTheRestoreWaits_data()
@@ -364,7 +358,7 @@ private Q_SLOTS:
         page(w, false)->addPending({record("2024-03-01", RecordType::Expense, "12.5", "a"),
                                     record("2024-03-02", RecordType::Expense, "3", "b")});
         m->prompts.questionAnswers << true;
-        QTest::mouseClick(child<QPushButton>(page(w, false), QStringLiteral("btnOutSave")), Qt::LeftButton);
+        QTest::mouseClick(page(w, false)->widgets().save, Qt::LeftButton);
         w.close();
         const QVector<AutoBackup> taken = autoBackups();
         QCOMPARE(taken.size(), 1);

@@ -48,32 +48,44 @@ private Q_SLOTS:
         QVERIFY(w.windowFlags() & Qt::FramelessWindowHint);
         QCOMPARE(w.menuActions().deleteUser->text(), QStringLiteral("删除 anna(&D)"));
         QVERIFY(child<QRadioButton>(&w, QStringLiteral("rdoExpense"))->isChecked());
-        QVERIFY(!child<EntryPage>(&w, QStringLiteral("pnlExpense"))->isHidden());
-        QVERIFY(child<EntryPage>(&w, QStringLiteral("pnlIncome"))->isHidden());
-        QVERIFY(child<TransactionsPage>(&w, QStringLiteral("pnlTransactions"))->isHidden());
-        for (const char* name : {"btnOutSave", "btnOutEdit", "btnOutDelete", "btnInSave", "btnInEdit",
-                                 "btnInDelete", "btnTransMore", "btnTransEdit", "btnTransDelete",
-                                 "btnMoreInfo", "btnCatesExport", "btnCatesPrint"})
-            QVERIFY2(!child<QPushButton>(&w, QLatin1String(name))->isEnabled(), name);
-        QVERIFY(child<QPushButton>(&w, QStringLiteral("btnTransSearch"))->isEnabled());
+        QVERIFY(!w.expensePage()->isHidden());
+        QVERIFY(w.incomePage()->isHidden());
+        QVERIFY(w.transactionsPage()->isHidden());
+        const EntryPageWidgets& out = w.expensePage()->widgets();
+        const EntryPageWidgets& in = w.incomePage()->widgets();
+        const TransactionsPageWidgets& trans = w.transactionsPage()->widgets();
+        const std::pair<const char*, QPushButton*> commands[] = {{"expense save", out.save},
+                                                                 {"expense edit", out.edit},
+                                                                 {"expense delete", out.deleteButton},
+                                                                 {"income save", in.save},
+                                                                 {"income edit", in.edit},
+                                                                 {"income delete", in.deleteButton},
+                                                                 {"more", trans.more},
+                                                                 {"record edit", trans.edit},
+                                                                 {"record delete", trans.deleteButton},
+                                                                 {"details", trans.details},
+                                                                 {"rankings export", trans.rankingsExport},
+                                                                 {"rankings print", trans.rankingsPrint}};
+        for (const auto& [name, button] : commands)
+            QVERIFY2(!button->isEnabled(), name);
+        QVERIFY(trans.search->isEnabled());
         const QDate today = QDate::currentDate();
-        QCOMPARE(child<QDateEdit>(&w, QStringLiteral("dtpOutDate"))->date(), today);
-        QCOMPARE(child<QDateEdit>(&w, QStringLiteral("dtpInDate"))->date(), today);
-        QCOMPARE(child<QDateEdit>(&w, QStringLiteral("dtpTransDate1"))->date(),
-                 QDate(today.year(), today.month(), 1));
-        QCOMPARE(child<QDateEdit>(&w, QStringLiteral("dtpTransDate2"))->date(), today);
-        QCOMPARE(child<QLabel>(&w, QStringLiteral("lblOutTotal"))->text(), QStringLiteral("合计：0.00"));
-        QCOMPARE(child<QLabel>(&w, QStringLiteral("lblInTotal"))->text(), QStringLiteral("合计：0.00"));
-        const QString totals = child<QLabel>(&w, QStringLiteral("lblTransTotal"))->text();
+        QCOMPARE(out.date->date(), today);
+        QCOMPARE(in.date->date(), today);
+        QCOMPARE(trans.from->date(), QDate(today.year(), today.month(), 1));
+        QCOMPARE(trans.to->date(), today);
+        QCOMPARE(out.total->text(), QStringLiteral("合计：0.00"));
+        QCOMPARE(in.total->text(), QStringLiteral("合计：0.00"));
+        const QString totals = trans.recordsTotal->text();
         QCOMPARE(totals, QStringLiteral("收入合计：0.00    支出合计：0.00    结余合计：0.00"));
-        QCOMPARE(child<QLabel>(&w, QStringLiteral("lblCatesTotal"))->text(), totals);
-        auto* outCategories = child<QComboBox>(&w, QStringLiteral("cboOutCate"));
+        QCOMPARE(trans.rankingsTotal->text(), totals);
+        QComboBox* outCategories = out.category;
         QCOMPARE(outCategories->count(), 2);
         QCOMPARE(outCategories->itemText(0), QStringLiteral("饭"));
-        QCOMPARE(child<QComboBox>(&w, QStringLiteral("cboInCate"))->count(), 0);
-        QVERIFY(child<QRadioButton>(&w, QStringLiteral("rdoTransTransactions"))->isChecked());
-        QVERIFY(!child<QFrame>(&w, QStringLiteral("pnlTransTransactions"))->isHidden());
-        QVERIFY(child<QFrame>(&w, QStringLiteral("pnlTransCategories"))->isHidden());
+        QCOMPARE(in.category->count(), 0);
+        QVERIFY(trans.showRecords->isChecked());
+        QVERIFY(!trans.recordsPage->isHidden());
+        QVERIFY(trans.rankingsPage->isHidden());
         QVERIFY(!child<QLabel>(&w, QStringLiteral("imgMenu"))->pixmap().isNull());
     }
 
@@ -83,11 +95,11 @@ private Q_SLOTS:
         MainWindow& w = *m->window;
         w.show();
         QTest::mouseClick(child<QRadioButton>(&w, QStringLiteral("rdoTransactions")), Qt::LeftButton);
-        QVERIFY(child<TransactionsPage>(&w, QStringLiteral("pnlTransactions"))->isVisible());
-        QVERIFY(!child<EntryPage>(&w, QStringLiteral("pnlExpense"))->isVisible());
+        QVERIFY(w.transactionsPage()->isVisible());
+        QVERIFY(!w.expensePage()->isVisible());
         QTest::mouseClick(child<QRadioButton>(&w, QStringLiteral("rdoIncome")), Qt::LeftButton);
-        QVERIFY(child<EntryPage>(&w, QStringLiteral("pnlIncome"))->isVisible());
-        QVERIFY(!child<TransactionsPage>(&w, QStringLiteral("pnlTransactions"))->isVisible());
+        QVERIFY(w.incomePage()->isVisible());
+        QVERIFY(!w.transactionsPage()->isVisible());
     }
 
     void menu_itemsInOrder()

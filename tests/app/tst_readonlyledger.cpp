@@ -69,10 +69,10 @@ private Q_SLOTS:
     {
         auto m = fixtures::openMain(m_ledger, QStringLiteral("bob"));
         QVERIFY(m->window->loggedIn());
-        auto* page = child<EntryPage>(m->window.get(), QStringLiteral("pnlExpense"));
-        child<QComboBox>(page, QStringLiteral("cboOutCate"))->setEditText(QStringLiteral("车"));
-        child<QLineEdit>(page, QStringLiteral("edtOutAmount"))->setText(QStringLiteral("3"));
-        QTest::mouseClick(child<QPushButton>(page, QStringLiteral("btnOutAdd")), Qt::LeftButton);
+        EntryPage* page = m->window->expensePage();
+        page->widgets().category->setEditText(QStringLiteral("车"));
+        page->widgets().amount->setText(QStringLiteral("3"));
+        QTest::mouseClick(page->widgets().add, Qt::LeftButton);
         const QStringList messages = m->prompts.messages();
         QCOMPARE(messages.size(), 1);
         QVERIFY2(messages[0].contains(QStringLiteral("只能读取")) && messages[0].contains(m_ledger),

@@ -35,9 +35,8 @@ struct PageUi {
 
 PageUi pageOf(MainWindow& w, bool income)
 {
-    const QString in = income ? QStringLiteral("In") : QStringLiteral("Out");
-    return {child<QComboBox>(&w, QStringLiteral("cbo") + in + QStringLiteral("Cate")),
-            child<QPushButton>(&w, QStringLiteral("btn") + in + QStringLiteral("EditCates"))};
+    const EntryPageWidgets& page = (income ? w.incomePage() : w.expensePage())->widgets();
+    return {page.category, page.editCategories};
 }
 
 // The item showing `path` ("父 › 子" for level 2).

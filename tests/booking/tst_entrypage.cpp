@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -38,7 +39,7 @@ QVector<QStringList> storedRecords(const QString& ledger)
     return rows;
 }
 
-// The controls of one entry page, found by their names.
+// The controls of one entry page.
 struct EntryUi {
     EntryPage* page;
     QDateEdit* date;
@@ -55,27 +56,13 @@ struct EntryUi {
     QLabel* total;
     QList<QLabel*> steps;
 
-    explicit EntryUi(EntryPage* p) : page(p)
+    explicit EntryUi(EntryPage* p)
+        : page(p), date(p->widgets().date), category(p->widgets().category), amount(p->widgets().amount),
+          notes(p->widgets().note), add(p->widgets().add), del(p->widgets().deleteButton),
+          edit(p->widgets().edit), save(p->widgets().save), help(p->widgets().help),
+          calc(p->widgets().calculator), list(p->widgets().list), total(p->widgets().total),
+          steps(p->widgets().steps)
     {
-        const QString in = p->type() == RecordType::Expense ? QStringLiteral("Out") : QStringLiteral("In");
-        auto name = [&](const char* prefix, const char* rest) {
-            return QLatin1String(prefix) + in + QLatin1String(rest);
-        };
-        date = child<QDateEdit>(p, name("dtp", "Date"));
-        category = child<QComboBox>(p, name("cbo", "Cate"));
-        amount = child<QLineEdit>(p, name("edt", "Amount"));
-        notes = child<QLineEdit>(p, name("edt", "Notes"));
-        add = child<QPushButton>(p, name("btn", "Add"));
-        del = child<QPushButton>(p, name("btn", "Delete"));
-        edit = child<QPushButton>(p, name("btn", "Edit"));
-        save = child<QPushButton>(p, name("btn", "Save"));
-        help = child<QPushButton>(p, name("btn", "Help"));
-        calc = child<QPushButton>(p, name("btn", "Calc"));
-        list = child<ReportView>(p, name("lvw", "Recs"));
-        total = child<QLabel>(p, name("lbl", "Total"));
-        for (int n = 1; n <= 6; ++n)
-            steps << child<QLabel>(p, p->type() == RecordType::Expense ? QStringLiteral("lblOutStep%1").arg(n)
-                                                                       : QStringLiteral("lblStep%1").arg(n));
     }
 };
 
@@ -83,7 +70,7 @@ EntryUi pageOf(MainWindow& w, bool income)
 {
     if (income)
         child<QRadioButton>(&w, QStringLiteral("rdoIncome"))->click();
-    return EntryUi(child<EntryPage>(&w, income ? QStringLiteral("pnlIncome") : QStringLiteral("pnlExpense")));
+    return EntryUi(income ? w.incomePage() : w.expensePage());
 }
 
 void typeRecord(const EntryUi& p, const QString& category, const QString& amount,
@@ -268,7 +255,7 @@ private Q_SLOTS:
         auto m = fixtures::openMain(m_ledger, kUser);
         m->window->show();
         const EntryUi p = pageOf(*m->window, false);
-        auto* shown = child<QLabel>(p.page, QStringLiteral("lblOutAddHint"));
+        auto* shown = p.page->widgets().addHint;
         typeRecord(p, category, amount);
         QCOMPARE(shown->text(), hint);
         QCOMPARE(p.add->isEnabled(), hint.isEmpty() && !category.isEmpty());
@@ -469,7 +456,10 @@ private Q_SLOTS:
         const QVector<QStringList> before = pending(p);
 
         m->prompts.questionAnswers << false;
-        QTest::mouseClick(child<QPushButton>(p.page, QStringLiteral("btnOut") + button), Qt::LeftButton);
+        const QHash<QString, QPushButton*> buttons{{QStringLiteral("Delete"), p.del},
+                                                   {QStringLiteral("Edit"), p.edit},
+                                                   {QStringLiteral("Save"), p.save}};
+        QTest::mouseClick(buttons.value(button), Qt::LeftButton);
 
         const auto questions = m->prompts.callsOf(ScriptedPrompts::Kind::Question);
         QCOMPARE(questions.size(), 1);
@@ -686,8 +676,7 @@ private Q_SLOTS:
         auto again = fixtures::openMain(m_ledger, kUser);
         for (MainWindow* w : {m->window.get(), again->window.get()}) {
             for (bool incomePage : {false, true}) {
-                const EntryUi page(child<EntryPage>(w, incomePage ? QStringLiteral("pnlIncome")
-                                                                  : QStringLiteral("pnlExpense")));
+                const EntryUi page(incomePage ? w->incomePage() : w->expensePage());
                 QStringList entries;
                 for (int i = 0; i < page.category->count(); ++i)
                     entries << page.category->itemText(i);

@@ -86,7 +86,7 @@ private Q_SLOTS:
         auto* page = new EntryPage(session, RecordType::Expense, &window);
         page->loadCategories();
         window.show();
-        auto* category = child<QComboBox>(page, QStringLiteral("cboOutCate"));
+        auto* category = page->widgets().category;
         QCOMPARE(entriesOf(category), (QStringList{"饭", "车"}));
 
         if (inEditor) {
@@ -101,14 +101,14 @@ private Q_SLOTS:
                 QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
                 return dialog->result();
             };
-            QTest::mouseClick(child<QPushButton>(page, QStringLiteral("btnOutEditCates")), Qt::LeftButton);
+            QTest::mouseClick(page->widgets().editCategories, Qt::LeftButton);
             QCOMPARE(prompts.messages(), QStringList{QStringLiteral("成功！")});
         } else {
             // Saved elsewhere after the window filled its drop-down.
             saveOnLaptop(m_ledger, theirs);
             category->setEditText(QStringLiteral("药"));
-            child<QLineEdit>(page, QStringLiteral("edtOutAmount"))->setText(QStringLiteral("3"));
-            QTest::mouseClick(child<QPushButton>(page, QStringLiteral("btnOutAdd")), Qt::LeftButton);
+            page->widgets().amount->setText(QStringLiteral("3"));
+            QTest::mouseClick(page->widgets().add, Qt::LeftButton);
             QCOMPARE(page->pendingCount(), 1);
         }
 

@@ -33,7 +33,7 @@ Record booked(const QString& date, const QString& category, qint64 cents)
     return {0, parseYmd(date), RecordType::Expense, category, Money::fromCents(cents), QString()};
 }
 
-// What the page shows, found by the controls' names.
+// What the page shows.
 struct PageUi {
     TransactionsPage* page;
     ReportView* records;
@@ -41,9 +41,7 @@ struct PageUi {
     QPushButton* refresh;
 
     explicit PageUi(TransactionsPage* p)
-        : page(p), records(child<ReportView>(p, QStringLiteral("lvwTrans"))),
-          bar(child<QFrame>(p, QStringLiteral("pnlOthersChanged"))),
-          refresh(child<QPushButton>(p, QStringLiteral("btnOthersRefresh")))
+        : page(p), records(p->recordList()), bar(p->widgets().othersBar), refresh(p->widgets().othersRefresh)
     {
     }
     int listed() const { return records->reportModel()->rowCount(); }
@@ -95,11 +93,9 @@ class TestOtherComputers : public QObject {
     {
         m_open = std::make_unique<OpenPage>(m_uri);
         TransactionsPage* page = m_open->page;
-        child<QDateEdit>(page, QStringLiteral("dtpTransDate1"))
-            ->setDate(parseYmd(QStringLiteral("2024-05-01")));
-        child<QDateEdit>(page, QStringLiteral("dtpTransDate2"))
-            ->setDate(parseYmd(QStringLiteral("2024-05-31")));
-        QTest::mouseClick(child<QPushButton>(page, QStringLiteral("btnTransSearch")), Qt::LeftButton);
+        page->widgets().from->setDate(parseYmd(QStringLiteral("2024-05-01")));
+        page->widgets().to->setDate(parseYmd(QStringLiteral("2024-05-31")));
+        QTest::mouseClick(page->widgets().search, Qt::LeftButton);
         PageUi ui(page);
         if (ui.listed() != 3 || ui.bar->isVisible())
             qFatal("the page did not open on May");
@@ -149,11 +145,10 @@ private Q_SLOTS:
         QVERIFY(chosen >= 0);
         bookOnLaptop(anna);
         QTRY_VERIFY(ui.bar->isVisible());
-        QCOMPARE(child<QLabel>(ui.bar, QStringLiteral("lblOthersChanged"))->text(),
-                 QStringLiteral("其他电脑修改了记录。"));
+        QCOMPARE(ui.page->widgets().othersText->text(), QStringLiteral("其他电脑修改了记录。"));
         QCOMPARE(ui.refresh->text(), QStringLiteral("刷新"));
         // Across the page above the lists, which move down to make room for it and back when it goes.
-        auto* lists = child<QSplitter>(ui.page, QStringLiteral("splTrans"));
+        QSplitter* lists = ui.page->widgets().recordsSplit;
         const auto listsTop = [&] { return lists->mapTo(ui.page, QPoint(0, 0)).y(); };
         QTRY_COMPARE(listsTop(), 40 + 26 + 4);
         QCOMPARE(ui.bar->geometry(), QRect(12, 40, ui.page->width() - 24, 26));
@@ -192,7 +187,7 @@ private Q_SLOTS:
         QVERIFY(ui.bar->isVisible());
         QCOMPARE(ui.listed(), 3);
         // Any search reads the ledger afresh and the bar goes.
-        QTest::mouseClick(child<QPushButton>(ui.page, QStringLiteral("btnTransSearch")), Qt::LeftButton);
+        QTest::mouseClick(ui.page->widgets().search, Qt::LeftButton);
         QCOMPARE(ui.listed(), 4);
         QVERIFY(!ui.bar->isVisible());
     }

@@ -121,7 +121,7 @@ class TestSearchDialog : public QObject {
         QCOMPARE(m->prompts.callsOf(ScriptedPrompts::Kind::Dialog).value(0).value, QStringLiteral("frmFind"));
     }
 
-    Rows pageRecords() const { return shown(child<ReportView>(m_page, QStringLiteral("lvwTrans"))); }
+    Rows pageRecords() const { return shown(m_page->recordList()); }
 
 private Q_SLOTS:
     void initTestCase() { testenv::init(); }
@@ -164,8 +164,7 @@ private Q_SLOTS:
     {
         openAndSearch();
         m->prompts.dialogHandlers << [](QDialog*) { return int(QDialog::Rejected); };
-        auto* menu = child<QMenu>(m_page, QStringLiteral("mnuTransMenu"));
-        QAction* find = child<QAction>(menu, QStringLiteral("btnTransMore_Find"));
+        QAction* find = m_page->widgets().moreActions.find;
         QCOMPARE(find->shortcut(), QKeySequence(QKeySequence::Find));
         find->trigger();
         QCOMPARE(m->prompts.callsOf(ScriptedPrompts::Kind::Dialog).value(0).value, QStringLiteral("frmFind"));
@@ -270,7 +269,7 @@ private Q_SLOTS:
         QCOMPARE(m->prompts.callsOf(ScriptedPrompts::Kind::Question).value(0).text,
                  QStringLiteral("您真的想要编辑它吗？"));
         QCOMPARE(pageRecords().value(0), row({"7", "2024-01-05", "菜场", "", "20.00", "在超市买菜"}));
-        QCOMPARE(child<QLabel>(m_page, QStringLiteral("lblTransTotal"))->text(),
+        QCOMPARE(m_page->widgets().recordsTotal->text(),
                  QStringLiteral("收入合计：8000.00    支出合计：20.00    结余合计：7980.00"));
     }
 

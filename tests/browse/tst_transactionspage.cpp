@@ -1,3 +1,4 @@
+#include "booking/EntryPage.h"
 #include "browse/TransactionsPage.h"
 #include "budget/BudgetMonth.h"
 #include "core/Dates.h"
@@ -98,25 +99,14 @@ struct PageUi {
     QMenu* moreMenu;
 
     explicit PageUi(TransactionsPage* p)
-        : page(p), from(child<QDateEdit>(p, QStringLiteral("dtpTransDate1"))),
-          to(child<QDateEdit>(p, QStringLiteral("dtpTransDate2"))),
-          search(child<QPushButton>(p, QStringLiteral("btnTransSearch"))),
-          showRecords(child<QRadioButton>(p, QStringLiteral("rdoTransTransactions"))),
-          showRankings(child<QRadioButton>(p, QStringLiteral("rdoTransCategories"))),
-          totalsTabs(child<QTabBar>(p, QStringLiteral("TabSet1"))),
-          days(child<ReportView>(p, QStringLiteral("lvwDayTotal"))),
-          months(child<ReportView>(p, QStringLiteral("lvwMonthTotal"))),
-          records(child<ReportView>(p, QStringLiteral("lvwTrans"))),
-          incomeRanking(child<ReportView>(p, QStringLiteral("lvwInCates"))),
-          expenseRanking(child<ReportView>(p, QStringLiteral("lvwOutCates"))),
-          recordsTotal(child<QLabel>(p, QStringLiteral("lblTransTotal"))),
-          rankingsTotal(child<QLabel>(p, QStringLiteral("lblCatesTotal"))),
-          deleteButton(child<QPushButton>(p, QStringLiteral("btnTransDelete"))),
-          editButton(child<QPushButton>(p, QStringLiteral("btnTransEdit"))),
-          moreButton(child<QPushButton>(p, QStringLiteral("btnTransMore"))),
-          detailsButton(child<QPushButton>(p, QStringLiteral("btnMoreInfo"))),
-          exportButton(child<QPushButton>(p, QStringLiteral("btnCatesExport"))),
-          moreMenu(child<QMenu>(p, QStringLiteral("mnuTransMenu")))
+        : page(p), from(p->widgets().from), to(p->widgets().to), search(p->widgets().search),
+          showRecords(p->widgets().showRecords), showRankings(p->widgets().showRankings),
+          totalsTabs(p->widgets().totalsTabs), days(p->widgets().days), months(p->widgets().months),
+          records(p->widgets().records), incomeRanking(p->widgets().incomeRanking),
+          expenseRanking(p->widgets().expenseRanking), recordsTotal(p->widgets().recordsTotal),
+          rankingsTotal(p->widgets().rankingsTotal), deleteButton(p->widgets().deleteButton),
+          editButton(p->widgets().edit), moreButton(p->widgets().more), detailsButton(p->widgets().details),
+          exportButton(p->widgets().rankingsExport), moreMenu(p->widgets().moreMenu)
     {
     }
 
@@ -224,7 +214,7 @@ class TestTransactionsPage : public QObject {
         QApplication::setActiveWindow(&w);
         QVERIFY(QTest::qWaitForWindowActive(&w));
         child<QRadioButton>(&w, QStringLiteral("rdoTransactions"))->click();
-        p = std::make_unique<PageUi>(child<TransactionsPage>(&w, QStringLiteral("pnlTransactions")));
+        p = std::make_unique<PageUi>(w.transactionsPage());
         p->from->setDate(QDate(2010, 1, 1));
         p->to->setDate(QDate(2010, 3, 31));
         QTest::mouseClick(p->search, Qt::LeftButton);
@@ -807,8 +797,7 @@ private Q_SLOTS:
             m->prompts.questionAnswers << true;
             QTest::mouseClick(p->deleteButton, Qt::LeftButton);
         }
-        QCOMPARE(p->moreMenu->findChild<QAction*>(QStringLiteral("btnTransMore_Bin"))->text(),
-                 QStringLiteral("回收站(&B)…"));
+        QCOMPARE(p->page->widgets().moreActions.recycleBin->text(), QStringLiteral("回收站(&B)…"));
         Rows listed;
         m->prompts.questionAnswers << false << true;
         m->prompts.dialogHandlers << [&](QDialog* d) {
@@ -826,7 +815,7 @@ private Q_SLOTS:
             QTest::mouseClick(buttonOf(d, "btnClose"), Qt::LeftButton);
             return d->result();
         };
-        p->moreMenu->findChild<QAction*>(QStringLiteral("btnTransMore_Bin"))->trigger();
+        p->page->widgets().moreActions.recycleBin->trigger();
         QCOMPARE(m->prompts.callsOf(ScriptedPrompts::Kind::Dialog).value(0).value,
                  QStringLiteral("frmRecycleBin"));
         // Newest first.
@@ -916,15 +905,13 @@ private Q_SLOTS:
         openAndSearch();
         MainWindow& w = *m->window;
         child<QRadioButton>(&w, income ? QStringLiteral("rdoIncome") : QStringLiteral("rdoExpense"))->click();
-        const QString in = income ? QStringLiteral("In") : QStringLiteral("Out");
-        QWidget* page =
-            child<QWidget>(&w, income ? QStringLiteral("pnlIncome") : QStringLiteral("pnlExpense"));
-        child<QDateEdit>(page, QStringLiteral("dtp%1Date").arg(in))->setDate(date);
-        child<QComboBox>(page, QStringLiteral("cbo%1Cate").arg(in))->setEditText(QStringLiteral("菜"));
-        child<QLineEdit>(page, QStringLiteral("edt%1Amount").arg(in))->setText(QStringLiteral("7"));
-        QTest::mouseClick(child<QPushButton>(page, QStringLiteral("btn%1Add").arg(in)), Qt::LeftButton);
+        const EntryPageWidgets& page = (income ? w.incomePage() : w.expensePage())->widgets();
+        page.date->setDate(date);
+        page.category->setEditText(QStringLiteral("菜"));
+        page.amount->setText(QStringLiteral("7"));
+        QTest::mouseClick(page.add, Qt::LeftButton);
         m->prompts.questionAnswers << true;
-        QTest::mouseClick(child<QPushButton>(page, QStringLiteral("btn%1Save").arg(in)), Qt::LeftButton);
+        QTest::mouseClick(page.save, Qt::LeftButton);
         QCOMPARE(stored(m_ledger).size(), 59);
 
         child<QRadioButton>(&w, QStringLiteral("rdoTransactions"))->click();
@@ -988,7 +975,7 @@ private Q_SLOTS:
             click(p->records, 0);
             m->prompts.questionAnswers << true;
             QTest::mouseClick(p->deleteButton, Qt::LeftButton);
-            p->moreMenu->findChild<QAction*>(QStringLiteral("btnTransMore_Bin"))->trigger();
+            p->page->widgets().moreActions.recycleBin->trigger();
         } else {
             showCategories();
             click(p->expenseRanking, 0);

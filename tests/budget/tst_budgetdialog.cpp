@@ -298,15 +298,15 @@ private Q_SLOTS:
             setLine(db, user, QStringLiteral("餐饮"), budgets::monthOf(today, 1), 10000);
         }
         auto m = fixtures::openMain(m_ledger, user);
-        auto* page = child<EntryPage>(m->window.get(), QStringLiteral("pnlExpense"));
-        auto* box = child<QCheckBox>(page, QStringLiteral("chkOutOutsideBudget"));
-        auto* add = child<QPushButton>(page, QStringLiteral("btnOutAdd"));
+        auto* page = m->window->expensePage();
+        auto* box = page->widgets().outsideBudget;
+        auto* add = page->widgets().add;
         QCOMPARE(box->text(), QStringLiteral("不计入预算(&B)"));
         // Reached with Tab from Add, so the Enter chain and Tab from the note to Add stay as they are.
         QCOMPARE(add->nextInFocusChain(), static_cast<QWidget*>(box));
-        child<QDateEdit>(page, QStringLiteral("dtpOutDate"))->setDate(today);
-        child<QComboBox>(page, QStringLiteral("cboOutCate"))->setEditText(QStringLiteral("餐饮"));
-        child<QLineEdit>(page, QStringLiteral("edtOutAmount"))->setText(QStringLiteral("500"));
+        page->widgets().date->setDate(today);
+        page->widgets().category->setEditText(QStringLiteral("餐饮"));
+        page->widgets().amount->setText(QStringLiteral("500"));
         box->setFocus();
         QTest::keyClick(box, Qt::Key_Space);
         QVERIFY(box->isChecked());
@@ -314,18 +314,18 @@ private Q_SLOTS:
         // Off again for the next record; the row shows the mark before its note.
         QVERIFY(!box->isChecked());
         QCOMPARE(page->pendingRecords().value(0).outsideBudget, true);
-        QCOMPARE(fixtures::shownRows(child<ReportView>(page, QStringLiteral("lvwOutRecs"))->model()).value(0).value(4),
+        QCOMPARE(fixtures::shownRows(page->widgets().list->model()).value(0).value(4),
                  QStringLiteral("〔不计入预算〕"));
         // Taken back for editing, the box shows the mark again.
-        child<ReportView>(page, QStringLiteral("lvwOutRecs"))->selectRow(0);
+        page->widgets().list->selectRow(0);
         m->prompts.questionAnswers << true;
-        QTest::mouseClick(child<QPushButton>(page, QStringLiteral("btnOutEdit")), Qt::LeftButton);
+        QTest::mouseClick(page->widgets().edit, Qt::LeftButton);
         QVERIFY(box->isChecked());
         QTest::mouseClick(add, Qt::LeftButton);
         m->prompts.questionAnswers << true;
-        QTest::mouseClick(child<QPushButton>(page, QStringLiteral("btnOutSave")), Qt::LeftButton);
+        QTest::mouseClick(page->widgets().save, Qt::LeftButton);
         // Saved outside the budget: no note, and the month's 餐饮 spent nothing.
-        QCOMPARE(child<QLabel>(page, QStringLiteral("lblOutDrafts"))->text(), QString());
+        QCOMPARE(page->widgets().draftsNote->text(), QString());
         Ledger db(m_ledger);
         QCOMPARE(budgets::budgetMonth(db, user, today).lines.value(0).spent, Money());
 
@@ -408,16 +408,16 @@ private Q_SLOTS:
                 db.insertRecords(user, {expense(today, QStringLiteral("餐饮"), before)});
         }
         auto m = fixtures::openMain(m_ledger, user);
-        auto* page = child<EntryPage>(m->window.get(), QStringLiteral("pnlExpense"));
-        child<QDateEdit>(page, QStringLiteral("dtpOutDate"))->setDate(today);
-        child<QComboBox>(page, QStringLiteral("cboOutCate"))->setEditText(category);
-        child<QLineEdit>(page, QStringLiteral("edtOutAmount"))->setText(amount);
-        QTest::mouseClick(child<QPushButton>(page, QStringLiteral("btnOutAdd")), Qt::LeftButton);
+        auto* page = m->window->expensePage();
+        page->widgets().date->setDate(today);
+        page->widgets().category->setEditText(category);
+        page->widgets().amount->setText(amount);
+        QTest::mouseClick(page->widgets().add, Qt::LeftButton);
         QCOMPARE(page->pendingCount(), 1);
         m->prompts.questionAnswers << true;
-        QTest::mouseClick(child<QPushButton>(page, QStringLiteral("btnOutSave")), Qt::LeftButton);
+        QTest::mouseClick(page->widgets().save, Qt::LeftButton);
         QCOMPARE(page->pendingCount(), 0);
-        QCOMPARE(child<QLabel>(page, QStringLiteral("lblOutDrafts"))->text(), note);
+        QCOMPARE(page->widgets().draftsNote->text(), note);
     }
 };
 

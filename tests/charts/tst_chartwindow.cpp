@@ -58,7 +58,7 @@ class TestChartWindow : public QObject {
     {
         m = fixtures::openMain(m_ledger, anna);
         m_page = fixtures::searchPeriod(*m->window, QDate(2024, 1, 1), QDate(2024, 3, 31));
-        child<QRadioButton>(m_page, QStringLiteral("rdoTransCategories"))->click();
+        m_page->widgets().showRankings->click();
     }
 
     // Opens the charts with the ranking view's button and hands the window to `use`.
@@ -68,7 +68,7 @@ class TestChartWindow : public QObject {
             use(qobject_cast<ChartWindow*>(d));
             return int(QDialog::Rejected);
         };
-        QTest::mouseClick(child<QPushButton>(m_page, QStringLiteral("btnCatesCharts")), Qt::LeftButton);
+        QTest::mouseClick(m_page->widgets().rankingsCharts, Qt::LeftButton);
         QCOMPARE(m->prompts.callsOf(ScriptedPrompts::Kind::Dialog).value(0).value,
                  QStringLiteral("frmCharts"));
     }
@@ -96,19 +96,19 @@ private Q_SLOTS:
         m->window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m->window.get()));
         child<QRadioButton>(m->window.get(), QStringLiteral("rdoTransactions"))->click();
-        child<QRadioButton>(m->window.get(), QStringLiteral("rdoTransCategories"))->click();
-        auto* charts = child<QPushButton>(m->window.get(), QStringLiteral("btnCatesCharts"));
-        auto* print = child<QPushButton>(m->window.get(), QStringLiteral("btnCatesPrint"));
+        const TransactionsPageWidgets& page = m->window->transactionsPage()->widgets();
+        page.showRankings->click();
+        QPushButton* charts = page.rankingsCharts;
+        QPushButton* print = page.rankingsPrint;
         QVERIFY(!charts->isEnabled());
         QTRY_VERIFY(charts->isVisible() && charts->y() > 0);
         QCOMPARE(charts->y(), print->y());
         QVERIFY(charts->geometry().right() < print->x() && print->x() - charts->geometry().right() <= 8);
         // The totals keep their room left of the four buttons.
-        QVERIFY(child<QLabel>(m->window.get(), QStringLiteral("lblCatesTotal"))->geometry().right() <
-                child<QPushButton>(m->window.get(), QStringLiteral("btnMoreInfo"))->x());
+        QVERIFY(page.rankingsTotal->geometry().right() < page.details->x());
         m.reset();
         openAndSearch();
-        QVERIFY(child<QPushButton>(m_page, QStringLiteral("btnCatesCharts"))->isEnabled());
+        QVERIFY(m_page->widgets().rankingsCharts->isEnabled());
     }
 
     void window_showsTheChartsOfTheSearchedPeriod()
@@ -133,9 +133,7 @@ private Q_SLOTS:
     {
         openAndSearch();
         m->prompts.dialogHandlers << [](QDialog*) { return int(QDialog::Rejected); };
-        child<QAction>(child<QMenu>(m_page, QStringLiteral("mnuTransMenu")),
-                       QStringLiteral("btnTransMore_Charts"))
-            ->trigger();
+        m_page->widgets().moreActions.charts->trigger();
         QCOMPARE(m->prompts.callsOf(ScriptedPrompts::Kind::Dialog).value(0).value,
                  QStringLiteral("frmCharts"));
     }

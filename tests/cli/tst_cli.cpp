@@ -119,10 +119,10 @@ class TestCli : public QObject {
     {
         auto main = fixtures::openMain(m_ledger, QStringLiteral("anna"));
         main->window->show();
-        auto* page = child<TransactionsPage>(main->window.get(), QStringLiteral("pnlTransactions"));
-        child<QDateEdit>(page, QStringLiteral("dtpTransDate1"))->setDate(QDate(2024, 1, 1));
-        child<QDateEdit>(page, QStringLiteral("dtpTransDate2"))->setDate(QDate(2024, 1, 31));
-        child<QPushButton>(page, QStringLiteral("btnTransSearch"))->click();
+        const TransactionsPageWidgets& page = main->window->transactionsPage()->widgets();
+        page.from->setDate(QDate(2024, 1, 1));
+        page.to->setDate(QDate(2024, 1, 31));
+        page.search->click();
         const QString file = m_dir.filePath(QStringLiteral("program-%1.%2").arg(view, format));
         QFile::remove(file);
         const bool rankings = view == QLatin1String("rankings");
@@ -138,20 +138,22 @@ class TestCli : public QObject {
                 return int(QDialog::Accepted);
             };
             if (rankings) {
-                child<QRadioButton>(page, QStringLiteral("rdoTransCategories"))->click();
-                child<QPushButton>(page, QStringLiteral("btnCatesPrint"))->click();
+                page.showRankings->click();
+                page.rankingsPrint->click();
             } else {
-                page->findChild<QAction*>(QStringLiteral("btnTransMore_Print"))->trigger();
+                page.moreActions.print->trigger();
             }
         } else {
-            const QString suffix = format == QLatin1String("xlsx")   ? QStringLiteral("Xls")
-                                   : format == QLatin1String("html") ? QStringLiteral("Html")
-                                                                     : QStringLiteral("Csv");
+            const bool xlsx = format == QLatin1String("xlsx");
+            const bool html = format == QLatin1String("html");
+            QAction* command = rankings ? (xlsx   ? page.exportActions.xlsx
+                                           : html ? page.exportActions.html
+                                                  : page.exportActions.csv)
+                                        : (xlsx   ? page.moreActions.exportXlsx
+                                           : html ? page.moreActions.exportHtml
+                                                  : page.moreActions.exportCsv);
             main->prompts.fileAnswers << file;
-            page->findChild<QAction*>(
-                    (rankings ? QStringLiteral("mnuCatesExport_To") : QStringLiteral("btnTransMore_To")) +
-                    suffix)
-                ->trigger();
+            command->trigger();
         }
         if (!main->prompts.unexpected.isEmpty())
             return QString();

@@ -30,9 +30,10 @@ using Kind = ScriptedPrompts::Kind;
 const QString kAlipay = QStringLiteral("alipay-gb18030.csv");
 const QString kWechat = QStringLiteral("wechat-utf8-bom.csv");
 
-QVector<QStringList> pendingRows(const MainWindow& w, const char* list)
+QVector<QStringList> pendingRows(const MainWindow& w, RecordType type)
 {
-    return fixtures::shownRows(child<ReportView>(&w, QLatin1String(list))->model());
+    EntryPage* page = type == RecordType::Expense ? w.expensePage() : w.incomePage();
+    return fixtures::shownRows(page->widgets().list->model());
 }
 
 } // namespace
@@ -88,13 +89,13 @@ private Q_SLOTS:
         });
         QCOMPARE(counts, QStringLiteral("将添加：支出 1 行，收入 1 行；退款冲抵 0 行；转账 1 行；跳过 1 行；重复 0 行；有误 3 行"));
         const QString yoshi = QString::fromUtf8("\xF0\xA0\xAE\xB7野家 牛肉饭 单号 2024030322001");
-        QCOMPARE(pendingRows(w(), "lvwOutRecs"),
+        QCOMPARE(pendingRows(w(), RecordType::Expense),
                  (QVector<QStringList>{{"2024-03-03", "支出", "餐饮美食", "28.00", yoshi}}));
-        QCOMPARE(pendingRows(w(), "lvwInRecs"),
+        QCOMPARE(pendingRows(w(), RecordType::Income),
                  (QVector<QStringList>{
                      {"2024-03-09", "收入", "收入", "8000.00", "公司 工资 单号 2024030922004"}}));
-        QCOMPARE(child<QLabel>(&w(), QStringLiteral("lblOutTotal"))->text(), QStringLiteral("合计：28.00"));
-        QVERIFY(child<QPushButton>(&w(), QStringLiteral("btnOutSave"))->isEnabled());
+        QCOMPARE(w().expensePage()->widgets().total->text(), QStringLiteral("合计：28.00"));
+        QVERIFY(w().expensePage()->widgets().save->isEnabled());
         QVERIFY(child<QRadioButton>(&w(), QStringLiteral("rdoExpense"))->isChecked());
         const auto messages = prompts().callsOf(Kind::Message);
         QCOMPARE(messages.size(), 1);
@@ -112,15 +113,15 @@ private Q_SLOTS:
             ledger.queryPeriod(QStringLiteral("anna"), QDate(2024, 1, 1), QDate(2024, 12, 31)).records.size(),
             0);
         prompts().questionAnswers << true << true;
-        child<QPushButton>(&w(), QStringLiteral("btnOutSave"))->click();
-        child<QPushButton>(&w(), QStringLiteral("btnInSave"))->click();
+        w().expensePage()->widgets().save->click();
+        w().incomePage()->widgets().save->click();
         const PeriodSummary stored =
             ledger.queryPeriod(QStringLiteral("anna"), QDate(2024, 1, 1), QDate(2024, 12, 31));
         QCOMPARE(stored.records.size(), 2);
         QCOMPARE(stored.expense, Money::fromCents(2800));
         QCOMPARE(stored.income, Money::fromCents(800000));
         QCOMPARE(stored.records.note(0), yoshi);
-        QVERIFY(pendingRows(w(), "lvwOutRecs").isEmpty());
+        QVERIFY(pendingRows(w(), RecordType::Expense).isEmpty());
 
         // The same bill again: both rows are stored already, so there is nothing to add ...
         bool importEnabled = true;
@@ -136,23 +137,23 @@ private Q_SLOTS:
             child<QCheckBox>(d, QStringLiteral("chkDuplicates"))->setChecked(true);
             return accept(d);
         });
-        QCOMPARE(pendingRows(w(), "lvwOutRecs").size(), 1);
-        QCOMPARE(pendingRows(w(), "lvwInRecs").size(), 1);
+        QCOMPARE(pendingRows(w(), RecordType::Expense).size(), 1);
+        QCOMPARE(pendingRows(w(), RecordType::Income).size(), 1);
         QVERIFY(prompts().messages().last().contains(QStringLiteral("重复 2 行，仍然导入")));
     }
 
     void pendingRows_areDuplicates_andCancelAddsNothing()
     {
         runImport(kWechat, accept);
-        QCOMPARE(pendingRows(w(), "lvwOutRecs").size(), 4);
-        QCOMPARE(pendingRows(w(), "lvwInRecs").size(), 2);
+        QCOMPARE(pendingRows(w(), RecordType::Expense).size(), 4);
+        QCOMPARE(pendingRows(w(), RecordType::Income).size(), 2);
         QString counts;
         runImport(kWechat, [&](ImportDialog* d) {
             counts = child<QLabel>(d, QStringLiteral("lblCounts"))->text();
             return int(QDialog::Rejected);
         });
         QCOMPARE(counts, QStringLiteral("将添加：支出 0 行，收入 0 行；退款冲抵 0 行；转账 1 行；跳过 0 行；重复 6 行；有误 0 行"));
-        QCOMPARE(pendingRows(w(), "lvwOutRecs").size(), 4);
+        QCOMPARE(pendingRows(w(), RecordType::Expense).size(), 4);
         QCOMPARE(prompts().callsOf(Kind::Message).size(), 1); // the first import's summary only
         // No file chosen: nothing happens.
         prompts().fileAnswers << QString();
@@ -195,27 +196,26 @@ private Q_SLOTS:
         QCOMPARE(kept.rules.size(), 1);
         QCOMPARE(describeRule(kept.rules[0]), QStringLiteral("支出：交易对方等于“美团” → 餐饮"));
         QVERIFY(kept.skipRedPackets);
-        QCOMPARE(pendingRows(w(), "lvwInRecs").size(), 0); // the red packet received is left out
+        QCOMPARE(pendingRows(w(), RecordType::Income).size(), 0); // the red packet received is left out
     }
 
     void importedRows_editedAndDeletedLikeTypedOnes()
     {
         runImport(kWechat, accept);
-        auto* list = child<ReportView>(&w(), QStringLiteral("lvwOutRecs"));
+        ReportView* list = w().expensePage()->widgets().list;
         list->selectRow(0);
         prompts().questionAnswers << true;
-        child<QPushButton>(&w(), QStringLiteral("btnOutEdit"))->click();
-        QCOMPARE(child<QLineEdit>(&w(), QStringLiteral("edtOutAmount"))->text(), QStringLiteral("35.50"));
-        QCOMPARE(child<QComboBox>(&w(), QStringLiteral("cboOutCate"))->currentText(),
-                 QStringLiteral("商户消费"));
-        QCOMPARE(child<QLineEdit>(&w(), QStringLiteral("edtOutNotes"))->text(),
+        w().expensePage()->widgets().edit->click();
+        QCOMPARE(w().expensePage()->widgets().amount->text(), QStringLiteral("35.50"));
+        QCOMPARE(w().expensePage()->widgets().category->currentText(), QStringLiteral("商户消费"));
+        QCOMPARE(w().expensePage()->widgets().note->text(),
                  QStringLiteral("饭馆, 老王 午饭 \"套餐\" 单号 4200001"));
-        QCOMPARE(pendingRows(w(), "lvwOutRecs").size(), 3);
+        QCOMPARE(pendingRows(w(), RecordType::Expense).size(), 3);
         list->selectRow(0);
         prompts().questionAnswers << true;
-        child<QPushButton>(&w(), QStringLiteral("btnOutDelete"))->click();
-        QCOMPARE(pendingRows(w(), "lvwOutRecs").size(), 2);
-        QCOMPARE(child<QLabel>(&w(), QStringLiteral("lblOutTotal"))->text(), QStringLiteral("合计：1454.00"));
+        w().expensePage()->widgets().deleteButton->click();
+        QCOMPARE(pendingRows(w(), RecordType::Expense).size(), 2);
+        QCOMPARE(w().expensePage()->widgets().total->text(), QStringLiteral("合计：1454.00"));
     }
 
     void correctedMapping_rememberedForTheSameHeaders()
@@ -229,7 +229,7 @@ private Q_SLOTS:
                 return int(QDialog::Rejected);
             return accept(d);
         });
-        QCOMPARE(pendingRows(w(), "lvwOutRecs").value(0),
+        QCOMPARE(pendingRows(w(), RecordType::Expense).value(0),
                  (QStringList{"2024-03-02", "支出", "零钱", "35.50", "午饭 \"套餐\" 单号 4200001"}));
         BillMapping started;
         runImport(kWechat, [&](ImportDialog* d) {
@@ -271,7 +271,7 @@ private Q_SLOTS:
         QCOMPARE(messages[0].icon, Prompts::Icon::Error);
         QVERIFY2(messages[0].text.contains(message), qPrintable(messages[0].text));
         QVERIFY(prompts().callsOf(Kind::Dialog).isEmpty());
-        QVERIFY(pendingRows(w(), "lvwOutRecs").isEmpty());
+        QVERIFY(pendingRows(w(), RecordType::Expense).isEmpty());
     }
 };
 

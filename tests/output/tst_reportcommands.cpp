@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QHash>
 #include <QLabel>
 #include <QMenu>
 #include <QPrintDialog>
@@ -61,10 +62,7 @@ class TestReportCommands : public QObject {
     std::unique_ptr<fixtures::OpenWindow> m_main;
 
     MainWindow& w() { return *m_main->window; }
-    TransactionsPage& page()
-    {
-        return *child<TransactionsPage>(m_main->window.get(), QStringLiteral("pnlTransactions"));
-    }
+    TransactionsPage& page() { return *m_main->window->transactionsPage(); }
     ScriptedPrompts& prompts() { return m_main->prompts; }
 
     // As a search would leave it: the period, its totals and the lists.
@@ -87,7 +85,22 @@ class TestReportCommands : public QObject {
         w().session()->setPeriod(period);
     }
 
-    QAction* action(const QString& name) { return page().findChild<QAction*>(name); }
+    // The page's export and print commands, by the names the tables give them.
+    QAction* action(const QString& command)
+    {
+        const TransactionsPageWidgets& ui = page().widgets();
+        const QHash<QString, QAction*> commands{{QStringLiteral("rankingsXlsx"), ui.exportActions.xlsx},
+                                                {QStringLiteral("rankingsHtml"), ui.exportActions.html},
+                                                {QStringLiteral("rankingsCsv"), ui.exportActions.csv},
+                                                {QStringLiteral("recordsXlsx"), ui.moreActions.exportXlsx},
+                                                {QStringLiteral("recordsHtml"), ui.moreActions.exportHtml},
+                                                {QStringLiteral("recordsCsv"), ui.moreActions.exportCsv},
+                                                {QStringLiteral("recordsPrint"), ui.moreActions.print}};
+        QAction* found = commands.value(command);
+        if (!found)
+            qFatal("no command %s", qPrintable(command));
+        return found;
+    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -114,32 +127,32 @@ private Q_SLOTS:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("written");
         QTest::addColumn<QString>("firstCategory");
-        QTest::newRow("rankings to xlsx") << "mnuCatesExport_ToXls"
+        QTest::newRow("rankings to xlsx") << "rankingsXlsx"
                                           << "*.xlsx (*.xlsx)"
                                           << "r"
                                           << "r.xlsx"
                                           << "in0";
-        QTest::newRow("records to xlsx") << "btnTransMore_ToXls"
+        QTest::newRow("records to xlsx") << "recordsXlsx"
                                          << "*.xlsx (*.xlsx)"
                                          << "t.XLSX"
                                          << "t.XLSX"
                                          << "rec0";
-        QTest::newRow("rankings to html") << "mnuCatesExport_ToHtml"
+        QTest::newRow("rankings to html") << "rankingsHtml"
                                           << "*.html (*.html)"
                                           << "r.htm"
                                           << "r.htm.html"
                                           << "in0";
-        QTest::newRow("records to html") << "btnTransMore_ToHtml"
+        QTest::newRow("records to html") << "recordsHtml"
                                          << "*.html (*.html)"
                                          << "t"
                                          << "t.html"
                                          << "rec0";
-        QTest::newRow("rankings to csv") << "mnuCatesExport_ToCsv"
+        QTest::newRow("rankings to csv") << "rankingsCsv"
                                          << "*.csv (*.csv)"
                                          << "r.txt"
                                          << "r.txt.csv"
                                          << "in0";
-        QTest::newRow("records to csv") << "btnTransMore_ToCsv"
+        QTest::newRow("records to csv") << "recordsCsv"
                                         << "*.csv (*.csv)"
                                         << "t.CSV"
                                         << "t.CSV"
@@ -192,8 +205,8 @@ private Q_SLOTS:
     void exports_cancelDoesNothing_data()
     {
         QTest::addColumn<QString>("command");
-        for (const char* c : {"mnuCatesExport_ToXls", "btnTransMore_ToXls", "mnuCatesExport_ToHtml",
-                              "btnTransMore_ToHtml", "mnuCatesExport_ToCsv", "btnTransMore_ToCsv"})
+        for (const char* c :
+             {"rankingsXlsx", "recordsXlsx", "rankingsHtml", "recordsHtml", "rankingsCsv", "recordsCsv"})
             QTest::newRow(c) << QString::fromLatin1(c);
     }
     void exports_cancelDoesNothing()
@@ -236,7 +249,7 @@ private Q_SLOTS:
         QFETCH(bool, rankings);
         QFETCH(int, pages);
         rankings ? fill(0, 50, 10) : fill(209, 0, 0);
-        QPushButton* button = child<QPushButton>(&page(), QStringLiteral("btnCatesPrint"));
+        QPushButton* button = page().widgets().rankingsPrint;
         struct Seen {
             bool preview = false;
             QString title, status;
@@ -258,7 +271,7 @@ private Q_SLOTS:
             QVERIFY(button->isEnabled());
             QTest::mouseClick(button, Qt::LeftButton);
         } else {
-            action(QStringLiteral("btnTransMore_Print"))->trigger();
+            action(QStringLiteral("recordsPrint"))->trigger();
         }
         QVERIFY(seen.preview);
         QCOMPARE(seen.title, QStringLiteral("打印"));
@@ -323,7 +336,7 @@ private Q_SLOTS:
             }
             return int(QDialog::Rejected);
         };
-        action(QStringLiteral("btnTransMore_Print"))->trigger();
+        action(QStringLiteral("recordsPrint"))->trigger();
         QVERIFY(prompts().dialogHandlers.isEmpty());
         QStringList expected{QStringLiteral("第 1 页 / 共 %1 页").arg(count)};
         for (int p : pages)
@@ -364,7 +377,7 @@ private Q_SLOTS:
             printer->setFromTo(2, 3);
             return int(QDialog::Accepted);
         };
-        action(QStringLiteral("btnTransMore_Print"))->trigger();
+        action(QStringLiteral("recordsPrint"))->trigger();
         QVERIFY(prompts().dialogHandlers.isEmpty());
         QVERIFY(sawPrintDialog);
         QVERIFY(!fileAfterCancel);
@@ -404,7 +417,7 @@ private Q_SLOTS:
             }
             return int(QDialog::Accepted);
         };
-        action(QStringLiteral("btnTransMore_Print"))->trigger();
+        action(QStringLiteral("recordsPrint"))->trigger();
         QVERIFY(stillOpen);
         const auto messages = prompts().callsOf(Kind::Message);
         QCOMPARE(messages.size(), 1);
@@ -415,10 +428,10 @@ private Q_SLOTS:
     void catesExport_popsUpItsMenu()
     {
         fill(0, 1, 0);
-        auto* exportButton = child<QPushButton>(&page(), QStringLiteral("btnCatesExport"));
-        auto* menu = child<QMenu>(&page(), QStringLiteral("mnuCatesExport"));
+        QPushButton* exportButton = page().widgets().rankingsExport;
+        QMenu* menu = page().widgets().exportMenu;
         QVERIFY(exportButton->isEnabled());
-        child<QRadioButton>(&page(), QStringLiteral("rdoTransCategories"))->click();
+        page().widgets().showRankings->click();
         QTest::mouseClick(exportButton, Qt::LeftButton);
         QVERIFY(menu->isVisible());
         QStringList texts;

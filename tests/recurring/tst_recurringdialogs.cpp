@@ -296,7 +296,7 @@ private Q_SLOTS:
                               d0 + QStringLiteral(" 支出 燃气 3000.00 三月（周期记账，待确认金额） ") + waits,
                               d1 + QStringLiteral(" 支出 燃气 3000.00 三月（周期记账，待确认金额） ") + waits,
                               d1 + QStringLiteral(" 支出 房租 3000.00 三月 已记账")}));
-        auto* expense = child<EntryPage>(&window, QStringLiteral("pnlExpense"));
+        EntryPage* expense = window.expensePage();
         QCOMPARE(expense->pendingCount(), 2);
         QCOMPARE(window.session()->ledger().findRecords(anna, RecordFilter()).size(), 1);
         QVERIFY(window.menuActions().recurring != nullptr);

@@ -53,9 +53,9 @@ TransactionsPage* fixtures::searchPeriod(MainWindow& window, const QDate& from, 
     if (!QTest::qWaitForWindowActive(&window))
         qWarning("the main window did not become active");
     child<QRadioButton>(&window, QStringLiteral("rdoTransactions"))->click();
-    auto* page = child<TransactionsPage>(&window, QStringLiteral("pnlTransactions"));
-    child<QDateEdit>(page, QStringLiteral("dtpTransDate1"))->setDate(from);
-    child<QDateEdit>(page, QStringLiteral("dtpTransDate2"))->setDate(to);
-    QTest::mouseClick(child<QPushButton>(page, QStringLiteral("btnTransSearch")), Qt::LeftButton);
+    TransactionsPage* page = window.transactionsPage();
+    page->widgets().from->setDate(from);
+    page->widgets().to->setDate(to);
+    QTest::mouseClick(page->widgets().search, Qt::LeftButton);
     return page;
 }
