@@ -37,11 +37,11 @@ CategoryDetailDialog::CategoryDetailDialog(const CategoryTotal& line, const QVec
                                           {QStringLiteral("备注"), 220}},
                                          detailCell, this);
     model->setRows(records);
-    auto* list = new ReportView(QStringLiteral("lvwRecs"), model, bevel);
-    bevel->layout()->addWidget(list);
+    m_list = new ReportView(QStringLiteral("detailList"), model, bevel);
+    bevel->layout()->addWidget(m_list);
     // A larger window gives the notes the room.
-    list->growColumns(592, {4});
-    list->setSelectionShownWithoutFocus(false);
+    m_list->growColumns(592, {4});
+    m_list->setSelectionShownWithoutFocus(false);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 13);
     layout->addWidget(bevel);

@@ -6,6 +6,7 @@
 #include <QDialog>
 
 template <typename Row> class TableModel;
+class ReportView;
 
 class CategoryDetailDialog : public QDialog {
     Q_OBJECT
@@ -13,4 +14,9 @@ public:
     // The caption repeats the ranking line's count and sum; the amount column is named after its type.
     CategoryDetailDialog(const CategoryTotal& line, const QVector<Record>& records,
                          QWidget* parent = nullptr);
+
+    ReportView* list() const { return m_list; }
+
+private:
+    ReportView* m_list = nullptr;
 };

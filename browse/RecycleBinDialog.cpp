@@ -49,20 +49,20 @@ RecycleBinDialog::RecycleBinDialog(Session& session, QWidget* parent)
     // The list in its bevel above, the buttons under it at the right; a larger window widens the
     // list and its notes.
     QFrame* bevel = addBevel(this, QMargins(8, 8, 8, 8));
-    m_list = new ReportView(QStringLiteral("lvwBin"), m_model, bevel);
-    bevel->layout()->addWidget(m_list);
-    m_list->growColumns(668, {7});
+    m_ui.list = new ReportView(QStringLiteral("binList"), m_model, bevel);
+    bevel->layout()->addWidget(m_ui.list);
+    m_ui.list->growColumns(668, {7});
     // Several entries can be chosen at once.
-    m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_list->setFocusPolicy(Qt::StrongFocus);
-    m_restore = addFixedButton(this, QStringLiteral("btnRestore"), QStringLiteral("恢复(&R)"));
-    m_empty = addFixedButton(this, QStringLiteral("btnEmpty"), QStringLiteral("清空(&E)"));
-    auto* close = addFixedButton(this, QStringLiteral("btnClose"), QStringLiteral("关闭(&C)"));
+    m_ui.list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_ui.list->setFocusPolicy(Qt::StrongFocus);
+    m_ui.restore = addFixedButton(this, QStringLiteral("restoreButton"), QStringLiteral("恢复(&R)"));
+    m_ui.empty = addFixedButton(this, QStringLiteral("emptyButton"), QStringLiteral("清空(&E)"));
+    m_ui.close = addFixedButton(this, QStringLiteral("closeButton"), QStringLiteral("关闭(&C)"));
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(0, 0, 10, 0);
     buttons->setSpacing(6);
     buttons->addStretch(1);
-    for (QPushButton* b : {m_restore, m_empty, close})
+    for (QPushButton* b : {m_ui.restore, m_ui.empty, m_ui.close})
         buttons->addWidget(b);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 12);
@@ -71,10 +71,10 @@ RecycleBinDialog::RecycleBinDialog(Session& session, QWidget* parent)
     layout->addLayout(buttons);
     setMinimumSize(700, 420);
     resize(700, 420);
-    connect(m_restore, &QPushButton::clicked, this, guardedSlot([this] { restoreChosen(); }));
-    connect(m_empty, &QPushButton::clicked, this, guardedSlot([this] { emptyBin(); }));
-    connect(close, &QPushButton::clicked, this, &QDialog::accept);
-    connect(m_list, &ReportView::rowSelectionChanged, this, [this] { updateButtons(); });
+    connect(m_ui.restore, &QPushButton::clicked, this, guardedSlot([this] { restoreChosen(); }));
+    connect(m_ui.empty, &QPushButton::clicked, this, guardedSlot([this] { emptyBin(); }));
+    connect(m_ui.close, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_ui.list, &ReportView::rowSelectionChanged, this, [this] { updateButtons(); });
     // The list follows the bin, whoever changed it through the session.
     connect(&m_session, &Session::binChanged, this, guardedSlot([this] { reload(); }));
     reload();
@@ -88,20 +88,20 @@ void RecycleBinDialog::reload()
 
 void RecycleBinDialog::updateButtons()
 {
-    m_restore->setEnabled(m_list->selectionModel()->hasSelection());
-    m_empty->setEnabled(m_model->rowCount() > 0);
+    m_ui.restore->setEnabled(m_ui.list->selectionModel()->hasSelection());
+    m_ui.empty->setEnabled(m_model->rowCount() > 0);
 }
 
 void RecycleBinDialog::restoreChosen()
 {
-    const QModelIndexList chosen = m_list->selectionModel()->selectedRows();
+    const QModelIndexList chosen = m_ui.list->selectionModel()->selectedRows();
     if (chosen.isEmpty())
         return;
     QVector<qint64> ids;
     for (const QModelIndex& index : chosen)
         ids << m_model->row(index.row()).id;
     {
-        BusyGuard busy(m_restore);
+        BusyGuard busy(m_ui.restore);
         m_session.restoreFromBin(ids);
     }
     m_session.prompts().message(this, Prompts::Icon::Information, QStringLiteral("回收站"),
@@ -116,7 +116,7 @@ void RecycleBinDialog::emptyBin()
                                           .arg(m_model->rowCount())))
         return;
     {
-        BusyGuard busy(m_empty);
+        BusyGuard busy(m_ui.empty);
         m_session.emptyBin();
     }
 }

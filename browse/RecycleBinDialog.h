@@ -10,10 +10,20 @@ class QPushButton;
 class ReportView;
 class Session;
 
+// The bin's list and buttons, as the tests reach them.
+struct RecycleBinWidgets {
+    ReportView* list = nullptr;
+    QPushButton* restore = nullptr;
+    QPushButton* empty = nullptr;
+    QPushButton* close = nullptr;
+};
+
 class RecycleBinDialog : public QDialog {
     Q_OBJECT
 public:
     RecycleBinDialog(Session& session, QWidget* parent = nullptr);
+
+    const RecycleBinWidgets& widgets() const { return m_ui; }
 
     // Puts the chosen entries back among the records.
     void restoreChosen();
@@ -26,7 +36,5 @@ private:
 
     Session& m_session;
     TableModel<BinEntry>* m_model = nullptr;
-    ReportView* m_list = nullptr;
-    QPushButton* m_restore = nullptr;
-    QPushButton* m_empty = nullptr;
+    RecycleBinWidgets m_ui;
 };

@@ -53,14 +53,14 @@ SearchDialog::SearchDialog(Session& session, QWidget* parent) : QDialog(parent),
     setFont(windowFont());
     buildLayout();
 
-    connect(m_find, &QPushButton::clicked, this, guardedSlot([this] { find(); }));
-    for (QLineEdit* edit : {m_text, m_least, m_most})
+    connect(m_ui.find, &QPushButton::clicked, this, guardedSlot([this] { find(); }));
+    for (QLineEdit* edit : {m_ui.text, m_ui.least, m_ui.most})
         connect(edit, &QLineEdit::returnPressed, this, guardedSlot([this] { find(); }));
-    connect(m_edit, &QPushButton::clicked, this, guardedSlot([this] { editFound(); }));
-    connect(m_delete, &QPushButton::clicked, this, guardedSlot([this] { deleteFound(); }));
-    connect(m_found, &ReportView::rowSelectionChanged, this, [this] { updateCommandStates(); });
-    connect(m_found, &ReportView::keyReleased, this, [this](int key) {
-        if (key == Qt::Key_Delete && m_found->hasSelection())
+    connect(m_ui.edit, &QPushButton::clicked, this, guardedSlot([this] { editFound(); }));
+    connect(m_ui.deleteButton, &QPushButton::clicked, this, guardedSlot([this] { deleteFound(); }));
+    connect(m_ui.found, &ReportView::rowSelectionChanged, this, [this] { updateCommandStates(); });
+    connect(m_ui.found, &ReportView::keyReleased, this, [this](int key) {
+        if (key == Qt::Key_Delete && m_ui.found->hasSelection())
             guarded([this] { deleteFound(); });
     });
     updateCommandStates();
@@ -78,46 +78,46 @@ void SearchDialog::buildLayout()
         l->setBuddy(buddy);
         return l;
     };
-    m_text = lineEdit(this, QStringLiteral("edtFindText"), QStringLiteral("项目或备注中的文字，不分大小写"));
-    inputs->addWidget(label(QStringLiteral("lblFindText"), QStringLiteral("文字(&T)："), m_text), 0, 0);
-    inputs->addWidget(m_text, 0, 1, 1, 4);
+    m_ui.text = lineEdit(this, QStringLiteral("textEdit"), QStringLiteral("项目或备注中的文字，不分大小写"));
+    inputs->addWidget(label(QStringLiteral("textLabel"), QStringLiteral("文字(&T)："), m_ui.text), 0, 0);
+    inputs->addWidget(m_ui.text, 0, 1, 1, 4);
 
-    m_least = lineEdit(this, QStringLiteral("edtFindLeast"), QStringLiteral("不限"));
-    m_most = lineEdit(this, QStringLiteral("edtFindMost"), QStringLiteral("不限"));
-    inputs->addWidget(label(QStringLiteral("lblFindAmount"), QStringLiteral("金额(&A)："), m_least), 1, 0);
-    inputs->addWidget(m_least, 1, 1);
+    m_ui.least = lineEdit(this, QStringLiteral("leastEdit"), QStringLiteral("不限"));
+    m_ui.most = lineEdit(this, QStringLiteral("mostEdit"), QStringLiteral("不限"));
+    inputs->addWidget(label(QStringLiteral("amountLabel"), QStringLiteral("金额(&A)："), m_ui.least), 1, 0);
+    inputs->addWidget(m_ui.least, 1, 1);
     inputs->addWidget(new QLabel(QStringLiteral("至"), this), 1, 2, Qt::AlignCenter);
-    inputs->addWidget(m_most, 1, 3);
-    m_type = new QComboBox(this);
-    m_type->setObjectName(QStringLiteral("cboFindType"));
-    m_type->addItem(QStringLiteral("收入和支出"));
-    m_type->addItem(typeText(RecordType::Expense), QVariant::fromValue(RecordType::Expense));
-    m_type->addItem(typeText(RecordType::Income), QVariant::fromValue(RecordType::Income));
+    inputs->addWidget(m_ui.most, 1, 3);
+    m_ui.type = new QComboBox(this);
+    m_ui.type->setObjectName(QStringLiteral("typeBox"));
+    m_ui.type->addItem(QStringLiteral("收入和支出"));
+    m_ui.type->addItem(typeText(RecordType::Expense), QVariant::fromValue(RecordType::Expense));
+    m_ui.type->addItem(typeText(RecordType::Income), QVariant::fromValue(RecordType::Income));
     auto* typeRow = new QHBoxLayout;
-    typeRow->addWidget(label(QStringLiteral("lblFindType"), QStringLiteral("类别(&Y)："), m_type));
-    typeRow->addWidget(m_type, 1);
+    typeRow->addWidget(label(QStringLiteral("typeLabel"), QStringLiteral("类别(&Y)："), m_ui.type));
+    typeRow->addWidget(m_ui.type, 1);
     inputs->addLayout(typeRow, 1, 4);
 
     const PeriodSummary& period = m_session.period();
     const bool searched = period.from.isValid() && period.to.isValid();
-    m_inPeriod = new QRadioButton(
+    m_ui.inPeriod = new QRadioButton(
         searched
             ? QStringLiteral("所查看的期间（%1 至 %2）").arg(formatYmd(period.from), formatYmd(period.to))
             : QStringLiteral("所查看的期间（还没有查看）"),
         this);
-    m_inPeriod->setObjectName(QStringLiteral("rdoFindPeriod"));
-    m_inPeriod->setEnabled(searched);
-    m_allDates = new QRadioButton(QStringLiteral("全部日期"), this);
-    m_allDates->setObjectName(QStringLiteral("rdoFindAll"));
-    m_allDates->setChecked(true);
+    m_ui.inPeriod->setObjectName(QStringLiteral("inPeriodChoice"));
+    m_ui.inPeriod->setEnabled(searched);
+    m_ui.allDates = new QRadioButton(QStringLiteral("全部日期"), this);
+    m_ui.allDates->setObjectName(QStringLiteral("allDatesChoice"));
+    m_ui.allDates->setChecked(true);
     auto* datesRow = new QHBoxLayout;
-    datesRow->addWidget(m_allDates);
-    datesRow->addWidget(m_inPeriod);
+    datesRow->addWidget(m_ui.allDates);
+    datesRow->addWidget(m_ui.inPeriod);
     datesRow->addStretch(1);
-    m_find = new QPushButton(QStringLiteral("查找(&F)"), this);
-    m_find->setObjectName(QStringLiteral("btnFind"));
-    m_find->setDefault(true);
-    datesRow->addWidget(m_find);
+    m_ui.find = new QPushButton(QStringLiteral("查找(&F)"), this);
+    m_ui.find->setObjectName(QStringLiteral("findButton"));
+    m_ui.find->setDefault(true);
+    datesRow->addWidget(m_ui.find);
     inputs->addWidget(new QLabel(QStringLiteral("日期："), this), 2, 0);
     inputs->addLayout(datesRow, 2, 1, 1, 4);
     inputs->setColumnStretch(1, 1);
@@ -125,16 +125,16 @@ void SearchDialog::buildLayout()
     inputs->setColumnStretch(4, 2);
 
     m_model = new TableModel<Record>(recordListColumns(), foundCell, this);
-    m_found = new ReportView(QStringLiteral("lvwFound"), m_model, this);
-    m_found->setFocusPolicy(Qt::StrongFocus);
-    layout->addWidget(m_found, 1);
+    m_ui.found = new ReportView(QStringLiteral("foundList"), m_model, this);
+    m_ui.found->setFocusPolicy(Qt::StrongFocus);
+    layout->addWidget(m_ui.found, 1);
 
     auto* bottom = new QHBoxLayout;
-    m_total = new QLabel(this);
-    m_total->setObjectName(QStringLiteral("lblFoundTotal"));
-    m_total->setTextFormat(Qt::PlainText);
-    makeTotalLabel(m_total);
-    bottom->addWidget(m_total, 1);
+    m_ui.total = new QLabel(this);
+    m_ui.total->setObjectName(QStringLiteral("foundTotal"));
+    m_ui.total->setTextFormat(Qt::PlainText);
+    makeTotalLabel(m_ui.total);
+    bottom->addWidget(m_ui.total, 1);
     auto button = [this, bottom](const QString& name, const QString& text) {
         auto* b = new QPushButton(text, this);
         b->setObjectName(name);
@@ -143,10 +143,10 @@ void SearchDialog::buildLayout()
         bottom->addWidget(b);
         return b;
     };
-    m_delete = button(QStringLiteral("btnFoundDelete"), QStringLiteral("删除(&D)"));
-    m_edit = button(QStringLiteral("btnFoundEdit"), QStringLiteral("编辑(&E)"));
-    QPushButton* close = button(QStringLiteral("btnFindClose"), QStringLiteral("关闭"));
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    m_ui.deleteButton = button(QStringLiteral("deleteButton"), QStringLiteral("删除(&D)"));
+    m_ui.edit = button(QStringLiteral("editButton"), QStringLiteral("编辑(&E)"));
+    m_ui.close = button(QStringLiteral("closeButton"), QStringLiteral("关闭"));
+    connect(m_ui.close, &QPushButton::clicked, this, &QDialog::reject);
     layout->addLayout(bottom);
 
     resize(700, 480);
@@ -155,9 +155,9 @@ void SearchDialog::buildLayout()
 std::optional<RecordFilter> SearchDialog::filterFromInputs()
 {
     RecordFilter filter;
-    filter.text = trimBlanks(m_text->text());
-    for (auto [edit, bound, name] : {std::tuple{m_least, &filter.least, QStringLiteral("下限")},
-                                     std::tuple{m_most, &filter.most, QStringLiteral("上限")}}) {
+    filter.text = trimBlanks(m_ui.text->text());
+    for (auto [edit, bound, name] : {std::tuple{m_ui.least, &filter.least, QStringLiteral("下限")},
+                                     std::tuple{m_ui.most, &filter.most, QStringLiteral("上限")}}) {
         const QString text = trimBlanks(edit->text());
         if (text.isEmpty())
             continue;
@@ -175,12 +175,12 @@ std::optional<RecordFilter> SearchDialog::filterFromInputs()
         m_session.prompts().message(this, Prompts::Icon::Warning, QStringLiteral("查找"),
                                     QStringLiteral("金额的下限 %1 大于上限 %2。")
                                         .arg(filter.least->toString(), filter.most->toString()));
-        m_least->setFocus();
+        m_ui.least->setFocus();
         return std::nullopt;
     }
-    if (m_type->currentData().isValid())
-        filter.type = m_type->currentData().value<RecordType>();
-    if (m_inPeriod->isChecked()) {
+    if (m_ui.type->currentData().isValid())
+        filter.type = m_ui.type->currentData().value<RecordType>();
+    if (m_ui.inPeriod->isChecked()) {
         filter.from = m_session.period().from;
         filter.to = m_session.period().to;
     }
@@ -193,7 +193,7 @@ void SearchDialog::find()
     if (!filter)
         return;
     {
-        BusyGuard busy(m_find);
+        BusyGuard busy(m_ui.find);
         m_lastFilter = filter;
         showFound({});
         showFound(m_session.ledger().findRecords(m_session.user(), *filter));
@@ -207,28 +207,28 @@ void SearchDialog::showFound(const QVector<Record>& records)
     for (const Record& r : records)
         (r.type == RecordType::Income ? income : expense) += r.amount;
     m_model->setRows(records);
-    m_total->setText(QStringLiteral("找到 %1 条记录    收入合计：%2    支出合计：%3    结余合计：%4")
-                         .arg(records.size())
-                         .arg(income.toString(), expense.toString(), (income - expense).toString()));
+    m_ui.total->setText(QStringLiteral("找到 %1 条记录    收入合计：%2    支出合计：%3    结余合计：%4")
+                            .arg(records.size())
+                            .arg(income.toString(), expense.toString(), (income - expense).toString()));
 }
 
 void SearchDialog::updateCommandStates()
 {
-    m_edit->setEnabled(m_found->hasSelection());
-    m_delete->setEnabled(m_found->hasSelection());
+    m_ui.edit->setEnabled(m_ui.found->hasSelection());
+    m_ui.deleteButton->setEnabled(m_ui.found->hasSelection());
 }
 
 void SearchDialog::editFound()
 {
-    const int selected = m_found->selectedRow();
-    if (selected >= 0 && editStoredRecord(m_session, this, m_model->row(selected), m_edit))
+    const int selected = m_ui.found->selectedRow();
+    if (selected >= 0 && editStoredRecord(m_session, this, m_model->row(selected), m_ui.edit))
         refreshAfterChange();
 }
 
 void SearchDialog::deleteFound()
 {
-    const int selected = m_found->selectedRow();
-    if (selected >= 0 && deleteStoredRecord(m_session, this, m_model->row(selected), m_delete))
+    const int selected = m_ui.found->selectedRow();
+    if (selected >= 0 && deleteStoredRecord(m_session, this, m_model->row(selected), m_ui.deleteButton))
         refreshAfterChange();
 }
 

@@ -16,10 +16,28 @@ class ReportView;
 class Session;
 template <typename Row> class TableModel;
 
+// The search's inputs, the list of records found and its buttons, as the tests reach them.
+struct SearchDialogWidgets {
+    QLineEdit* text = nullptr;
+    QLineEdit* least = nullptr;
+    QLineEdit* most = nullptr;
+    QComboBox* type = nullptr;
+    QRadioButton* inPeriod = nullptr;
+    QRadioButton* allDates = nullptr;
+    QPushButton* find = nullptr;
+    ReportView* found = nullptr;
+    QLabel* total = nullptr;
+    QPushButton* deleteButton = nullptr;
+    QPushButton* edit = nullptr;
+    QPushButton* close = nullptr;
+};
+
 class SearchDialog : public QDialog {
     Q_OBJECT
 public:
     SearchDialog(Session& session, QWidget* parent);
+
+    const SearchDialogWidgets& widgets() const { return m_ui; }
 
     // Runs the search the inputs describe; a bad amount is said and nothing is searched.
     void find();
@@ -40,15 +58,5 @@ private:
     Session& m_session;
     std::optional<RecordFilter> m_lastFilter;
     TableModel<Record>* m_model = nullptr;
-    QLineEdit* m_text = nullptr;
-    QLineEdit* m_least = nullptr;
-    QLineEdit* m_most = nullptr;
-    QComboBox* m_type = nullptr;
-    QRadioButton* m_inPeriod = nullptr;
-    QRadioButton* m_allDates = nullptr;
-    QPushButton* m_find = nullptr;
-    ReportView* m_found = nullptr;
-    QLabel* m_total = nullptr;
-    QPushButton* m_delete = nullptr;
-    QPushButton* m_edit = nullptr;
+    SearchDialogWidgets m_ui;
 };

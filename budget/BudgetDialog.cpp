@@ -56,26 +56,26 @@ BudgetLineDialog::BudgetLineDialog(const QVector<CategoryEntry>& categories, con
     setFont(windowFont());
     auto* form = new QFormLayout;
     m_line = new QComboBox(this);
-    m_line->setObjectName(QStringLiteral("cboBudgetLine"));
+    m_line->setObjectName(QStringLiteral("lineBox"));
     m_line->addItem(budgets::totalName(), qint64(0));
     for (const CategoryEntry& e : categories)
         m_line->addItem(e.path(), e.id);
     form->addRow(QStringLiteral("项目(&L)："), m_line);
     m_amount = new QLineEdit(this);
-    m_amount->setObjectName(QStringLiteral("txtBudgetAmount"));
+    m_amount->setObjectName(QStringLiteral("amountEdit"));
     form->addRow(QStringLiteral("金额(&A)："), m_amount);
     m_everyMonth = new QRadioButton(QStringLiteral("从 %1 起每月相同(&E)").arg(formatYearMonth(month)), this);
-    m_everyMonth->setObjectName(QStringLiteral("rdoBudgetEveryMonth"));
+    m_everyMonth->setObjectName(QStringLiteral("everyMonthChoice"));
     m_everyMonth->setChecked(true);
     m_thisMonth = new QRadioButton(QStringLiteral("只设 %1 这一个月(&O)").arg(formatYearMonth(month)), this);
-    m_thisMonth->setObjectName(QStringLiteral("rdoBudgetThisMonth"));
+    m_thisMonth->setObjectName(QStringLiteral("thisMonthChoice"));
     form->addRow(QString(), m_everyMonth);
     form->addRow(QString(), m_thisMonth);
     m_rollover = new QCheckBox(QStringLiteral("结余或超支转入下个月(&R)"), this);
-    m_rollover->setObjectName(QStringLiteral("chkBudgetRollover"));
+    m_rollover->setObjectName(QStringLiteral("rolloverBox"));
     form->addRow(QString(), m_rollover);
     m_hint = new QLabel(this);
-    m_hint->setObjectName(QStringLiteral("lblBudgetHint"));
+    m_hint->setObjectName(QStringLiteral("hintLabel"));
     m_hint->setTextFormat(Qt::PlainText);
     QPalette red = m_hint->palette();
     red.setColor(QPalette::WindowText, kOverRed);
@@ -84,7 +84,7 @@ BudgetLineDialog::BudgetLineDialog(const QVector<CategoryEntry>& categories, con
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     m_ok = buttons->button(QDialogButtonBox::Ok);
-    m_ok->setObjectName(QStringLiteral("btnBudgetOk"));
+    m_ok->setObjectName(QStringLiteral("okButton"));
     m_ok->setText(QStringLiteral("确定"));
     buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
     auto* layout = new QVBoxLayout(this);
@@ -138,15 +138,15 @@ BudgetDialog::BudgetDialog(Session& session, const QDate& today, QWidget* parent
 
     auto* top = new QHBoxLayout;
     m_previous = new QPushButton(QStringLiteral("◀ 上月(&P)"), this);
-    m_previous->setObjectName(QStringLiteral("btnBudgetPrevious"));
+    m_previous->setObjectName(QStringLiteral("previousButton"));
     m_monthLabel = new QLabel(this);
-    m_monthLabel->setObjectName(QStringLiteral("lblBudgetMonth"));
+    m_monthLabel->setObjectName(QStringLiteral("monthLabel"));
     m_monthLabel->setAlignment(Qt::AlignCenter);
     m_monthLabel->setMinimumWidth(260);
     m_next = new QPushButton(QStringLiteral("下月(&N) ▶"), this);
-    m_next->setObjectName(QStringLiteral("btnBudgetNext"));
+    m_next->setObjectName(QStringLiteral("nextButton"));
     m_startDay = new QSpinBox(this);
-    m_startDay->setObjectName(QStringLiteral("spnBudgetStartDay"));
+    m_startDay->setObjectName(QStringLiteral("startDayBox"));
     m_startDay->setRange(1, budgets::kLatestMonthStart);
     m_startDay->setPrefix(QStringLiteral("每月 "));
     m_startDay->setSuffix(QStringLiteral(" 日"));
@@ -161,7 +161,7 @@ BudgetDialog::BudgetDialog(Session& session, const QDate& today, QWidget* parent
     layout->addLayout(top);
 
     m_table = new QTableWidget(0, ColumnCount, this);
-    m_table->setObjectName(QStringLiteral("tblBudgetLines"));
+    m_table->setObjectName(QStringLiteral("lineTable"));
     m_table->setHorizontalHeaderLabels({QStringLiteral("项目"), QStringLiteral("预算"),
                                         QStringLiteral("已用"), QStringLiteral("剩余"),
                                         QStringLiteral("进度"), QStringLiteral("状态")});
@@ -178,37 +178,42 @@ BudgetDialog::BudgetDialog(Session& session, const QDate& today, QWidget* parent
     layout->addWidget(m_table, 1);
 
     m_note = new QLabel(this);
-    m_note->setObjectName(QStringLiteral("lblBudgetNote"));
+    m_note->setObjectName(QStringLiteral("noteLabel"));
     m_note->setTextFormat(Qt::PlainText);
     m_note->setWordWrap(true);
     layout->addWidget(m_note);
 
     auto* bottom = new QHBoxLayout;
     m_add = new QPushButton(QStringLiteral("新预算(&A)…"), this);
-    m_add->setObjectName(QStringLiteral("btnBudgetAdd"));
+    m_add->setObjectName(QStringLiteral("addButton"));
     m_edit = new QPushButton(QStringLiteral("修改(&E)…"), this);
-    m_edit->setObjectName(QStringLiteral("btnBudgetEdit"));
+    m_edit->setObjectName(QStringLiteral("editButton"));
     m_end = new QPushButton(QStringLiteral("取消预算(&X)"), this);
-    m_end->setObjectName(QStringLiteral("btnBudgetEnd"));
+    m_end->setObjectName(QStringLiteral("endButton"));
     m_print = new QPushButton(QStringLiteral("打印(&T)…"), this);
-    m_print->setObjectName(QStringLiteral("btnBudgetPrint"));
+    m_print->setObjectName(QStringLiteral("printButton"));
     m_export = new QPushButton(QStringLiteral("导出(&O)…"), this);
-    m_export->setObjectName(QStringLiteral("btnBudgetExport"));
+    m_export->setObjectName(QStringLiteral("exportButton"));
     // The button opens the menu, by mouse, Space or Enter; the letters pick a format there.
     m_exportMenu = new QMenu(m_export);
-    m_exportMenu->setObjectName(QStringLiteral("mnuBudgetExport"));
+    m_exportMenu->setObjectName(QStringLiteral("exportMenu"));
     const auto exportAction = [this](const char* name, const QString& text, ExportFormat format) {
         QAction* action = m_exportMenu->addAction(text);
         action->setObjectName(QLatin1String(name));
         connect(action, &QAction::triggered, this, guardedSlot([this, format] { exportReport(format); }));
+        return action;
     };
-    exportAction("mnuBudgetExport_ToXls", QStringLiteral("导出为Excel文件(*.xlsx)(&X)"), ExportFormat::Xlsx);
-    exportAction("mnuBudgetExport_ToPdf", QStringLiteral("导出为PDF文件(*.pdf)(&P)"), ExportFormat::Pdf);
-    exportAction("mnuBudgetExport_ToHtml", QStringLiteral("导出为网页文件(*.html)(&H)"), ExportFormat::Html);
-    exportAction("mnuBudgetExport_ToCsv", QStringLiteral("导出为CSV文件(*.csv)(&C)"), ExportFormat::Csv);
+    m_exportActions.xlsx =
+        exportAction("exportXlsxAction", QStringLiteral("导出为Excel文件(*.xlsx)(&X)"), ExportFormat::Xlsx);
+    m_exportActions.pdf =
+        exportAction("exportPdfAction", QStringLiteral("导出为PDF文件(*.pdf)(&P)"), ExportFormat::Pdf);
+    m_exportActions.html =
+        exportAction("exportHtmlAction", QStringLiteral("导出为网页文件(*.html)(&H)"), ExportFormat::Html);
+    m_exportActions.csv =
+        exportAction("exportCsvAction", QStringLiteral("导出为CSV文件(*.csv)(&C)"), ExportFormat::Csv);
     m_export->setMenu(m_exportMenu);
     auto* close = new QPushButton(QStringLiteral("关闭"), this);
-    close->setObjectName(QStringLiteral("btnBudgetClose"));
+    close->setObjectName(QStringLiteral("closeButton"));
     for (QPushButton* b : {m_previous, m_next, m_add, m_edit, m_end, m_print, m_export, close})
         b->setAutoDefault(false);
     bottom->addWidget(m_add);

@@ -7,6 +7,7 @@
 
 #include <QDialog>
 
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -49,6 +50,14 @@ private:
     QPushButton* m_ok = nullptr;
 };
 
+// The formats of the 导出 menu.
+struct BudgetExportActions {
+    QAction* xlsx = nullptr;
+    QAction* pdf = nullptr;
+    QAction* html = nullptr;
+    QAction* csv = nullptr;
+};
+
 class BudgetDialog : public QDialog {
     Q_OBJECT
 public:
@@ -75,6 +84,13 @@ public:
     QSpinBox* startDayBox() const { return m_startDay; }
     QPushButton* printButton() const { return m_print; }
     QPushButton* exportButton() const { return m_export; }
+    const BudgetExportActions& exportActions() const { return m_exportActions; }
+    QPushButton* previousButton() const { return m_previous; }
+    QPushButton* nextButton() const { return m_next; }
+    QPushButton* addButton() const { return m_add; }
+    QPushButton* editButton() const { return m_edit; }
+    QPushButton* endButton() const { return m_end; }
+    QLabel* noteLabel() const { return m_note; }
 
 private:
     void runLineDialog(const BudgetLine* line);
@@ -93,5 +109,6 @@ private:
     QPushButton* m_print = nullptr;
     QPushButton* m_export = nullptr;
     QMenu* m_exportMenu = nullptr;
+    BudgetExportActions m_exportActions;
     QLabel* m_note = nullptr;
 };

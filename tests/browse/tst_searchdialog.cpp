@@ -58,7 +58,16 @@ QStringList row(std::initializer_list<QString> cells)
     return QStringList(cells);
 }
 
-// The controls of the search dialog, found by their names.
+// The search dialog's widgets; fails the test when `d` is another dialog.
+const SearchDialogWidgets& widgetsOf(QDialog* d)
+{
+    auto* search = qobject_cast<SearchDialog*>(d);
+    if (!search)
+        qFatal("not the search dialog: %s", d ? qPrintable(d->objectName()) : "none");
+    return search->widgets();
+}
+
+// The controls of the search dialog.
 struct FindUi {
     QDialog* dialog;
     QLineEdit* text;
@@ -73,18 +82,11 @@ struct FindUi {
     QPushButton* edit;
     QPushButton* remove;
 
-    explicit FindUi(QDialog* d)
-        : dialog(d), text(child<QLineEdit>(d, QStringLiteral("edtFindText"))),
-          least(child<QLineEdit>(d, QStringLiteral("edtFindLeast"))),
-          most(child<QLineEdit>(d, QStringLiteral("edtFindMost"))),
-          type(child<QComboBox>(d, QStringLiteral("cboFindType"))),
-          inPeriod(child<QRadioButton>(d, QStringLiteral("rdoFindPeriod"))),
-          allDates(child<QRadioButton>(d, QStringLiteral("rdoFindAll"))),
-          find(child<QPushButton>(d, QStringLiteral("btnFind"))),
-          found(child<ReportView>(d, QStringLiteral("lvwFound"))),
-          total(child<QLabel>(d, QStringLiteral("lblFoundTotal"))),
-          edit(child<QPushButton>(d, QStringLiteral("btnFoundEdit"))),
-          remove(child<QPushButton>(d, QStringLiteral("btnFoundDelete")))
+    explicit FindUi(QDialog* d) : FindUi(d, widgetsOf(d)) {}
+    FindUi(QDialog* d, const SearchDialogWidgets& ui)
+        : dialog(d), text(ui.text), least(ui.least), most(ui.most), type(ui.type), inPeriod(ui.inPeriod),
+          allDates(ui.allDates), find(ui.find), found(ui.found), total(ui.total), edit(ui.edit),
+          remove(ui.deleteButton)
     {
     }
     void search(const QString& what)

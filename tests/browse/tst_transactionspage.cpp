@@ -1,4 +1,6 @@
 #include "booking/EntryPage.h"
+#include "browse/CategoryDetailDialog.h"
+#include "browse/RecycleBinDialog.h"
 #include "browse/TransactionsPage.h"
 #include "budget/BudgetMonth.h"
 #include "core/Dates.h"
@@ -171,9 +173,26 @@ void click(ReportView* v, int r)
     QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, cellPoint(v, r));
 }
 
+// The recycle bin's widgets; fails the test when `d` is another dialog.
+const RecycleBinWidgets& binOf(QDialog* d)
+{
+    auto* bin = qobject_cast<RecycleBinDialog*>(d);
+    if (!bin)
+        qFatal("not the recycle bin: %s", d ? qPrintable(d->objectName()) : "no dialog");
+    return bin->widgets();
+}
+
+// The list of the category details or of the recycle bin.
+ReportView* listOf(QDialog* d)
+{
+    if (auto* details = qobject_cast<CategoryDetailDialog*>(d))
+        return details->list();
+    return binOf(d).list;
+}
+
 QString amountColumnCaption(QDialog* f)
 {
-    return child<ReportView>(f, QStringLiteral("lvwRecs"))->model()->headerData(3, Qt::Horizontal).toString();
+    return listOf(f)->model()->headerData(3, Qt::Horizontal).toString();
 }
 
 // The records of anna as the ledger has them, for "nothing changed" checks.
@@ -714,7 +733,7 @@ private Q_SLOTS:
         m->prompts.dialogHandlers << [&](QDialog* d) {
             caption = d->windowTitle();
             amountCaption = amountColumnCaption(d);
-            rows = shown(child<ReportView>(d, QStringLiteral("lvwRecs")));
+            rows = shown(listOf(d));
             size = d->size();
             return int(QDialog::Rejected);
         };
@@ -739,7 +758,7 @@ private Q_SLOTS:
         m->prompts.dialogHandlers << [&](QDialog* d) {
             caption = d->windowTitle();
             amountCaption = amountColumnCaption(d);
-            rows = shown(child<ReportView>(d, QStringLiteral("lvwRecs")));
+            rows = shown(listOf(d));
             return int(QDialog::Rejected);
         };
         p->from->setDate(QDate(2010, 1, 1));
@@ -801,18 +820,19 @@ private Q_SLOTS:
         Rows listed;
         m->prompts.questionAnswers << false << true;
         m->prompts.dialogHandlers << [&](QDialog* d) {
-            auto* bin = child<ReportView>(d, QStringLiteral("lvwBin"));
+            const RecycleBinWidgets& ui = binOf(d);
+            ReportView* bin = ui.list;
             listed = shown(bin);
             bin->selectRow(1);
-            QTest::mouseClick(buttonOf(d, "btnRestore"), Qt::LeftButton);
+            QTest::mouseClick(ui.restore, Qt::LeftButton);
             // Asked first; No keeps the rest.
-            QTest::mouseClick(buttonOf(d, "btnEmpty"), Qt::LeftButton);
+            QTest::mouseClick(ui.empty, Qt::LeftButton);
             if (rowCount(bin) != 1)
                 return int(QDialog::Rejected);
-            QTest::mouseClick(buttonOf(d, "btnEmpty"), Qt::LeftButton);
-            if (rowCount(bin) != 0 || buttonOf(d, "btnEmpty")->isEnabled())
+            QTest::mouseClick(ui.empty, Qt::LeftButton);
+            if (rowCount(bin) != 0 || ui.empty->isEnabled())
                 return int(QDialog::Rejected);
-            QTest::mouseClick(buttonOf(d, "btnClose"), Qt::LeftButton);
+            QTest::mouseClick(ui.close, Qt::LeftButton);
             return d->result();
         };
         p->page->widgets().moreActions.recycleBin->trigger();
@@ -925,18 +945,16 @@ private Q_SLOTS:
     void dialogs_growWithTheirLists_data()
     {
         QTest::addColumn<bool>("bin");
-        QTest::addColumn<QString>("listName");
         QTest::addColumn<QSize>("smallest");
         QTest::addColumn<QRect>("listAtSmallest");
         QTest::addColumn<int>("noteColumn");
         QTest::addColumn<int>("noteWidth");
-        QTest::newRow("details") << false << "lvwRecs" << QSize(631, 453) << QRect(20, 20, 592, 407) << 4 << 220;
-        QTest::newRow("recycle bin") << true << "lvwBin" << QSize(700, 420) << QRect(16, 16, 668, 350) << 7 << 150;
+        QTest::newRow("details") << false << QSize(631, 453) << QRect(20, 20, 592, 407) << 4 << 220;
+        QTest::newRow("recycle bin") << true << QSize(700, 420) << QRect(16, 16, 668, 350) << 7 << 150;
     }
     void dialogs_growWithTheirLists()
     {
         QFETCH(bool, bin);
-        QFETCH(QString, listName);
         QFETCH(QSize, smallest);
         QFETCH(QRect, listAtSmallest);
         QFETCH(int, noteColumn);
@@ -951,12 +969,12 @@ private Q_SLOTS:
         };
         Seen small, large;
         auto see = [&](QDialog* d) {
-            auto* list = child<ReportView>(d, listName);
+            ReportView* list = listOf(d);
             Seen s{d->size(), d->minimumSize(), QRect(list->mapTo(d, QPoint(0, 0)), list->size()), {}, {}};
             for (int c = 0; c < list->model()->columnCount(); ++c)
                 s.widths << list->columnWidth(c);
-            if (auto* close = d->findChild<QPushButton*>(QStringLiteral("btnClose")))
-                s.close = close->geometry();
+            if (auto* binDialog = qobject_cast<RecycleBinDialog*>(d))
+                s.close = binDialog->widgets().close->geometry();
             return s;
         };
         m->prompts.dialogHandlers << [&](QDialog* d) {
@@ -966,7 +984,7 @@ private Q_SLOTS:
             small = see(d);
             d->resize(smallest + more);
             // Checked below, by the list's size.
-            (void)QTest::qWaitFor([&] { return child<ReportView>(d, listName)->width() > listAtSmallest.width(); });
+            (void)QTest::qWaitFor([&] { return listOf(d)->width() > listAtSmallest.width(); });
             large = see(d);
             d->hide();
             return int(QDialog::Rejected);

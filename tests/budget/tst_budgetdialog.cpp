@@ -12,14 +12,15 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QDir>
-#include <QFile>
-#include <QMenu>
-#include <QProcess>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
+#include <QFile>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -120,18 +121,16 @@ private Q_SLOTS:
                                        {"餐饮", "600.00", "500.00", "100.00", "83%", "将超支"}}));
         QCOMPARE(table->item(0, 5)->foreground().color(), QColor(190, 0, 0));
         QCOMPARE(table->item(0, 3)->foreground().color(), QColor(190, 0, 0));
-        QVERIFY(!child<QPushButton>(&dialog, QStringLiteral("btnBudgetEdit"))->isEnabled());
+        QVERIFY(!dialog.editButton()->isEnabled());
 
         // WHEN moving back a month THEN December has no lines, and says how to make one
-        QTest::mouseClick(child<QPushButton>(&dialog, QStringLiteral("btnBudgetPrevious")), Qt::LeftButton);
+        QTest::mouseClick(dialog.previousButton(), Qt::LeftButton);
         QCOMPARE(table->rowCount(), 0);
-        QVERIFY(child<QLabel>(&dialog, QStringLiteral("lblBudgetNote"))
-                    ->text()
-                    .contains(QStringLiteral("新预算")));
+        QVERIFY(dialog.noteLabel()->text().contains(QStringLiteral("新预算")));
 
         // WHEN February's 餐饮 is set to 800 for February alone
-        QTest::mouseClick(child<QPushButton>(&dialog, QStringLiteral("btnBudgetNext")), Qt::LeftButton);
-        QTest::mouseClick(child<QPushButton>(&dialog, QStringLiteral("btnBudgetNext")), Qt::LeftButton);
+        QTest::mouseClick(dialog.nextButton(), Qt::LeftButton);
+        QTest::mouseClick(dialog.nextButton(), Qt::LeftButton);
         QCOMPARE(dialog.shown().month, QDate(2027, 2, 1));
         table->selectRow(1);
         prompts.dialogHandlers << [](QDialog* d) {
@@ -143,10 +142,10 @@ private Q_SLOTS:
             line->thisMonthButton()->setChecked(true);
             return int(QDialog::Accepted);
         };
-        QTest::mouseClick(child<QPushButton>(&dialog, QStringLiteral("btnBudgetEdit")), Qt::LeftButton);
+        QTest::mouseClick(dialog.editButton(), Qt::LeftButton);
         QCOMPARE(shownLines(table).value(1).mid(0, 4), (QStringList{"餐饮", "800.00", "0.00", "800.00"}));
         // THEN January keeps what it was measured against, and March the standing amount
-        QTest::mouseClick(child<QPushButton>(&dialog, QStringLiteral("btnBudgetPrevious")), Qt::LeftButton);
+        QTest::mouseClick(dialog.previousButton(), Qt::LeftButton);
         QCOMPARE(shownLines(table).value(1).value(1), QStringLiteral("600.00"));
         dialog.showMonth(QDate(2027, 3, 1));
         QCOMPARE(shownLines(table).value(1).value(1), QStringLiteral("600.00"));
@@ -162,14 +161,14 @@ private Q_SLOTS:
             line->rolloverBox()->setChecked(true);
             return line->okButton()->isEnabled() ? int(QDialog::Accepted) : int(QDialog::Rejected);
         };
-        QTest::mouseClick(child<QPushButton>(&dialog, QStringLiteral("btnBudgetAdd")), Qt::LeftButton);
+        QTest::mouseClick(dialog.addButton(), Qt::LeftButton);
         QCOMPARE(shownLines(table).value(2).mid(0, 4), (QStringList{"交通", "300.00", "0.00", "300.00"}));
         QVERIFY(dialog.shown().lines.value(2).rollover);
 
         // WHEN the total is ended from March, after the question THEN it is gone from March on only
         table->selectRow(0);
         prompts.questionAnswers << true;
-        QTest::mouseClick(child<QPushButton>(&dialog, QStringLiteral("btnBudgetEnd")), Qt::LeftButton);
+        QTest::mouseClick(dialog.endButton(), Qt::LeftButton);
         QCOMPARE(shownLines(table).value(0).value(0), QStringLiteral("餐饮"));
         dialog.showMonth(QDate(2027, 2, 1));
         QCOMPARE(shownLines(table).value(0).value(0), QStringLiteral("总预算"));
@@ -202,10 +201,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("written");
-        QTest::newRow("xlsx") << "mnuBudgetExport_ToXls" << "b.xlsx";
-        QTest::newRow("csv") << "mnuBudgetExport_ToCsv" << "b.csv";
-        QTest::newRow("html") << "mnuBudgetExport_ToHtml" << "b.html";
-        QTest::newRow("pdf") << "mnuBudgetExport_ToPdf" << "b.pdf";
+        QTest::newRow("xlsx") << "xlsx"
+                              << "b.xlsx";
+        QTest::newRow("csv") << "csv"
+                             << "b.csv";
+        QTest::newRow("html") << "html"
+                              << "b.html";
+        QTest::newRow("pdf") << "pdf"
+                             << "b.pdf";
     }
     void dialog_exportsTheMonthShown()
     {
@@ -220,7 +223,13 @@ private Q_SLOTS:
 
         // WHEN 导出 is opened and a format picked
         QCOMPARE(dialog.exportButton()->menu()->actions().size(), 4);
-        dialog.exportButton()->menu()->findChild<QAction*>(action)->trigger();
+        const BudgetExportActions& formats = dialog.exportActions();
+        const QHash<QString, QAction*> actions{{QStringLiteral("xlsx"), formats.xlsx},
+                                               {QStringLiteral("csv"), formats.csv},
+                                               {QStringLiteral("html"), formats.html},
+                                               {QStringLiteral("pdf"), formats.pdf}};
+        QVERIFY(actions.value(action));
+        actions.value(action)->trigger();
 
         // THEN the file is written under the extension of its format, and the dialog says where
         const QString file = dir.filePath(written);
