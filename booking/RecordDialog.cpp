@@ -54,41 +54,42 @@ RecordDialog::RecordDialog(QWidget* parent) : QDialog(parent, kFixedDialogFlags)
         });
         return e;
     };
-    label(QStringLiteral("lblDate"), QStringLiteral("日期："), 14);
-    label(QStringLiteral("lblCate"), QStringLiteral("项目："), 44);
-    label(QStringLiteral("lblAmount"), QStringLiteral("金额："), 74);
-    label(QStringLiteral("lblNotes"), QStringLiteral("备注："), 104);
-    m_date = new QDateEdit(this);
-    m_date->setObjectName(QStringLiteral("dtpDate"));
-    m_date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    m_date->setCalendarPopup(true);
-    m_date->setGeometry(60, 10, 256, 21);
-    m_category = edit(QStringLiteral("edtCate"), 40);
-    m_amount = edit(QStringLiteral("edtAmount"), 70);
-    m_note = edit(QStringLiteral("edtNotes"), 100);
-    m_outsideBudget = new QCheckBox(QStringLiteral("不计入预算(&B)"), this);
-    m_outsideBudget->setObjectName(QStringLiteral("chkOutsideBudget"));
-    m_outsideBudget->setToolTip(QStringLiteral("勾选后，这条记录不算进预算的已用金额"));
-    m_outsideBudget->setGeometry(60, 128, 256, 21);
+    label(QStringLiteral("dateLabel"), QStringLiteral("日期："), 14);
+    label(QStringLiteral("categoryLabel"), QStringLiteral("项目："), 44);
+    label(QStringLiteral("amountLabel"), QStringLiteral("金额："), 74);
+    label(QStringLiteral("noteLabel"), QStringLiteral("备注："), 104);
+    m_ui.date = new QDateEdit(this);
+    m_ui.date->setObjectName(QStringLiteral("dateEdit"));
+    m_ui.date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    m_ui.date->setCalendarPopup(true);
+    m_ui.date->setGeometry(60, 10, 256, 21);
+    m_ui.category = edit(QStringLiteral("categoryEdit"), 40);
+    m_ui.amount = edit(QStringLiteral("amountEdit"), 70);
+    m_ui.note = edit(QStringLiteral("noteEdit"), 100);
+    m_ui.outsideBudget = new QCheckBox(QStringLiteral("不计入预算(&B)"), this);
+    m_ui.outsideBudget->setObjectName(QStringLiteral("outsideBudgetBox"));
+    m_ui.outsideBudget->setToolTip(QStringLiteral("勾选后，这条记录不算进预算的已用金额"));
+    m_ui.outsideBudget->setGeometry(60, 128, 256, 21);
 
     // Neither button is the default: Enter in an edit closes nothing.
-    m_save = addButton(this, QStringLiteral("btnSave"), QStringLiteral("保存(&S)"), QRect(161, 162, 74, 23));
-    auto* cancel =
-        addButton(this, QStringLiteral("btnCancel"), QStringLiteral("取消(&C)"), QRect(242, 162, 74, 23));
+    m_ui.save =
+        addButton(this, QStringLiteral("saveButton"), QStringLiteral("保存(&S)"), QRect(161, 162, 74, 23));
+    m_ui.cancel =
+        addButton(this, QStringLiteral("cancelButton"), QStringLiteral("取消(&C)"), QRect(242, 162, 74, 23));
 
-    setTabOrder(m_date, m_category);
-    setTabOrder(m_category, m_amount);
-    setTabOrder(m_amount, m_note);
-    setTabOrder(m_note, m_outsideBudget);
-    setTabOrder(m_outsideBudget, m_save);
-    setTabOrder(m_save, cancel);
+    setTabOrder(m_ui.date, m_ui.category);
+    setTabOrder(m_ui.category, m_ui.amount);
+    setTabOrder(m_ui.amount, m_ui.note);
+    setTabOrder(m_ui.note, m_ui.outsideBudget);
+    setTabOrder(m_ui.outsideBudget, m_ui.save);
+    setTabOrder(m_ui.save, m_ui.cancel);
 
     // The date picker is deliberately not bound: a date change alone does not enable Save.
-    for (QLineEdit* e : {m_category, m_amount, m_note})
+    for (QLineEdit* e : {m_ui.category, m_ui.amount, m_ui.note})
         connect(e, &QLineEdit::textChanged, this, [this] { applySaveRule(); });
-    connect(m_outsideBudget, &QCheckBox::toggled, this, [this] { applySaveRule(); });
-    connect(m_save, &QPushButton::clicked, this, [this] { save(); });
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_ui.outsideBudget, &QCheckBox::toggled, this, [this] { applySaveRule(); });
+    connect(m_ui.save, &QPushButton::clicked, this, [this] { save(); });
+    connect(m_ui.cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void RecordDialog::setRecord(const Record& record)
@@ -100,33 +101,33 @@ void RecordDialog::setRecord(const Record& record)
 
 void RecordDialog::fillInputs()
 {
-    m_date->setDate(m_record.date);
+    m_ui.date->setDate(m_record.date);
     const auto put = [](QLineEdit* edit, const QString& text) {
         edit->setMaxLength(limitFor(text));
         edit->setText(text);
     };
-    put(m_category, m_record.category);
-    put(m_amount, m_record.amount.toString());
-    put(m_note, m_record.note);
-    m_outsideBudget->setChecked(m_record.outsideBudget);
-    m_save->setEnabled(false);
+    put(m_ui.category, m_record.category);
+    put(m_ui.amount, m_record.amount.toString());
+    put(m_ui.note, m_record.note);
+    m_ui.outsideBudget->setChecked(m_record.outsideBudget);
+    m_ui.save->setEnabled(false);
 }
 
 void RecordDialog::applySaveRule()
 {
-    m_save->setEnabled(addRuleHolds(m_category->text(), m_amount->text()));
+    m_ui.save->setEnabled(addRuleHolds(m_ui.category->text(), m_ui.amount->text()));
 }
 
 void RecordDialog::save()
 {
-    const auto amount = Money::parse(m_amount->text());
-    if (trimBlanks(m_category->text()).isEmpty() || !amount)
+    const auto amount = Money::parse(m_ui.amount->text());
+    if (trimBlanks(m_ui.category->text()).isEmpty() || !amount)
         return;
-    m_record.date = m_date->date();
-    m_record.category = trimBlanks(m_category->text());
+    m_record.date = m_ui.date->date();
+    m_record.category = trimBlanks(m_ui.category->text());
     m_record.amount = *amount;
-    m_record.note = trimBlanks(m_note->text());
-    m_record.outsideBudget = m_outsideBudget->isChecked();
+    m_record.note = trimBlanks(m_ui.note->text());
+    m_record.outsideBudget = m_ui.outsideBudget->isChecked();
     accept();
 }
 
@@ -139,9 +140,9 @@ void RecordDialog::showEvent(QShowEvent* event)
 
 bool RecordDialog::changed() const
 {
-    return m_date->date() != m_record.date || m_category->text() != m_record.category ||
-           m_amount->text() != m_record.amount.toString() || m_note->text() != m_record.note ||
-           m_outsideBudget->isChecked() != m_record.outsideBudget;
+    return m_ui.date->date() != m_record.date || m_ui.category->text() != m_record.category ||
+           m_ui.amount->text() != m_record.amount.toString() || m_ui.note->text() != m_record.note ||
+           m_ui.outsideBudget->isChecked() != m_record.outsideBudget;
 }
 
 void RecordDialog::keyPressEvent(QKeyEvent* event)

@@ -11,6 +11,17 @@ class QDateEdit;
 class QLineEdit;
 class QPushButton;
 
+// The edit dialog's inputs and buttons, as the tests reach them.
+struct RecordDialogWidgets {
+    QDateEdit* date = nullptr;
+    QLineEdit* category = nullptr;
+    QLineEdit* amount = nullptr;
+    QLineEdit* note = nullptr;
+    QCheckBox* outsideBudget = nullptr;
+    QPushButton* save = nullptr;
+    QPushButton* cancel = nullptr;
+};
+
 class RecordDialog : public QDialog {
     Q_OBJECT
 public:
@@ -30,6 +41,8 @@ public:
     // Cancel leaves it as it was set.
     const Record& record() const { return m_record; }
 
+    const RecordDialogWidgets& widgets() const { return m_ui; }
+
 protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -40,11 +53,6 @@ private:
     void save();
 
     Record m_record;
-    QDateEdit* m_date = nullptr;
-    QLineEdit* m_category = nullptr;
-    QLineEdit* m_amount = nullptr;
-    QLineEdit* m_note = nullptr;
-    QCheckBox* m_outsideBudget = nullptr;
-    QPushButton* m_save = nullptr;
+    RecordDialogWidgets m_ui;
     Prompts* m_prompts = nullptr;
 };

@@ -40,12 +40,13 @@ Shown shown(const QString& note = QStringLiteral("午饭"))
     r.note = note;
     f.dialog->setRecord(r);
     f.dialog->show();
-    f.date = child<QDateEdit>(f.dialog.get(), QStringLiteral("dtpDate"));
-    f.category = child<QLineEdit>(f.dialog.get(), QStringLiteral("edtCate"));
-    f.amount = child<QLineEdit>(f.dialog.get(), QStringLiteral("edtAmount"));
-    f.note = child<QLineEdit>(f.dialog.get(), QStringLiteral("edtNotes"));
-    f.save = child<QPushButton>(f.dialog.get(), QStringLiteral("btnSave"));
-    f.cancel = child<QPushButton>(f.dialog.get(), QStringLiteral("btnCancel"));
+    const RecordDialogWidgets& ui = f.dialog->widgets();
+    f.date = ui.date;
+    f.category = ui.category;
+    f.amount = ui.amount;
+    f.note = ui.note;
+    f.save = ui.save;
+    f.cancel = ui.cancel;
     return f;
 }
 } // namespace

@@ -1,5 +1,6 @@
 // Finding records from the transactions page: Ctrl+F and the More menu, the results listed like the
 // record list with their count and totals, editing and deleting from there.
+#include "booking/RecordDialog.h"
 #include "browse/SearchDialog.h"
 #include "browse/TransactionsPage.h"
 #include "core/Dates.h"
@@ -258,8 +259,11 @@ private Q_SLOTS:
             ui.found->selectRow(0);
             QVERIFY(ui.edit->isEnabled());
             m->prompts.dialogHandlers << [](QDialog* d) {
-                child<QLineEdit>(d, QStringLiteral("edtAmount"))->setText(QStringLiteral("20"));
-                QTest::mouseClick(child<QPushButton>(d, QStringLiteral("btnSave")), Qt::LeftButton);
+                auto* editor = qobject_cast<RecordDialog*>(d);
+                if (!editor)
+                    return int(QDialog::Rejected);
+                editor->widgets().amount->setText(QStringLiteral("20"));
+                QTest::mouseClick(editor->widgets().save, Qt::LeftButton);
                 return d->result();
             };
             QTest::mouseClick(ui.edit, Qt::LeftButton);

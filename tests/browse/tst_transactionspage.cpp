@@ -1,4 +1,5 @@
 #include "booking/EntryPage.h"
+#include "booking/RecordDialog.h"
 #include "browse/CategoryDetailDialog.h"
 #include "browse/RecycleBinDialog.h"
 #include "browse/TransactionsPage.h"
@@ -201,19 +202,13 @@ QVector<Record> stored(const QString& file)
     return Ledger(file).queryPeriod(anna, QDate(2000, 1, 1), QDate(2099, 12, 31)).records.toRecords();
 }
 
-QDateEdit* dateOf(QDialog* d)
+// The record edit dialog's widgets; fails the test when `d` is another dialog.
+const RecordDialogWidgets& editorOf(QDialog* d)
 {
-    return child<QDateEdit>(d, QStringLiteral("dtpDate"));
-}
-
-QLineEdit* editOf(QDialog* d, const char* name)
-{
-    return child<QLineEdit>(d, QLatin1String(name));
-}
-
-QPushButton* buttonOf(QDialog* d, const char* name)
-{
-    return child<QPushButton>(d, QLatin1String(name));
+    auto* editor = qobject_cast<RecordDialog*>(d);
+    if (!editor)
+        qFatal("not the record editor: %s", d ? qPrintable(d->objectName()) : "no dialog");
+    return editor->widgets();
 }
 } // namespace
 
@@ -504,14 +499,14 @@ private Q_SLOTS:
         m->prompts.questionAnswers << true;
         m->prompts.dialogHandlers << [&](QDialog* d) {
             // Filled from the row.
-            if (dateOf(d)->date() != parseYmd(before.value(1)) ||
-                editOf(d, "edtCate")->text() != before.value(2) ||
-                editOf(d, "edtNotes")->text() != before.value(5))
+            if (editorOf(d).date->date() != parseYmd(before.value(1)) ||
+                editorOf(d).category->text() != before.value(2) ||
+                editorOf(d).note->text() != before.value(5))
                 return int(QDialog::Rejected);
-            dateOf(d)->setDate(date);
-            editOf(d, "edtAmount")->setText(amount);
-            editOf(d, "edtNotes")->setText(note);
-            QTest::mouseClick(buttonOf(d, "btnSave"), Qt::LeftButton);
+            editorOf(d).date->setDate(date);
+            editorOf(d).amount->setText(amount);
+            editorOf(d).note->setText(note);
+            QTest::mouseClick(editorOf(d).save, Qt::LeftButton);
             return d->result();
         };
         QTest::mouseClick(p->editButton, Qt::LeftButton);
@@ -561,8 +556,8 @@ private Q_SLOTS:
         m->prompts.questionAnswers << yes;
         if (yes) {
             m->prompts.dialogHandlers << [](QDialog* d) {
-                editOf(d, "edtAmount")->setText(QStringLiteral("99"));
-                QTest::mouseClick(buttonOf(d, "btnCancel"), Qt::LeftButton);
+                editorOf(d).amount->setText(QStringLiteral("99"));
+                QTest::mouseClick(editorOf(d).cancel, Qt::LeftButton);
                 return d->result();
             };
         }
@@ -638,8 +633,8 @@ private Q_SLOTS:
         Ledger(m_ledger).deleteRecord(anna, 9);
         m->prompts.questionAnswers << true;
         m->prompts.dialogHandlers << [](QDialog* d) {
-            editOf(d, "edtAmount")->setText(QStringLiteral("7"));
-            QTest::mouseClick(buttonOf(d, "btnSave"), Qt::LeftButton);
+            editorOf(d).amount->setText(QStringLiteral("7"));
+            QTest::mouseClick(editorOf(d).save, Qt::LeftButton);
             return d->result();
         };
         QTest::mouseClick(p->editButton, Qt::LeftButton);
@@ -779,8 +774,8 @@ private Q_SLOTS:
         p->records->selectRow(0);
         m->prompts.questionAnswers << true;
         m->prompts.dialogHandlers << [](QDialog* d) {
-            editOf(d, "edtAmount")->setText(QStringLiteral("7"));
-            QTest::mouseClick(buttonOf(d, "btnSave"), Qt::LeftButton);
+            editorOf(d).amount->setText(QStringLiteral("7"));
+            QTest::mouseClick(editorOf(d).save, Qt::LeftButton);
             return d->result();
         };
         QTest::mouseClick(p->editButton, Qt::LeftButton);

@@ -344,8 +344,8 @@ private Q_SLOTS:
         RecordDialog dialog;
         dialog.setRecord(stored);
         dialog.show();
-        auto* mark = child<QCheckBox>(&dialog, QStringLiteral("chkOutsideBudget"));
-        auto* save = child<QPushButton>(&dialog, QStringLiteral("btnSave"));
+        QCheckBox* mark = dialog.widgets().outsideBudget;
+        QPushButton* save = dialog.widgets().save;
         QVERIFY(mark->isChecked());
         QVERIFY(!save->isEnabled());
         QTest::keyClick(mark, Qt::Key_Space);
