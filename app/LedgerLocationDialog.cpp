@@ -27,9 +27,9 @@ LedgerLocationDialog::LedgerLocationDialog(Prompts& prompts, const QString& loca
     auto* layout = new QVBoxLayout(this);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     m_file = new QRadioButton(QStringLiteral("本机文件(&F)：只在这台电脑上记账"), this);
-    m_file->setObjectName(QStringLiteral("rdoLocalFile"));
+    m_file->setObjectName(QStringLiteral("localFileChoice"));
     m_server = new QRadioButton(QStringLiteral("家庭服务器(&S)：全家在几台电脑上共用一个账本"), this);
-    m_server->setObjectName(QStringLiteral("rdoServer"));
+    m_server->setObjectName(QStringLiteral("serverChoice"));
     layout->addWidget(m_file);
     layout->addWidget(m_server);
 
@@ -44,7 +44,7 @@ LedgerLocationDialog::LedgerLocationDialog(Prompts& prompts, const QString& loca
     m_host = field(QStringLiteral("serverField"));
     m_host->setPlaceholderText(QStringLiteral("例如 家里的电脑 或 192.168.1.10"));
     m_port = new QSpinBox(this);
-    m_port->setObjectName(QStringLiteral("spnPort"));
+    m_port->setObjectName(QStringLiteral("portBox"));
     m_port->setRange(1, 65535);
     m_port->setValue(5432);
     m_database = field(QStringLiteral("databaseField"));

@@ -133,13 +133,13 @@ void MainWindow::buildFrame()
     m_right = makeImage(QStringLiteral("rightImage"), right);
     auto* bottom = makePanel(QStringLiteral("bottomPanel"), this, QRect(0, 519, 700, 6));
     m_bottom = makeImage(QStringLiteral("bottomImage"), bottom);
-    m_center = makePanel(QStringLiteral("pnlCenter"), this, QRect(2, 36, 696, 483));
+    m_center = makePanel(QStringLiteral("centerPanel"), this, QRect(2, 36, 696, 483));
 }
 
 void MainWindow::buildPageBar()
 {
     m_bar = new QFrame(m_center);
-    m_bar->setObjectName(QStringLiteral("pnlControl"));
+    m_bar->setObjectName(QStringLiteral("pageBar"));
     m_bar->setAutoFillBackground(true);
     QPalette white = m_bar->palette();
     white.setColor(QPalette::Window, Qt::white);
@@ -166,12 +166,12 @@ void MainWindow::buildPageBar()
         connect(radio, &QRadioButton::clicked, this, [this] { showChosenPage(); });
         return radio;
     };
-    m_expenseChoice = makeChoice(QStringLiteral("rdoExpense"), QStringLiteral("支出记帐"));
-    m_incomeChoice = makeChoice(QStringLiteral("rdoIncome"), QStringLiteral("收入记帐"));
-    m_transactionsChoice = makeChoice(QStringLiteral("rdoTransactions"), QStringLiteral("收支目录"));
+    m_expenseChoice = makeChoice(QStringLiteral("expenseChoice"), QStringLiteral("支出记帐"));
+    m_incomeChoice = makeChoice(QStringLiteral("incomeChoice"), QStringLiteral("收入记帐"));
+    m_transactionsChoice = makeChoice(QStringLiteral("transactionsChoice"), QStringLiteral("收支目录"));
 
     m_menuButton = new QLabel(m_bar);
-    m_menuButton->setObjectName(QStringLiteral("imgMenu"));
+    m_menuButton->setObjectName(QStringLiteral("menuButton"));
     m_menuButton->setFixedSize(38, 13);
     m_menuButton->setCursor(Qt::PointingHandCursor);
     m_menuButton->setToolTip(QStringLiteral("菜单"));

@@ -41,12 +41,12 @@ void MainWindow::buildKeyboard()
 
     for (const QKeySequence& keys : {QKeySequence(Qt::Key_F10), QKeySequence(Qt::Key_Menu)}) {
         auto* shortcut = new QShortcut(keys, this);
-        shortcut->setObjectName(keys == QKeySequence(Qt::Key_F10) ? QStringLiteral("scMenuF10")
-                                                                  : QStringLiteral("scMenuKey"));
+        shortcut->setObjectName(keys == QKeySequence(Qt::Key_F10) ? QStringLiteral("menuF10Shortcut")
+                                                                  : QStringLiteral("menuKeyShortcut"));
         connect(shortcut, &QShortcut::activated, this, [this] { openMainMenu(); });
     }
     auto* save = new QShortcut(QKeySequence::Save, this);
-    save->setObjectName(QStringLiteral("scSave"));
+    save->setObjectName(QStringLiteral("saveShortcut"));
     connect(save, &QShortcut::activated, this, guardedSlot([this] { savePendingShown(); }));
 }
 

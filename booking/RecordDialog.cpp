@@ -27,7 +27,7 @@ int limitFor(const QString& text)
 
 RecordDialog::RecordDialog(QWidget* parent) : QDialog(parent, kFixedDialogFlags)
 {
-    setObjectName(QStringLiteral("frmEditRec"));
+    setObjectName(QStringLiteral("recordDialog"));
     setWindowTitle(QStringLiteral("编辑"));
     setFont(windowFont());
     setFixedSize(330, 196);

@@ -25,7 +25,7 @@ CategoryDetailDialog::CategoryDetailDialog(const CategoryTotal& line, const QVec
                                            QWidget* parent)
     : QDialog(parent, kGrowingDialogFlags)
 {
-    setObjectName(QStringLiteral("frmMoreInfo"));
+    setObjectName(QStringLiteral("categoryDetailDialog"));
     setFont(windowFont());
     setWindowTitle(QStringLiteral("数量：%1  合计：%2").arg(line.count).arg(line.sum.toString()));
 

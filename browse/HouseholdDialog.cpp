@@ -40,7 +40,7 @@ QDateEdit* datePicker(QWidget* parent, const QString& name, const QDate& date)
 HouseholdDialog::HouseholdDialog(Session& session, const QDate& today, QWidget* parent)
     : QDialog(parent), m_session(session)
 {
-    setObjectName(QStringLiteral("frmHousehold"));
+    setObjectName(QStringLiteral("householdDialog"));
     setWindowTitle(QStringLiteral("家庭总览"));
     setFont(windowFont());
 
@@ -48,11 +48,11 @@ HouseholdDialog::HouseholdDialog(Session& session, const QDate& today, QWidget* 
     const bool hasPeriod = searched.from.isValid() && searched.to.isValid();
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
-    m_from = datePicker(this, QStringLiteral("dtpHouseDate1"),
+    m_from = datePicker(this, QStringLiteral("fromDate"),
                         hasPeriod ? searched.from : QDate(today.year(), today.month(), 1));
-    m_to = datePicker(this, QStringLiteral("dtpHouseDate2"), hasPeriod ? searched.to : today);
+    m_to = datePicker(this, QStringLiteral("toDate"), hasPeriod ? searched.to : today);
     m_show = new QPushButton(QStringLiteral("查看(&S)"), this);
-    m_show->setObjectName(QStringLiteral("btnHouseSearch"));
+    m_show->setObjectName(QStringLiteral("searchButton"));
     m_show->setDefault(true);
     top->addWidget(m_from);
     top->addWidget(new QLabel(QStringLiteral("-"), this));
@@ -67,21 +67,21 @@ HouseholdDialog::HouseholdDialog(Session& session, const QDate& today, QWidget* 
                                              {QStringLiteral("支出"), 120, Qt::AlignRight},
                                              {QStringLiteral("结余"), 120, Qt::AlignRight}},
                                             accountCell, this);
-    m_accounts = new ReportView(QStringLiteral("lvwHousehold"), m_model, this);
+    m_accounts = new ReportView(QStringLiteral("householdList"), m_model, this);
     layout->addWidget(m_accounts, 1);
     m_total = new QLabel(this);
-    m_total->setObjectName(QStringLiteral("lblHouseTotal"));
+    m_total->setObjectName(QStringLiteral("totalLabel"));
     makeTotalLabel(m_total);
     layout->addWidget(m_total);
     m_note = new QLabel(this);
-    m_note->setObjectName(QStringLiteral("lblHouseNote"));
+    m_note->setObjectName(QStringLiteral("noteLabel"));
     m_note->setTextFormat(Qt::PlainText);
     m_note->setWordWrap(true);
     layout->addWidget(m_note);
     auto* bottom = new QHBoxLayout;
     bottom->addStretch(1);
     auto* close = new QPushButton(QStringLiteral("关闭"), this);
-    close->setObjectName(QStringLiteral("btnHouseClose"));
+    close->setObjectName(QStringLiteral("closeButton"));
     close->setAutoDefault(false);
     bottom->addWidget(close);
     layout->addLayout(bottom);

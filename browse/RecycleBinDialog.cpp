@@ -34,7 +34,7 @@ QString binCell(const BinEntry& e, int column)
 RecycleBinDialog::RecycleBinDialog(Session& session, QWidget* parent)
     : QDialog(parent, kGrowingDialogFlags), m_session(session)
 {
-    setObjectName(QStringLiteral("frmRecycleBin"));
+    setObjectName(QStringLiteral("recycleBinDialog"));
     setWindowTitle(QStringLiteral("回收站"));
     setFont(windowFont());
     m_model = new TableModel<BinEntry>({{QString(), 0},

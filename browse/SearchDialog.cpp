@@ -48,7 +48,7 @@ QLineEdit* lineEdit(QWidget* parent, const QString& name, const QString& placeho
 
 SearchDialog::SearchDialog(Session& session, QWidget* parent) : QDialog(parent), m_session(session)
 {
-    setObjectName(QStringLiteral("frmFind"));
+    setObjectName(QStringLiteral("searchDialog"));
     setWindowTitle(QStringLiteral("查找记录"));
     setFont(windowFont());
     buildLayout();

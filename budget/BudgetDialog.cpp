@@ -51,7 +51,7 @@ BudgetLineDialog::BudgetLineDialog(const QVector<CategoryEntry>& categories, con
                                    QWidget* parent)
     : QDialog(parent), m_month(month)
 {
-    setObjectName(QStringLiteral("frmBudgetLine"));
+    setObjectName(QStringLiteral("budgetLineDialog"));
     setWindowTitle(QStringLiteral("设定预算"));
     setFont(windowFont());
     auto* form = new QFormLayout;
@@ -131,7 +131,7 @@ void BudgetLineDialog::checkAmount()
 BudgetDialog::BudgetDialog(Session& session, const QDate& today, QWidget* parent)
     : QDialog(parent), m_session(session)
 {
-    setObjectName(QStringLiteral("frmBudget"));
+    setObjectName(QStringLiteral("budgetDialog"));
     setWindowTitle(QStringLiteral("预算"));
     setFont(windowFont());
     auto* layout = new QVBoxLayout(this);

@@ -53,7 +53,7 @@ ChartWindow::ChartWindow(const PeriodSummary& period, const QString& userName, P
                          QWidget* parent)
     : QDialog(parent), m_set(describeCharts(period)), m_userName(userName), m_prompts(prompts)
 {
-    setObjectName(QStringLiteral("frmCharts"));
+    setObjectName(QStringLiteral("chartWindow"));
     setFont(windowFont());
     setWindowTitle(QStringLiteral("收支图表 - %1 %2")
                        .arg(userName, ReportHeader{userName, period.from, period.to, {}, {}}.periodText()));
@@ -69,11 +69,11 @@ ChartWindow::ChartWindow(const PeriodSummary& period, const QString& userName, P
         bar->addWidget(b);
         return b;
     };
-    m_print = button(QStringLiteral("btnChartPrint"), QStringLiteral("打印(&P)..."));
-    m_picture = button(QStringLiteral("btnChartPng"), QStringLiteral("保存为图片(&G)..."));
-    m_pdf = button(QStringLiteral("btnChartPdf"), QStringLiteral("保存为PDF(&D)..."));
+    m_print = button(QStringLiteral("printButton"), QStringLiteral("打印(&P)..."));
+    m_picture = button(QStringLiteral("pngButton"), QStringLiteral("保存为图片(&G)..."));
+    m_pdf = button(QStringLiteral("pdfButton"), QStringLiteral("保存为PDF(&D)..."));
     bar->addStretch(1);
-    auto* close = button(QStringLiteral("btnChartClose"), QStringLiteral("关闭"));
+    auto* close = button(QStringLiteral("closeButton"), QStringLiteral("关闭"));
     layout->addLayout(bar);
 
     m_scroll = new QScrollArea(this);

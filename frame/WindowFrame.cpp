@@ -146,19 +146,19 @@ WindowFrame::WindowFrame(QLabel* left, QLabel* top, QLabel* right, QLabel* botto
     }
     window->installEventFilter(this);
 
-    QWidget* pnlTop = top->parentWidget();
+    QWidget* topPanel = top->parentWidget();
     const qreal ratio = window->devicePixelRatioF();
     const int scale = artScale(ratio);
     const QImage icon = frameBitmap(QStringLiteral("RES_ICON"), scale);
-    m_icon = new QLabel(pnlTop);
-    m_icon->setObjectName(QStringLiteral("imgSkinIcon"));
+    m_icon = new QLabel(topPanel);
+    m_icon->setObjectName(QStringLiteral("frameIcon"));
     const QSize iconSize = icon.size() / scale;
     m_icon->setPixmap(pictureOf(withTransparent(icon, kWhite), scale, iconSize, ratio));
     m_icon->setGeometry(10, (frame::kTopHeight - iconSize.height()) / 2, iconSize.width(), iconSize.height());
     m_icon->show();
 
-    m_title = new QLabel(pnlTop);
-    m_title->setObjectName(QStringLiteral("lblSkinTitle"));
+    m_title = new QLabel(topPanel);
+    m_title->setObjectName(QStringLiteral("frameTitle"));
     m_title->setTextFormat(Qt::PlainText);
     QFont bold = window->font();
     bold.setBold(true);
@@ -168,8 +168,8 @@ WindowFrame::WindowFrame(QLabel* left, QLabel* top, QLabel* right, QLabel* botto
     m_title->setPalette(white);
     m_title->show();
 
-    m_close = makeButton(pnlTop, QStringLiteral("close"), QStringLiteral("Close"), 0);
-    m_minimize = makeButton(pnlTop, QStringLiteral("minimize"), QStringLiteral("Minimize"), 0);
+    m_close = makeButton(topPanel, QStringLiteral("close"), QStringLiteral("Close"), 0);
+    m_minimize = makeButton(topPanel, QStringLiteral("minimize"), QStringLiteral("Minimize"), 0);
     relayout();
 }
 
@@ -253,8 +253,8 @@ void WindowFrame::showCaption()
 QLabel* WindowFrame::makeButton(QWidget* bar, const QString& name, const QString& tip, int left)
 {
     auto* button = new QLabel(bar);
-    button->setObjectName(name == QLatin1String("close") ? QStringLiteral("imgSkinClose")
-                                                         : QStringLiteral("imgSkinMinimize"));
+    button->setObjectName(name == QLatin1String("close") ? QStringLiteral("frameCloseButton")
+                                                         : QStringLiteral("frameMinimizeButton"));
     button->setToolTip(tip);
     button->setToolTipDuration(kTooltipMs);
     button->setGeometry(left, (frame::kTopHeight - frame::kButtonSize) / 2, frame::kButtonSize,

@@ -75,7 +75,7 @@ ImportDialog::ImportDialog(const BillTable& table, const BillMapping& mapping, K
       m_knownOrders(std::move(knownOrders)), m_options(options), m_prompts(prompts),
       m_saveOptions(std::move(saveOptions))
 {
-    setObjectName(QStringLiteral("frmImport"));
+    setObjectName(QStringLiteral("importDialog"));
     setWindowTitle(QStringLiteral("导入账单"));
     setFont(windowFont());
     resize(780, 560);
@@ -93,7 +93,7 @@ ImportDialog::ImportDialog(const BillTable& table, const BillMapping& mapping, K
                                 .arg(QDir::toNativeSeparators(QFileInfo(m_table.fileName).fileName()), how)
                                 .arg(m_table.headerLine),
                             this);
-    file->setObjectName(QStringLiteral("lblFile"));
+    file->setObjectName(QStringLiteral("fileLabel"));
     file->setTextFormat(Qt::PlainText);
     layout->addWidget(file);
     auto* hint = new QLabel(QStringLiteral("请为每一列选择它的用途（必须有日期，和金额或收入、支出金额）。"
@@ -116,16 +116,16 @@ ImportDialog::ImportDialog(const BillTable& table, const BillMapping& mapping, K
                                                 {QStringLiteral("金额"), 70, Qt::AlignRight},
                                                 {QStringLiteral("备注"), 200}},
                                                previewCell, this);
-    m_preview = new ReportView(QStringLiteral("lvwPreview"), m_previewModel, this);
+    m_preview = new ReportView(QStringLiteral("previewList"), m_previewModel, this);
     m_preview->setFocusPolicy(Qt::StrongFocus);
     layout->addWidget(m_preview, 3);
 
     m_counts = new QLabel(this);
-    m_counts->setObjectName(QStringLiteral("lblCounts"));
+    m_counts->setObjectName(QStringLiteral("countsLabel"));
     makeTotalLabel(m_counts);
     layout->addWidget(m_counts);
     m_summary = new QLabel(this);
-    m_summary->setObjectName(QStringLiteral("lblSummary"));
+    m_summary->setObjectName(QStringLiteral("summaryLabel"));
     m_summary->setTextFormat(Qt::PlainText);
     m_summary->setWordWrap(true);
     m_summary->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -133,22 +133,22 @@ ImportDialog::ImportDialog(const BillTable& table, const BillMapping& mapping, K
 
     auto* buttons = new QHBoxLayout;
     m_duplicates = new QCheckBox(QStringLiteral("也导入重复的行(&D)"), this);
-    m_duplicates->setObjectName(QStringLiteral("chkDuplicates"));
+    m_duplicates->setObjectName(QStringLiteral("duplicatesBox"));
     buttons->addWidget(m_duplicates);
     m_redPackets = new QCheckBox(QStringLiteral("红包不导入(&R)"), this);
-    m_redPackets->setObjectName(QStringLiteral("chkSkipRedPackets"));
+    m_redPackets->setObjectName(QStringLiteral("skipRedPacketsBox"));
     m_redPackets->setChecked(m_options.skipRedPackets);
     buttons->addWidget(m_redPackets);
     buttons->addStretch();
     m_category = new QPushButton(QStringLiteral("归入类别(&G)…"), this);
-    m_category->setObjectName(QStringLiteral("btnCategory"));
+    m_category->setObjectName(QStringLiteral("categoryButton"));
     m_category->setEnabled(m_prompts != nullptr);
     buttons->addWidget(m_category);
     m_import = new QPushButton(QStringLiteral("导入(&I)"), this);
-    m_import->setObjectName(QStringLiteral("btnImport"));
+    m_import->setObjectName(QStringLiteral("importButton"));
     m_import->setDefault(true);
     auto* cancel = new QPushButton(QStringLiteral("取消(&C)"), this);
-    cancel->setObjectName(QStringLiteral("btnCancel"));
+    cancel->setObjectName(QStringLiteral("cancelButton"));
     buttons->addWidget(m_import);
     buttons->addWidget(cancel);
     layout->addLayout(buttons);
@@ -176,7 +176,7 @@ void ImportDialog::buildColumns()
     m_columns->setSelectionMode(QAbstractItemView::NoSelection);
     for (int c = 0; c < columns; ++c) {
         auto* box = new QComboBox(m_columns);
-        box->setObjectName(QStringLiteral("cboField%1").arg(c + 1));
+        box->setObjectName(QStringLiteral("fieldBox%1").arg(c + 1));
         for (const BillField field : allFields())
             box->addItem(fieldName(field), int(field));
         box->setCurrentIndex(box->findData(int(m_mapping.field(c))));

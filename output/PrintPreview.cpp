@@ -63,7 +63,7 @@ void PageView::paintEvent(QPaintEvent*)
 PrintPreviewDialog::PrintPreviewDialog(const ReportPages& pages, Prompts& prompts, QWidget* parent)
     : QDialog(parent), m_pages(pages), m_prompts(prompts)
 {
-    setObjectName(QStringLiteral("frmPrint"));
+    setObjectName(QStringLiteral("printPreview"));
     setWindowTitle(QStringLiteral("打印"));
     setFont(windowFont());
 
@@ -78,7 +78,7 @@ PrintPreviewDialog::PrintPreviewDialog(const ReportPages& pages, Prompts& prompt
     auto* barLayout = new QHBoxLayout(bar);
     barLayout->setContentsMargins(2, 2, 2, 2);
     auto* buttons = new QWidget(bar);
-    buttons->setObjectName(QStringLiteral("pnlPageButtons"));
+    buttons->setObjectName(QStringLiteral("pageButtons"));
     buttons->setFixedSize(5 * 78, 23);
     barLayout->addWidget(buttons);
     barLayout->addStretch(1);
@@ -101,15 +101,15 @@ PrintPreviewDialog::PrintPreviewDialog(const ReportPages& pages, Prompts& prompt
         connect(shortcut, &QShortcut::activated, b, &QToolButton::click);
         return b;
     };
-    auto* first = button(QStringLiteral("btnFirstPage"), QStringLiteral("最前页"), 0,
+    auto* first = button(QStringLiteral("firstPageButton"), QStringLiteral("最前页"), 0,
                          QStyle::SP_MediaSkipBackward, QKeySequence(Qt::Key_Home));
-    auto* previous = button(QStringLiteral("btnPrevPage"), QStringLiteral("上一页"), 1, QStyle::SP_ArrowLeft,
+    auto* previous = button(QStringLiteral("previousPageButton"), QStringLiteral("上一页"), 1, QStyle::SP_ArrowLeft,
                             QKeySequence(Qt::Key_PageUp));
-    auto* next = button(QStringLiteral("btnNextPage"), QStringLiteral("下一页"), 2, QStyle::SP_ArrowRight,
+    auto* next = button(QStringLiteral("nextPageButton"), QStringLiteral("下一页"), 2, QStyle::SP_ArrowRight,
                         QKeySequence(Qt::Key_PageDown));
-    auto* last = button(QStringLiteral("btnLastPage"), QStringLiteral("最后页"), 3,
+    auto* last = button(QStringLiteral("lastPageButton"), QStringLiteral("最后页"), 3,
                         QStyle::SP_MediaSkipForward, QKeySequence(Qt::Key_End));
-    m_print = button(QStringLiteral("btnPrint"), QStringLiteral("打印 (A4)"), 4, QStyle::SP_CustomBase,
+    m_print = button(QStringLiteral("printButton"), QStringLiteral("打印 (A4)"), 4, QStyle::SP_CustomBase,
                      QKeySequence(QKeySequence::Print));
     const QIcon printIcon = QIcon::fromTheme(QStringLiteral("document-print"));
     if (!printIcon.isNull())
@@ -135,7 +135,7 @@ PrintPreviewDialog::PrintPreviewDialog(const ReportPages& pages, Prompts& prompt
     statusBar->setFixedHeight(21);
     statusBar->setSizeGripEnabled(false);
     m_status = new QLabel(QStringLiteral("#"), statusBar);
-    m_status->setObjectName(QStringLiteral("lblStatus"));
+    m_status->setObjectName(QStringLiteral("statusLabel"));
     statusBar->addWidget(m_status, 1); // the one panel spans the bar
     layout->addWidget(statusBar);
 

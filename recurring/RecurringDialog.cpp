@@ -23,7 +23,7 @@ constexpr int kUpcomingDays = 30;
 RecurringDialog::RecurringDialog(Session& session, const QDate& today, QWidget* parent)
     : QDialog(parent), m_session(session), m_today(today)
 {
-    setObjectName(QStringLiteral("frmRecurring"));
+    setObjectName(QStringLiteral("recurringDialog"));
     setWindowTitle(QStringLiteral("周期记账"));
     setFont(windowFont());
     auto* layout = new QVBoxLayout(this);
@@ -40,7 +40,7 @@ RecurringDialog::RecurringDialog(Session& session, const QDate& today, QWidget* 
          {QStringLiteral("状态"), 50},
          {QStringLiteral("备注"), 120}},
         [day](const recurring::Rule& r, int column) { return recurring::ruleCell(r, column, day); }, this);
-    m_rules = new ReportView(QStringLiteral("lvwRecurringRules"), m_ruleModel, this);
+    m_rules = new ReportView(QStringLiteral("ruleList"), m_ruleModel, this);
     m_rules->setSelectionShownWithoutFocus(true);
     layout->addWidget(m_rules, 2);
 
@@ -52,12 +52,12 @@ RecurringDialog::RecurringDialog(Session& session, const QDate& today, QWidget* 
         commands->addWidget(b);
         return b;
     };
-    m_add = button(QStringLiteral("btnRuleAdd"), QStringLiteral("添加(&A)…"));
-    m_edit = button(QStringLiteral("btnRuleEdit"), QStringLiteral("编辑(&E)…"));
-    m_pause = button(QStringLiteral("btnRulePause"), QStringLiteral("暂停(&P)"));
-    m_delete = button(QStringLiteral("btnRuleDelete"), QStringLiteral("删除(&D)"));
+    m_add = button(QStringLiteral("addRuleButton"), QStringLiteral("添加(&A)…"));
+    m_edit = button(QStringLiteral("editRuleButton"), QStringLiteral("编辑(&E)…"));
+    m_pause = button(QStringLiteral("pauseRuleButton"), QStringLiteral("暂停(&P)"));
+    m_delete = button(QStringLiteral("deleteRuleButton"), QStringLiteral("删除(&D)"));
     commands->addStretch(1);
-    auto* close = button(QStringLiteral("btnRecurringClose"), QStringLiteral("关闭"));
+    auto* close = button(QStringLiteral("closeButton"), QStringLiteral("关闭"));
     layout->addLayout(commands);
 
     auto* upcomingTitle = new QLabel(QStringLiteral("未来 %1 天").arg(kUpcomingDays), this);
@@ -72,10 +72,10 @@ RecurringDialog::RecurringDialog(Session& session, const QDate& today, QWidget* 
          {QStringLiteral("提醒"), 70}},
         [day](const recurring::Upcoming& u, int column) { return recurring::upcomingCell(u, column, day); },
         this);
-    m_upcoming = new ReportView(QStringLiteral("lvwRecurringUpcoming"), m_upcomingModel, this);
+    m_upcoming = new ReportView(QStringLiteral("upcomingList"), m_upcomingModel, this);
     layout->addWidget(m_upcoming, 1);
     m_upcomingTotal = new QLabel(this);
-    m_upcomingTotal->setObjectName(QStringLiteral("lblRecurringUpcomingTotal"));
+    m_upcomingTotal->setObjectName(QStringLiteral("upcomingTotalLabel"));
     layout->addWidget(m_upcomingTotal);
 
     connect(m_add, &QPushButton::clicked, this, guardedSlot([this] { addRule(); }));

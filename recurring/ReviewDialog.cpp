@@ -49,7 +49,7 @@ QString reviewCell(const ReviewDialog::Row& row, int column)
 ReviewDialog::ReviewDialog(Session& session, const QVector<recurring::Made>& made, QWidget* parent)
     : QDialog(parent), m_session(session)
 {
-    setObjectName(QStringLiteral("frmRecurringReview"));
+    setObjectName(QStringLiteral("recurringReviewDialog"));
     setWindowTitle(QStringLiteral("周期记账：已到期"));
     setFont(windowFont());
     auto* layout = new QVBoxLayout(this);
@@ -63,7 +63,7 @@ ReviewDialog::ReviewDialog(Session& session, const QVector<recurring::Made>& mad
                                    .arg(booked)
                                    .arg(made.size() - booked),
                                this);
-    summary->setObjectName(QStringLiteral("lblReviewSummary"));
+    summary->setObjectName(QStringLiteral("summaryLabel"));
     layout->addWidget(summary);
     m_model = new TableModel<Row>({{QString(), 0},
                                    {QStringLiteral("日期"), 90},
@@ -74,7 +74,7 @@ ReviewDialog::ReviewDialog(Session& session, const QVector<recurring::Made>& mad
                                    {QStringLiteral("处理"), 150}},
                                   reviewCell, this);
     m_model->setRows(rows);
-    m_list = new ReportView(QStringLiteral("lvwRecurringReview"), m_model, this);
+    m_list = new ReportView(QStringLiteral("reviewList"), m_model, this);
     m_list->setSelectionShownWithoutFocus(true);
     layout->addWidget(m_list, 1);
 
@@ -87,13 +87,13 @@ ReviewDialog::ReviewDialog(Session& session, const QVector<recurring::Made>& mad
         commands->addWidget(b);
         return b;
     };
-    m_book = button(QStringLiteral("btnReviewBook"), QStringLiteral("记账(&B)"), Choice::Book);
-    m_later = button(QStringLiteral("btnReviewLater"), QStringLiteral("推迟(&L)"), Choice::Later);
-    m_skip = button(QStringLiteral("btnReviewSkip"), QStringLiteral("跳过(&S)"), Choice::Skip);
+    m_book = button(QStringLiteral("bookButton"), QStringLiteral("记账(&B)"), Choice::Book);
+    m_later = button(QStringLiteral("laterButton"), QStringLiteral("推迟(&L)"), Choice::Later);
+    m_skip = button(QStringLiteral("skipButton"), QStringLiteral("跳过(&S)"), Choice::Skip);
     commands->addStretch(1);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     m_ok = buttons->button(QDialogButtonBox::Ok);
-    m_ok->setObjectName(QStringLiteral("btnReviewOk"));
+    m_ok->setObjectName(QStringLiteral("okButton"));
     m_ok->setText(QStringLiteral("确定"));
     commands->addWidget(buttons);
     layout->addLayout(commands);

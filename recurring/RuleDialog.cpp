@@ -49,41 +49,41 @@ QSpinBox* spin(QWidget* parent, const QString& name, int least, int most, int va
 RuleDialog::RuleDialog(Session& session, const recurring::Rule& rule, QWidget* parent)
     : QDialog(parent), m_session(session), m_rule(rule)
 {
-    setObjectName(QStringLiteral("frmRecurringRule"));
+    setObjectName(QStringLiteral("recurringRuleDialog"));
     setWindowTitle(rule.id == 0 ? QStringLiteral("添加周期记账") : QStringLiteral("编辑周期记账"));
     setFont(windowFont());
     auto* form = new QFormLayout;
 
     m_type = new QComboBox(this);
-    m_type->setObjectName(QStringLiteral("cboRuleType"));
+    m_type->setObjectName(QStringLiteral("typeBox"));
     m_type->addItems({typeText(RecordType::Expense), typeText(RecordType::Income)});
     m_type->setCurrentIndex(rule.type == RecordType::Income ? 1 : 0);
     form->addRow(QStringLiteral("类型(&T)："), m_type);
 
     m_category = new QComboBox(this);
-    m_category->setObjectName(QStringLiteral("cboRuleCategory"));
+    m_category->setObjectName(QStringLiteral("categoryBox"));
     m_category->setEditable(true);
     m_category->setInsertPolicy(QComboBox::NoInsert);
     form->addRow(QStringLiteral("类别(&C)："), m_category);
 
     m_amount = new QLineEdit(rule.amount.cents() > 0 ? rule.amount.toString() : QString(), this);
-    m_amount->setObjectName(QStringLiteral("txtRuleAmount"));
+    m_amount->setObjectName(QStringLiteral("amountEdit"));
     form->addRow(QStringLiteral("金额(&M)："), m_amount);
 
     m_note = new QLineEdit(rule.note, this);
-    m_note->setObjectName(QStringLiteral("txtRuleNote"));
+    m_note->setObjectName(QStringLiteral("noteEdit"));
     form->addRow(QStringLiteral("备注(&N)："), m_note);
 
     const recurrence::Schedule& s = rule.schedule;
     auto* often = new QHBoxLayout;
-    m_every = spin(this, QStringLiteral("spnRuleEvery"), 1, recurrence::kLongestStep, s.every);
+    m_every = spin(this, QStringLiteral("everyBox"), 1, recurrence::kLongestStep, s.every);
     m_unit = new QComboBox(this);
-    m_unit->setObjectName(QStringLiteral("cboRuleUnit"));
+    m_unit->setObjectName(QStringLiteral("unitBox"));
     m_unit->addItems(
         {QStringLiteral("天"), QStringLiteral("周"), QStringLiteral("月"), QStringLiteral("年")});
     m_unit->setCurrentIndex(int(s.unit));
     m_day = new QComboBox(this);
-    m_day->setObjectName(QStringLiteral("cboRuleDay"));
+    m_day->setObjectName(QStringLiteral("dayBox"));
     m_day->addItem(QStringLiteral("与开始日期同一天"), recurrence::kStartDay);
     for (int d = 1; d <= 31; ++d)
         m_day->addItem(QStringLiteral("%1 日").arg(d), d);
@@ -95,19 +95,19 @@ RuleDialog::RuleDialog(Session& session, const recurring::Rule& rule, QWidget* p
     often->addWidget(m_day, 1);
     form->addRow(QStringLiteral("周期："), often);
 
-    m_start = datePicker(this, QStringLiteral("dtpRuleStart"), s.start);
+    m_start = datePicker(this, QStringLiteral("startDate"), s.start);
     form->addRow(QStringLiteral("开始日期(&S)："), m_start);
 
     auto* end = new QVBoxLayout;
     m_never = new QRadioButton(QStringLiteral("不结束"), this);
-    m_never->setObjectName(QStringLiteral("rdoRuleNever"));
+    m_never->setObjectName(QStringLiteral("neverChoice"));
     m_onDate = new QRadioButton(QStringLiteral("结束于"), this);
-    m_onDate->setObjectName(QStringLiteral("rdoRuleUntil"));
+    m_onDate->setObjectName(QStringLiteral("untilChoice"));
     m_afterTimes = new QRadioButton(QStringLiteral("共"), this);
-    m_afterTimes->setObjectName(QStringLiteral("rdoRuleTimes"));
+    m_afterTimes->setObjectName(QStringLiteral("timesChoice"));
     m_until =
-        datePicker(this, QStringLiteral("dtpRuleUntil"), s.until.isValid() ? s.until : s.start.addYears(1));
-    m_times = spin(this, QStringLiteral("spnRuleTimes"), 1, 100000, s.times > 0 ? s.times : 12);
+        datePicker(this, QStringLiteral("untilDate"), s.until.isValid() ? s.until : s.start.addYears(1));
+    m_times = spin(this, QStringLiteral("timesBox"), 1, 100000, s.times > 0 ? s.times : 12);
     (s.end == End::OnDate ? m_onDate : s.end == End::AfterTimes ? m_afterTimes : m_never)->setChecked(true);
     auto* untilRow = new QHBoxLayout;
     untilRow->addWidget(m_onDate);
@@ -122,20 +122,20 @@ RuleDialog::RuleDialog(Session& session, const recurring::Rule& rule, QWidget* p
     form->addRow(QStringLiteral("结束："), end);
 
     m_mode = new QComboBox(this);
-    m_mode->setObjectName(QStringLiteral("cboRuleMode"));
+    m_mode->setObjectName(QStringLiteral("modeBox"));
     m_mode->addItem(QStringLiteral("自动记账（金额固定）"));
     m_mode->addItem(QStringLiteral("放入待保存列表，确认后保存（金额会变）"));
     m_mode->setCurrentIndex(rule.mode == recurring::Mode::Confirm ? 1 : 0);
     form->addRow(QStringLiteral("方式(&O)："), m_mode);
 
-    m_remind = spin(this, QStringLiteral("spnRuleRemind"), 0, recurring::kLongestReminder, rule.remindDays);
+    m_remind = spin(this, QStringLiteral("remindBox"), 0, recurring::kLongestReminder, rule.remindDays);
     m_remind->setSpecialValueText(QStringLiteral("不提醒"));
     m_remind->setSuffix(QStringLiteral(" 天前"));
     form->addRow(QStringLiteral("提前提醒(&R)："), m_remind);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     m_ok = buttons->button(QDialogButtonBox::Ok);
-    m_ok->setObjectName(QStringLiteral("btnRuleOk"));
+    m_ok->setObjectName(QStringLiteral("okButton"));
     m_ok->setText(QStringLiteral("确定"));
     buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
     connect(buttons, &QDialogButtonBox::accepted, this, &RuleDialog::accept);

@@ -93,7 +93,7 @@ namespace {
 QFrame* makeBevel(QWidget* parent)
 {
     auto* bevel = new QFrame(parent);
-    bevel->setObjectName(QStringLiteral("bvlRect"));
+    bevel->setObjectName(QStringLiteral("bevel"));
     bevel->setFrameShape(QFrame::StyledPanel);
     bevel->setFrameShadow(QFrame::Sunken);
     return bevel;

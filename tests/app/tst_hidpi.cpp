@@ -186,7 +186,7 @@ private Q_SLOTS:
         MainWindow& w = *m->window;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        for (const char* page : {"rdoExpense", "rdoIncome", "rdoTransactions"}) {
+        for (const char* page : {"expenseChoice", "incomeChoice", "transactionsChoice"}) {
             QTest::mouseClick(child<QRadioButton>(&w, QLatin1String(page)), Qt::LeftButton);
             const QStringList cut = cutTexts(&w);
             QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));

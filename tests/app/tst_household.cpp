@@ -112,20 +112,20 @@ private Q_SLOTS:
         QVector<QStringList> rows, after;
         QString total, note, header;
         m->prompts.dialogHandlers << [&](QDialog* d) {
-            auto* list = child<ReportView>(d, QStringLiteral("lvwHousehold"));
-            child<QDateEdit>(d, QStringLiteral("dtpHouseDate1"))->setDate(QDate(2024, 1, 1));
-            child<QDateEdit>(d, QStringLiteral("dtpHouseDate2"))->setDate(QDate(2024, 1, 31));
-            QTest::mouseClick(child<QPushButton>(d, QStringLiteral("btnHouseSearch")), Qt::LeftButton);
+            auto* list = child<ReportView>(d, QStringLiteral("householdList"));
+            child<QDateEdit>(d, QStringLiteral("fromDate"))->setDate(QDate(2024, 1, 1));
+            child<QDateEdit>(d, QStringLiteral("toDate"))->setDate(QDate(2024, 1, 31));
+            QTest::mouseClick(child<QPushButton>(d, QStringLiteral("searchButton")), Qt::LeftButton);
             rows = fixtures::shownRows(list->model());
-            total = child<QLabel>(d, QStringLiteral("lblHouseTotal"))->text();
-            note = child<QLabel>(d, QStringLiteral("lblHouseNote"))->text();
+            total = child<QLabel>(d, QStringLiteral("totalLabel"))->text();
+            note = child<QLabel>(d, QStringLiteral("noteLabel"))->text();
             for (int c = 1; c < list->model()->columnCount(); ++c)
                 header += list->model()->headerData(c, Qt::Horizontal).toString() + QLatin1Char('|');
             return int(QDialog::Rejected);
         };
         w.menuActions().household->trigger();
         QCOMPARE(m->prompts.callsOf(ScriptedPrompts::Kind::Dialog).value(0).value,
-                 QStringLiteral("frmHousehold"));
+                 QStringLiteral("householdDialog"));
         // Names and totals only, in the name list's order (anna's account is the newest); carl has
         // not said yes.
         QCOMPARE(header, QStringLiteral("账户|收入|支出|结余|"));
@@ -141,8 +141,8 @@ private Q_SLOTS:
         QString note;
         int rows = -1;
         m->prompts.dialogHandlers << [&](QDialog* d) {
-            rows = child<ReportView>(d, QStringLiteral("lvwHousehold"))->model()->rowCount();
-            note = child<QLabel>(d, QStringLiteral("lblHouseNote"))->text();
+            rows = child<ReportView>(d, QStringLiteral("householdList"))->model()->rowCount();
+            note = child<QLabel>(d, QStringLiteral("noteLabel"))->text();
             return int(QDialog::Rejected);
         };
         m->window->menuActions().household->trigger();

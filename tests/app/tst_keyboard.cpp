@@ -100,7 +100,7 @@ private Q_SLOTS:
         QFETCH(int, key);
         auto m = openShown();
         MainWindow& w = *m->window;
-        auto* button = child<QLabel>(&w, QStringLiteral("imgMenu"));
+        auto* button = child<QLabel>(&w, QStringLiteral("menuButton"));
         QCursor::setPos(w.mapToGlobal(QPoint(20, 300)));
         if (key == Qt::Key_Space)
             button->setFocus(Qt::TabFocusReason);
@@ -154,8 +154,8 @@ private Q_SLOTS:
     void tabChain_reachesEveryButton_data()
     {
         QTest::addColumn<QString>("page");
-        QTest::newRow("expense") << QStringLiteral("rdoExpense");
-        QTest::newRow("income") << QStringLiteral("rdoIncome");
+        QTest::newRow("expense") << QStringLiteral("expenseChoice");
+        QTest::newRow("income") << QStringLiteral("incomeChoice");
         QTest::newRow("records") << QStringLiteral("records");
         QTest::newRow("rankings") << QStringLiteral("rankings");
     }
@@ -172,12 +172,12 @@ private Q_SLOTS:
             (page == QLatin1String("records") ? trans.showRecords : trans.showRankings)->click();
         } else {
             child<QRadioButton>(&w, page)->click();
-            (page == QLatin1String("rdoIncome") ? w.incomePage() : w.expensePage())
+            (page == QLatin1String("incomeChoice") ? w.incomePage() : w.expensePage())
                 ->addPending(
                     {expense("1"), Record{0, QDate(2024, 3, 1), RecordType::Income, QStringLiteral("工资"),
                                           Money::fromCents(100), QString()}});
         }
-        child<QLabel>(&w, QStringLiteral("imgMenu"))->setFocus(Qt::TabFocusReason);
+        child<QLabel>(&w, QStringLiteral("menuButton"))->setFocus(Qt::TabFocusReason);
         const QList<QWidget*> chain = tabChain(&w);
         QStringList missing;
         for (QPushButton* button : w.findChildren<QPushButton*>()) {
@@ -187,8 +187,8 @@ private Q_SLOTS:
             else if (button->isVisible() && button->isEnabled() && !chain.contains(button))
                 missing << button->objectName();
         }
-        if (!chain.contains(child<QLabel>(&w, QStringLiteral("imgMenu"))))
-            missing << QStringLiteral("imgMenu");
+        if (!chain.contains(child<QLabel>(&w, QStringLiteral("menuButton"))))
+            missing << QStringLiteral("menuButton");
         QStringList names;
         for (QWidget* c : chain)
             names << c->objectName() + QLatin1Char(':') + QLatin1String(c->metaObject()->className());
@@ -241,7 +241,7 @@ private Q_SLOTS:
         QVERIFY(!w.transactionsPage()->widgets().more->isEnabled());
         w.menuActions().recycleBin->trigger();
         w.menuActions().about->trigger();
-        QCOMPARE(shown, (QStringList{QStringLiteral("frmRecycleBin"), QStringLiteral("aboutDialog")}));
+        QCOMPARE(shown, (QStringList{QStringLiteral("recycleBinDialog"), QStringLiteral("aboutDialog")}));
         QVERIFY(m->prompts.unexpected.isEmpty());
     }
 };

@@ -50,7 +50,7 @@ Record record(const char* date, RecordType type, const char* amount, const char*
 void typeAndAdd(MainWindow& w, bool income, const QString& amount, const QString& note)
 {
     if (income)
-        child<QRadioButton>(&w, QStringLiteral("rdoIncome"))->click();
+        child<QRadioButton>(&w, QStringLiteral("incomeChoice"))->click();
     const EntryPageWidgets& p = page(w, income)->widgets();
     p.category->setEditText(QStringLiteral("饭"));
     p.amount->setText(amount);
@@ -133,7 +133,7 @@ private Q_SLOTS:
         if (way == QLatin1String("exit")) {
             w.menuActions().exit->trigger();
         } else if (way == QLatin1String("close button")) {
-            QWidget* close = child<QLabel>(&w, QStringLiteral("imgSkinClose"));
+            QWidget* close = child<QLabel>(&w, QStringLiteral("frameCloseButton"));
             const QPoint at = close->mapTo(&w, QPoint(10, 10));
             testenv::windowMouse(&w, true, Qt::LeftButton, at);
             testenv::windowMouse(&w, false, Qt::LeftButton, at);

@@ -48,9 +48,9 @@ struct Typed {
 
 void fill(QDialog* d, const Typed& t)
 {
-    child<QRadioButton>(d, QStringLiteral("rdoServer"))->click();
+    child<QRadioButton>(d, QStringLiteral("serverChoice"))->click();
     child<QLineEdit>(d, QStringLiteral("serverField"))->setText(t.host);
-    child<QSpinBox>(d, QStringLiteral("spnPort"))->setValue(t.port);
+    child<QSpinBox>(d, QStringLiteral("portBox"))->setValue(t.port);
     child<QLineEdit>(d, QStringLiteral("databaseField"))->setText(t.database);
     child<QLineEdit>(d, QStringLiteral("userField"))->setText(t.user);
     child<QLineEdit>(d, QStringLiteral("serverPasswordField"))->setText(t.password);

@@ -172,7 +172,7 @@ private Q_SLOTS:
         // written down.
         const ServerAddress address = serverAddress(uri);
         m_prompts->dialogHandlers << [&address](QDialog* d) {
-            child<QRadioButton>(d, QStringLiteral("rdoServer"))->click();
+            child<QRadioButton>(d, QStringLiteral("serverChoice"))->click();
             child<QLineEdit>(d, QStringLiteral("serverField"))->setText(address.host);
             child<QLineEdit>(d, QStringLiteral("databaseField"))->setText(address.database);
             child<QLineEdit>(d, QStringLiteral("userField"))->setText(address.user);
@@ -192,7 +192,7 @@ private Q_SLOTS:
         QCOMPARE(chooseLedger(&none).uri, chosen);
         // This computer's file again.
         m_prompts->dialogHandlers << [](QDialog* d) {
-            child<QRadioButton>(d, QStringLiteral("rdoLocalFile"))->click();
+            child<QRadioButton>(d, QStringLiteral("localFileChoice"))->click();
             d->accept();
             return d->result();
         };

@@ -182,7 +182,7 @@ private Q_SLOTS:
         };
         // 查找… opens its dialog with nothing chosen on the page.
         QTest::keyClick(&m_open->window, Qt::Key_F, Qt::ControlModifier);
-        QCOMPARE(opened, QStringLiteral("frmFind"));
+        QCOMPARE(opened, QStringLiteral("searchDialog"));
         QCOMPARE(listedWhileOpen, 3);
         QVERIFY(ui.bar->isVisible());
         QCOMPARE(ui.listed(), 3);

@@ -121,7 +121,7 @@ class TestSearchDialog : public QObject {
             return int(QDialog::Rejected);
         };
         QTest::keyClick(m->window.get(), Qt::Key_F, Qt::ControlModifier);
-        QCOMPARE(m->prompts.callsOf(ScriptedPrompts::Kind::Dialog).value(0).value, QStringLiteral("frmFind"));
+        QCOMPARE(m->prompts.callsOf(ScriptedPrompts::Kind::Dialog).value(0).value, QStringLiteral("searchDialog"));
     }
 
     Rows pageRecords() const { return shown(m_page->recordList()); }
@@ -151,7 +151,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(&w));
         QTest::keyClick(&w, Qt::Key_F, Qt::ControlModifier); // the expense page is shown
         QVERIFY(m->prompts.calls.isEmpty());
-        child<QRadioButton>(&w, QStringLiteral("rdoTransactions"))->click();
+        child<QRadioButton>(&w, QStringLiteral("transactionsChoice"))->click();
         m->prompts.dialogHandlers << [](QDialog* d) {
             // Before the first search only all dates can be searched.
             FindUi ui(d);
@@ -160,7 +160,7 @@ private Q_SLOTS:
         };
         QTest::keyClick(&w, Qt::Key_F, Qt::ControlModifier);
         QCOMPARE(m->prompts.callsOf(ScriptedPrompts::Kind::Dialog).size(), 1);
-        QCOMPARE(m->prompts.calls[0].value, QStringLiteral("frmFind"));
+        QCOMPARE(m->prompts.calls[0].value, QStringLiteral("searchDialog"));
     }
 
     void moreMenu_opensTheSearch()
@@ -170,7 +170,7 @@ private Q_SLOTS:
         QAction* find = m_page->widgets().moreActions.find;
         QCOMPARE(find->shortcut(), QKeySequence(QKeySequence::Find));
         find->trigger();
-        QCOMPARE(m->prompts.callsOf(ScriptedPrompts::Kind::Dialog).value(0).value, QStringLiteral("frmFind"));
+        QCOMPARE(m->prompts.callsOf(ScriptedPrompts::Kind::Dialog).value(0).value, QStringLiteral("searchDialog"));
     }
 
     void find_listsLikeTheRecordList_withCountAndTotals()

@@ -227,7 +227,7 @@ class TestTransactionsPage : public QObject {
         w.show();
         QApplication::setActiveWindow(&w);
         QVERIFY(QTest::qWaitForWindowActive(&w));
-        child<QRadioButton>(&w, QStringLiteral("rdoTransactions"))->click();
+        child<QRadioButton>(&w, QStringLiteral("transactionsChoice"))->click();
         p = std::make_unique<PageUi>(w.transactionsPage());
         p->from->setDate(QDate(2010, 1, 1));
         p->to->setDate(QDate(2010, 3, 31));
@@ -349,7 +349,7 @@ private Q_SLOTS:
                 ++cells;
                 return column == 1 ? t.category(row) : t.amount(row).toString();
             });
-        ReportView view(QStringLiteral("lvwMany"), model, nullptr);
+        ReportView view(QStringLiteral("manyRows"), model, nullptr);
         view.resize(300, 400);
         view.show();
         model->setTable(table);
@@ -832,7 +832,7 @@ private Q_SLOTS:
         };
         p->page->widgets().moreActions.recycleBin->trigger();
         QCOMPARE(m->prompts.callsOf(ScriptedPrompts::Kind::Dialog).value(0).value,
-                 QStringLiteral("frmRecycleBin"));
+                 QStringLiteral("recycleBinDialog"));
         // Newest first.
         QCOMPARE(listed.size(), 2);
         QCOMPARE(listed[0].mid(1), row({"删除", "2010-01-01", "饭", "", "1.00", "第1天"}));
@@ -919,7 +919,7 @@ private Q_SLOTS:
         QFETCH(QString, summary);
         openAndSearch();
         MainWindow& w = *m->window;
-        child<QRadioButton>(&w, income ? QStringLiteral("rdoIncome") : QStringLiteral("rdoExpense"))->click();
+        child<QRadioButton>(&w, income ? QStringLiteral("incomeChoice") : QStringLiteral("expenseChoice"))->click();
         const EntryPageWidgets& page = (income ? w.incomePage() : w.expensePage())->widgets();
         page.date->setDate(date);
         page.category->setEditText(QStringLiteral("菜"));
@@ -929,7 +929,7 @@ private Q_SLOTS:
         QTest::mouseClick(page.save, Qt::LeftButton);
         QCOMPARE(stored(m_ledger).size(), 59);
 
-        child<QRadioButton>(&w, QStringLiteral("rdoTransactions"))->click();
+        child<QRadioButton>(&w, QStringLiteral("transactionsChoice"))->click();
         QCOMPARE(rowCount(p->records), records);
         QCOMPARE(p->recordsTotal->text(), summary);
         QCOMPARE(m->window->session()->period().records.size(), records);

@@ -70,7 +70,7 @@ class TestChartWindow : public QObject {
         };
         QTest::mouseClick(m_page->widgets().rankingsCharts, Qt::LeftButton);
         QCOMPARE(m->prompts.callsOf(ScriptedPrompts::Kind::Dialog).value(0).value,
-                 QStringLiteral("frmCharts"));
+                 QStringLiteral("chartWindow"));
     }
 
 private Q_SLOTS:
@@ -95,7 +95,7 @@ private Q_SLOTS:
         // Where the user sees them: in the shown window, on the ranking view.
         m->window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m->window.get()));
-        child<QRadioButton>(m->window.get(), QStringLiteral("rdoTransactions"))->click();
+        child<QRadioButton>(m->window.get(), QStringLiteral("transactionsChoice"))->click();
         const TransactionsPageWidgets& page = m->window->transactionsPage()->widgets();
         page.showRankings->click();
         QPushButton* charts = page.rankingsCharts;
@@ -135,7 +135,7 @@ private Q_SLOTS:
         m->prompts.dialogHandlers << [](QDialog*) { return int(QDialog::Rejected); };
         m_page->widgets().moreActions.charts->trigger();
         QCOMPARE(m->prompts.callsOf(ScriptedPrompts::Kind::Dialog).value(0).value,
-                 QStringLiteral("frmCharts"));
+                 QStringLiteral("chartWindow"));
     }
 
     void savePdf_writesTheLabelsAsText()
@@ -143,7 +143,7 @@ private Q_SLOTS:
         openAndSearch();
         m->prompts.fileAnswers << m_dir.filePath(QStringLiteral("charts")); // the extension is added
         withCharts([](ChartWindow* w) {
-            QTest::mouseClick(child<QPushButton>(w, QStringLiteral("btnChartPdf")), Qt::LeftButton);
+            QTest::mouseClick(child<QPushButton>(w, QStringLiteral("pdfButton")), Qt::LeftButton);
         });
         const QString file = m_dir.filePath(QStringLiteral("charts.pdf"));
         QVERIFY(QFile::exists(file));
@@ -161,7 +161,7 @@ private Q_SLOTS:
         openAndSearch();
         m->prompts.fileAnswers << m_dir.filePath(QStringLiteral("charts.png"));
         withCharts([](ChartWindow* w) {
-            QTest::mouseClick(child<QPushButton>(w, QStringLiteral("btnChartPng")), Qt::LeftButton);
+            QTest::mouseClick(child<QPushButton>(w, QStringLiteral("pngButton")), Qt::LeftButton);
         });
         QImage picture(m_dir.filePath(QStringLiteral("charts.png")));
         QVERIFY(!picture.isNull());
@@ -183,10 +183,10 @@ private Q_SLOTS:
                 pages = qobject_cast<PrintPreviewDialog*>(d)->pageCount();
                 return int(QDialog::Rejected);
             };
-            QTest::mouseClick(child<QPushButton>(w, QStringLiteral("btnChartPrint")), Qt::LeftButton);
+            QTest::mouseClick(child<QPushButton>(w, QStringLiteral("printButton")), Qt::LeftButton);
         });
         QCOMPARE(m->prompts.callsOf(ScriptedPrompts::Kind::Dialog).value(1).value,
-                 QStringLiteral("frmPrint"));
+                 QStringLiteral("printPreview"));
         QVERIFY(pages >= 1);
     }
 };

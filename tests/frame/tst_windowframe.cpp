@@ -16,15 +16,15 @@ namespace {
 // A window laid out like the main window's frame: four panels with one image each, and a centre.
 struct FrameWindow {
     std::unique_ptr<QWidget> window;
-    QFrame* pnlTop;
-    QFrame* pnlLeft;
-    QFrame* pnlRight;
-    QFrame* pnlBottom;
-    QFrame* pnlCenter;
-    QLabel* imgTop;
-    QLabel* imgLeft;
-    QLabel* imgRight;
-    QLabel* imgBottom;
+    QFrame* topPanel;
+    QFrame* leftPanel;
+    QFrame* rightPanel;
+    QFrame* bottomPanel;
+    QFrame* centerPanel;
+    QLabel* topImage;
+    QLabel* leftImage;
+    QLabel* rightImage;
+    QLabel* bottomImage;
 
     FrameWindow(QSize size, bool frameless, const QString& caption = QStringLiteral("Test window"))
     {
@@ -42,29 +42,29 @@ struct FrameWindow {
             l->setGeometry(0, 0, 5, 5);
             return l;
         };
-        pnlTop = panel(QRect(0, 0, 50, 20));
-        pnlLeft = panel(QRect(0, 20, 10, 50));
-        pnlRight = panel(QRect(60, 20, 10, 50));
-        pnlBottom = panel(QRect(0, 70, 50, 10));
-        pnlCenter = panel(QRect(10, 20, 50, 50));
-        imgTop = image(pnlTop);
-        imgLeft = image(pnlLeft);
-        imgRight = image(pnlRight);
-        imgBottom = image(pnlBottom);
+        topPanel = panel(QRect(0, 0, 50, 20));
+        leftPanel = panel(QRect(0, 20, 10, 50));
+        rightPanel = panel(QRect(60, 20, 10, 50));
+        bottomPanel = panel(QRect(0, 70, 50, 10));
+        centerPanel = panel(QRect(10, 20, 50, 50));
+        topImage = image(topPanel);
+        leftImage = image(leftPanel);
+        rightImage = image(rightPanel);
+        bottomImage = image(bottomPanel);
     }
 
     std::unique_ptr<WindowFrame> skin()
     {
-        return std::make_unique<WindowFrame>(imgLeft, imgTop, imgRight, imgBottom, pnlCenter);
+        return std::make_unique<WindowFrame>(leftImage, topImage, rightImage, bottomImage, centerPanel);
     }
 
     QLabel* image(frame::FrameImage which) const
     {
         switch (which) {
-        case frame::FrameImage::Top: return imgTop;
-        case frame::FrameImage::Left: return imgLeft;
-        case frame::FrameImage::Right: return imgRight;
-        case frame::FrameImage::Bottom: return imgBottom;
+        case frame::FrameImage::Top: return topImage;
+        case frame::FrameImage::Left: return leftImage;
+        case frame::FrameImage::Right: return rightImage;
+        case frame::FrameImage::Bottom: return bottomImage;
         }
         return nullptr;
     }
@@ -123,17 +123,17 @@ private Q_SLOTS:
         FrameWindow f(size, true);
         auto skin = f.skin();
 
-        QCOMPARE(f.pnlTop->geometry(), QRect(0, 0, w, 36));
-        QCOMPARE(f.pnlLeft->geometry(), QRect(0, 36, 2, h - 42));
-        QCOMPARE(f.pnlRight->geometry(), QRect(w - 2, 36, 2, h - 42));
-        QCOMPARE(f.pnlBottom->geometry(), QRect(0, h - 6, w, 6));
-        QCOMPARE(f.pnlCenter->geometry(), QRect(2, 36, w - 4, h - 42));
-        for (QLabel* image : {f.imgTop, f.imgLeft, f.imgRight, f.imgBottom}) {
+        QCOMPARE(f.topPanel->geometry(), QRect(0, 0, w, 36));
+        QCOMPARE(f.leftPanel->geometry(), QRect(0, 36, 2, h - 42));
+        QCOMPARE(f.rightPanel->geometry(), QRect(w - 2, 36, 2, h - 42));
+        QCOMPARE(f.bottomPanel->geometry(), QRect(0, h - 6, w, 6));
+        QCOMPARE(f.centerPanel->geometry(), QRect(2, 36, w - 4, h - 42));
+        for (QLabel* image : {f.topImage, f.leftImage, f.rightImage, f.bottomImage}) {
             QCOMPARE(image->size(), image->parentWidget()->size());
             QCOMPARE(image->pixmap().size(), image->size());
         }
-        QVERIFY(f.pnlCenter->autoFillBackground());
-        QCOMPARE(f.pnlCenter->palette().color(QPalette::Window), QColor(240, 240, 240));
+        QVERIFY(f.centerPanel->autoFillBackground());
+        QCOMPARE(f.centerPanel->palette().color(QPalette::Window), QColor(240, 240, 240));
         QCOMPARE(f.window->mask(), QRegion(0, 0, w, h));
 
         // Every piece is the frame bitmap's rectangle, copied pixel for pixel or stretched without
@@ -151,7 +151,7 @@ private Q_SLOTS:
                                                          .arg(p.target.y())
                                                          .arg(int(p.image))));
         }
-        for (QLabel* image : {f.imgTop, f.imgLeft, f.imgRight, f.imgBottom}) {
+        for (QLabel* image : {f.topImage, f.leftImage, f.rightImage, f.bottomImage}) {
             const QImage painted = shown(image);
             for (int y = 0; y < painted.height(); ++y)
                 for (int x = 0; x < painted.width(); ++x)
@@ -162,7 +162,7 @@ private Q_SLOTS:
 
         QVERIFY(skin->icon() && skin->title() && skin->minimizeButton() && skin->closeButton());
         QCOMPARE(skin->icon()->geometry(), QRect(10, 11, 17, 13));
-        QCOMPARE(skin->icon()->parentWidget(), f.pnlTop);
+        QCOMPARE(skin->icon()->parentWidget(), f.topPanel);
         // The picture's white background is see-through, the rest shows as it is.
         const QImage icon = shown(skin->icon());
         const QImage iconBitmap(QStringLiteral(":/RES_ICON"));
@@ -181,8 +181,8 @@ private Q_SLOTS:
         QCOMPARE(shown(skin->closeButton()), cellImage(QStringLiteral("close"), QStringLiteral("up")));
         QCOMPARE(shown(skin->minimizeButton()), cellImage(QStringLiteral("minimize"), QStringLiteral("up")));
         // The buttons and the caption lie above the bar image.
-        const QObjectList order = f.pnlTop->children();
-        QVERIFY(order.indexOf(f.imgTop) < order.indexOf(skin->icon()));
+        const QObjectList order = f.topPanel->children();
+        QVERIFY(order.indexOf(f.topImage) < order.indexOf(skin->icon()));
         QVERIFY(order.indexOf(skin->title()) < order.indexOf(skin->closeButton()));
         QCOMPARE(order.last(), skin->minimizeButton());
     }
@@ -201,11 +201,11 @@ private Q_SLOTS:
         QFETCH(QSize, size);
         QFETCH(bool, frameless);
         FrameWindow f(size, frameless);
-        const QList<QWidget*> panels = {f.pnlTop, f.pnlLeft, f.pnlRight, f.pnlBottom, f.pnlCenter};
+        const QList<QWidget*> panels = {f.topPanel, f.leftPanel, f.rightPanel, f.bottomPanel, f.centerPanel};
         QList<QRect> before;
         for (QWidget* p : panels)
             before << p->geometry();
-        const int children = f.pnlTop->children().size();
+        const int children = f.topPanel->children().size();
         int moves = 0;
         {
             auto skin = f.skin();
@@ -218,15 +218,15 @@ private Q_SLOTS:
             QCOMPARE(moves, 0);
             for (int i = 0; i < panels.size(); ++i)
                 QCOMPARE(panels[i]->geometry(), before[i]);
-            for (QLabel* image : {f.imgTop, f.imgLeft, f.imgRight, f.imgBottom}) {
+            for (QLabel* image : {f.topImage, f.leftImage, f.rightImage, f.bottomImage}) {
                 QCOMPARE(image->size(), QSize(5, 5));
                 QVERIFY(image->pixmap().isNull());
             }
-            QCOMPARE(f.pnlTop->children().size(), children);
-            QVERIFY(!f.pnlCenter->autoFillBackground());
+            QCOMPARE(f.topPanel->children().size(), children);
+            QVERIFY(!f.centerPanel->autoFillBackground());
             QVERIFY(f.window->mask().isEmpty());
         }
-        QCOMPARE(f.pnlTop->children().size(), children);
+        QCOMPARE(f.topPanel->children().size(), children);
         QVERIFY(f.window->isVisible());
     }
 
@@ -389,17 +389,17 @@ private Q_SLOTS:
     void destroyingFreesWhatItMade()
     {
         FrameWindow f(QSize(400, 300), true);
-        const int children = f.pnlTop->children().size();
+        const int children = f.topPanel->children().size();
         auto skin = f.skin();
-        QCOMPARE(f.pnlTop->children().size(), children + 4);
+        QCOMPARE(f.topPanel->children().size(), children + 4);
         const QPointer<QLabel> made[] = {skin->icon(), skin->title(), skin->minimizeButton(),
                                          skin->closeButton()};
         skin.reset();
         for (const QPointer<QLabel>& control : made)
             QVERIFY(control.isNull());
-        QCOMPARE(f.pnlTop->children().size(), children);
+        QCOMPARE(f.topPanel->children().size(), children);
         // The painted frame stays: it belongs to the window's images.
-        QVERIFY(!f.imgTop->pixmap().isNull());
+        QVERIFY(!f.topImage->pixmap().isNull());
     }
 };
 

@@ -31,7 +31,7 @@ namespace {
 // The preview's controls, found by their names.
 QLabel* statusOf(QDialog* d)
 {
-    return child<QLabel>(d, QStringLiteral("lblStatus"));
+    return child<QLabel>(d, QStringLiteral("statusLabel"));
 }
 PageView* pageViewOf(QDialog* d)
 {
@@ -314,10 +314,10 @@ private Q_SLOTS:
             auto* p = qobject_cast<PrintPreviewDialog*>(d);
             if (!p)
                 return int(QDialog::Rejected);
-            const QMap<QString, QToolButton*> buttons = {{"first", toolOf(d, "btnFirstPage")},
-                                                         {"prev", toolOf(d, "btnPrevPage")},
-                                                         {"next", toolOf(d, "btnNextPage")},
-                                                         {"last", toolOf(d, "btnLastPage")}};
+            const QMap<QString, QToolButton*> buttons = {{"first", toolOf(d, "firstPageButton")},
+                                                         {"prev", toolOf(d, "previousPageButton")},
+                                                         {"next", toolOf(d, "nextPageButton")},
+                                                         {"last", toolOf(d, "lastPageButton")}};
             const QMap<QString, Qt::Key> keys = {{"Home", Qt::Key_Home},
                                                  {"PgUp", Qt::Key_PageUp},
                                                  {"PgDown", Qt::Key_PageDown},
@@ -355,10 +355,10 @@ private Q_SLOTS:
         prompts().dialogHandlers << [&](QDialog* d) {
             if (!qobject_cast<PrintPreviewDialog*>(d))
                 return int(QDialog::Rejected);
-            QTest::mouseClick(toolOf(d, "btnPrint"), Qt::LeftButton); // cancelled below: prints nothing
+            QTest::mouseClick(toolOf(d, "printButton"), Qt::LeftButton); // cancelled below: prints nothing
             fileAfterCancel = QFileInfo::exists(pdf);
-            QTest::mouseClick(toolOf(d, "btnPrint"), Qt::LeftButton);
-            printEnabledAfter = toolOf(d, "btnPrint")->isEnabled();
+            QTest::mouseClick(toolOf(d, "printButton"), Qt::LeftButton);
+            printEnabledAfter = toolOf(d, "printButton")->isEnabled();
             return int(QDialog::Rejected);
         };
         prompts().dialogHandlers << [&](QDialog* d) {
@@ -405,8 +405,8 @@ private Q_SLOTS:
         bool stillOpen = false;
         prompts().dialogHandlers << [&](QDialog* d) {
             if (qobject_cast<PrintPreviewDialog*>(d)) {
-                QTest::mouseClick(toolOf(d, "btnPrint"), Qt::LeftButton);
-                stillOpen = d->isVisible() && toolOf(d, "btnPrint")->isEnabled();
+                QTest::mouseClick(toolOf(d, "printButton"), Qt::LeftButton);
+                stillOpen = d->isVisible() && toolOf(d, "printButton")->isEnabled();
             }
             return int(QDialog::Rejected);
         };

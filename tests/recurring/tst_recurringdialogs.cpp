@@ -292,7 +292,7 @@ private Q_SLOTS:
         const QString d0 = formatYmd(today.addDays(-1)), d1 = formatYmd(today);
         const QString waits = QStringLiteral("推迟（留在待保存列表）");
         QCOMPARE(shown,
-                 (QStringList{QStringLiteral("frmRecurringReview"),
+                 (QStringList{QStringLiteral("recurringReviewDialog"),
                               d0 + QStringLiteral(" 支出 燃气 3000.00 三月（周期记账，待确认金额） ") + waits,
                               d1 + QStringLiteral(" 支出 燃气 3000.00 三月（周期记账，待确认金额） ") + waits,
                               d1 + QStringLiteral(" 支出 房租 3000.00 三月 已记账")}));
