@@ -87,6 +87,26 @@ class TestServerDialog : public QObject {
         return serverUri(a, m_password);
     }
 
+private:
+    ServerAddress familyAnna() const
+    {
+        return {QStringLiteral("127.0.0.1"), m_server.port, QStringLiteral("family"), QStringLiteral("anna")};
+    }
+
+    // The location dialog gets the address and a password to remember, tests the connection and is
+    // accepted only when it works.
+    static void answerWithTestedConnection(ScriptedPrompts& prompts, const ServerAddress& address, const QString& secret)
+    {
+        prompts.dialogHandlers << [address, secret](QDialog* d) {
+            fill(d, {address.host, address.port, address.database, address.user, secret, true});
+            auto* location = static_cast<LedgerLocationDialog*>(d);
+            if (!location->testConnection())
+                return int(QDialog::Rejected);
+            location->accept();
+            return d->result();
+        };
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -163,16 +183,8 @@ private Q_SLOTS:
         ScriptedPrompts prompts;
         setErrorPrompts(&prompts);
         const QString secret = QStringLiteral("a:b\\c");
-        const ServerAddress anna{QStringLiteral("127.0.0.1"), m_server.port, QStringLiteral("family"),
-                                 QStringLiteral("anna")};
-        prompts.dialogHandlers << [&](QDialog* d) {
-            fill(d, {anna.host, anna.port, anna.database, anna.user, secret, true});
-            auto* location = static_cast<LedgerLocationDialog*>(d);
-            if (!location->testConnection())
-                return int(QDialog::Rejected);
-            location->accept();
-            return d->result();
-        };
+        const ServerAddress anna = familyAnna();
+        answerWithTestedConnection(prompts, anna, secret);
         prompts.questionAnswers << true; // the empty database becomes a ledger
         LoginDialog login(prompts, {});
         child<QPushButton>(&login, QStringLiteral("ledgerButton"))->click();
@@ -222,16 +234,8 @@ private Q_SLOTS:
         ScriptedPrompts prompts;
         setErrorPrompts(&prompts);
         const QString secret = QStringLiteral("a:b\\c");
-        const ServerAddress anna{QStringLiteral("127.0.0.1"), m_server.port, QStringLiteral("family"),
-                                 QStringLiteral("anna")};
-        prompts.dialogHandlers << [&](QDialog* d) {
-            fill(d, {anna.host, anna.port, anna.database, anna.user, secret, true});
-            auto* location = static_cast<LedgerLocationDialog*>(d);
-            if (!location->testConnection())
-                return int(QDialog::Rejected);
-            location->accept();
-            return d->result();
-        };
+        const ServerAddress anna = familyAnna();
+        answerWithTestedConnection(prompts, anna, secret);
         prompts.questionAnswers << true; // the family database may still be empty
         LoginDialog login(prompts, {});
         child<QPushButton>(&login, QStringLiteral("ledgerButton"))->click();
