@@ -973,7 +973,9 @@ void removeLeftovers(const QString& folder)
     static const QRegularExpression candidate(QRegularExpression::anchoredPattern(
         QRegularExpression::escape(kCandidatePrefix) + QStringLiteral("[A-Za-z0-9]{6}")));
     const QDir temp(QDir::tempPath());
-    for (const QString& name : temp.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+    const QStringList ours = temp.entryList({kCandidatePrefix + QLatin1Char('*')},
+                                            QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    for (const QString& name : ours) {
         if (!candidate.match(name).hasMatch())
             continue;
         QDir leftover(temp.filePath(name));
@@ -988,7 +990,7 @@ void removeLeftovers(const QString& folder)
     // A claim whose folder is gone (its program killed between the two).
     static const QRegularExpression lonelyClaim(QRegularExpression::anchoredPattern(
         QRegularExpression::escape(kCandidatePrefix) + QStringLiteral("[A-Za-z0-9]{6}\\.lock")));
-    for (const QString& name : temp.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+    for (const QString& name : ours) {
         if (!lonelyClaim.match(name).hasMatch() || QFileInfo::exists(temp.filePath(name.chopped(5))))
             continue;
         if (auto lock = holdLeftoverLock(temp.filePath(name)))
