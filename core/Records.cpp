@@ -5,7 +5,12 @@
 #include <QHash>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
+#ifdef Q_OS_LINUX
+#include <sys/mman.h>
+#endif
 
 QString typeText(RecordType type)
 {
@@ -26,8 +31,13 @@ QString RecordTable::note(qsizetype row) const
     const int index = m_rows.at(row).note;
     if (index < 0)
         return text(-index);
-    const qsizetype start = m_notes.start(index);
-    return QString::fromUtf8(m_notes.bytes.constData() + start, m_notes.end(index) - start);
+    if (index == 0)
+        return QString();
+    const quint64 end = m_notes.ends.at(index - 1);
+    const quint64 before = index > 1 ? m_notes.ends.at(index - 2) : 0;
+    const qsizetype block = qsizetype(end >> 32);
+    const qsizetype start = index > 1 && qsizetype(before >> 32) == block ? qsizetype(before & 0xffffffffu) : 0;
+    return QString::fromUtf8(m_notes.blocks.at(block).data.get() + start, qsizetype(end & 0xffffffffu) - start);
 }
 
 Record RecordTable::record(qsizetype row) const
@@ -75,19 +85,65 @@ QString RecordTable::text(int index) const
     return QString(m_texts.bytes.constData() + start, m_texts.end(index) - start);
 }
 
+namespace {
+constexpr size_t kLargePage = size_t(2) << 20;
+}
+
+void* largeBlock(size_t bytes)
+{
+    void* block = nullptr;
+    if (bytes >= kLargePage) {
+        const size_t whole = (bytes + kLargePage - 1) / kLargePage * kLargePage;
+        block = std::aligned_alloc(kLargePage, whole);
+        if (block)
+            adviseLargePages(block, whole);
+    } else {
+        block = std::malloc(bytes);
+    }
+    if (!block)
+        throw std::bad_alloc();
+    return block;
+}
+
+void freeLargeBlock(void* block)
+{
+    std::free(block);
+}
+
+void adviseLargePages(void* block, size_t bytes)
+{
+#ifdef Q_OS_LINUX
+    const auto start = (reinterpret_cast<quintptr>(block) + kLargePage - 1) / kLargePage * kLargePage;
+    const auto end = (reinterpret_cast<quintptr>(block) + bytes) / kLargePage * kLargePage;
+    if (end > start)
+        madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+#else
+    Q_UNUSED(block);
+    Q_UNUSED(bytes);
+#endif
+}
+
 int RecordTable::addStoredNote(QByteArrayView stored)
 {
     if (stored.isEmpty())
         return 0;
-    // The buffer is sized in large steps and filled up to the last note's end, so a period of a
-    // million notes does not resize it a million times.
-    QByteArray& bytes = m_notes.bytes;
-    const qsizetype at = m_notes.end(int(m_notes.ends.size()));
-    if (at + stored.size() > bytes.size())
-        bytes.resize(std::max<qsizetype>({2 * bytes.size(), at + stored.size(), 1 << 16}));
-    std::memcpy(bytes.data() + at, stored.data(), size_t(stored.size()));
-    m_notes.ends.append(at + stored.size());
-    return int(m_notes.ends.size());
+    // Notes go one after the other into blocks filled once, so a period of a million notes neither
+    // resizes nor moves what it holds.
+    NoteBytes& notes = m_notes;
+    const bool fits = !notes.blocks.isEmpty() && notes.blocks.constLast().data.use_count() == 1 &&
+                      notes.used + stored.size() <= notes.blocks.constLast().size;
+    if (!fits) {
+        // A few notes take little: blocks start small and double up to their full size.
+        const qsizetype grown = notes.blocks.isEmpty() ? 4096 : 2 * notes.blocks.constLast().size;
+        const qsizetype size = std::max(std::min(NoteBytes::kBlock, grown), stored.size());
+        notes.blocks.append({std::shared_ptr<char[]>(static_cast<char*>(largeBlock(size_t(size))), freeLargeBlock),
+                             size});
+        notes.used = 0;
+    }
+    std::memcpy(notes.blocks.last().data.get() + notes.used, stored.data(), size_t(stored.size()));
+    notes.used += stored.size();
+    notes.ends.append(quint64(notes.blocks.size() - 1) << 32 | quint64(notes.used));
+    return int(notes.ends.size());
 }
 
 void RecordTable::appendRow(qint64 id, int date, RecordType type, Money amount, int category, int note,

@@ -93,6 +93,14 @@ struct BinEntry {
 // A list that grows in pieces of its own instead of moving everything it holds to a larger block:
 // a search of a million rows writes each row's memory once. Copies share the pieces; a copy that
 // grows takes its own last piece first.
+// Memory for a block that is filled at once and read often: a block of 2 MiB or more is aligned and
+// advised to use large pages, so filling it does not fault a page at a time. Freed with
+// freeLargeBlock. Throws std::bad_alloc when there is no memory.
+void* largeBlock(size_t bytes);
+void freeLargeBlock(void* block);
+// Advises the large-page-sized parts of a block the program just grew to use large pages.
+void adviseLargePages(void* block, size_t bytes);
+
 template <typename T> class ChunkedList {
     static_assert(std::is_trivially_copyable_v<T>);
 
@@ -110,24 +118,35 @@ public:
         if (place == 0)
             m_chunks.append(Chunk{});
         Chunk& last = m_chunks.last();
-        // Small lists stay small: the first piece grows to its full size before the next starts.
-        if (place == last.capacity || last.data.use_count() > 1)
-            regrow(last, place == last.capacity ? std::clamp<qsizetype>(2 * last.capacity, 64, kChunk)
-                                                : last.capacity,
-                   place);
+        // Small lists stay small: the first piece grows to its full size before the next starts;
+        // the pieces after it are taken whole at once.
+        if (place == last.capacity || last.data.use_count() > 1) {
+            const qsizetype capacity = place < last.capacity ? last.capacity
+                                       : m_chunks.size() > 1 ? kChunk
+                                                             : std::clamp<qsizetype>(2 * last.capacity, 64, kChunk);
+            regrow(last, capacity, place);
+        }
         last.data[place] = value;
         ++m_size;
     }
 
 private:
-    static constexpr qsizetype kChunk = qsizetype(1) << 15;
+    static constexpr qsizetype roundedUp(qsizetype n)
+    {
+        qsizetype p = 1;
+        while (p < n)
+            p *= 2;
+        return p;
+    }
+    // A whole piece is 2 MiB: one large page where the system gives them.
+    static constexpr qsizetype kChunk = (qsizetype(2) << 20) / roundedUp(qsizetype(sizeof(T)));
     struct Chunk {
         std::shared_ptr<T[]> data;
         qsizetype capacity = 0;
     };
     static void regrow(Chunk& chunk, qsizetype capacity, qsizetype used)
     {
-        std::shared_ptr<T[]> grown(new T[size_t(capacity)]);
+        std::shared_ptr<T[]> grown(static_cast<T*>(largeBlock(size_t(capacity) * sizeof(T))), freeLargeBlock);
         if (used > 0)
             std::memcpy(grown.get(), chunk.data.get(), size_t(used) * sizeof(T));
         chunk = Chunk{std::move(grown), capacity};
@@ -187,10 +206,26 @@ private:
         qsizetype start(int index) const { return index <= 1 ? 0 : ends.at(index - 2); }
         qsizetype end(int index) const { return index <= 0 ? 0 : ends.at(index - 1); }
     };
+    // Stored notes, one after the other in blocks that double up to 2 MiB (a longer note has a
+    // block of its own); a note never spans two blocks and never moves. Copies share the blocks; a
+    // copy that adds a note while a block is shared starts a new one, so no copy writes where
+    // another reads.
+    struct NoteBytes {
+        static constexpr qsizetype kBlock = qsizetype(2) << 20;
+        struct Block {
+            std::shared_ptr<char[]> data;
+            qsizetype size = 0;
+        };
+        QVector<Block> blocks;
+        qsizetype used = 0; // in the last block
+        // Note i + 1 ends at place ends[i] & 0xffffffff of block ends[i] >> 32 and starts where
+        // note i ends when that is in the same block, else at the block's start; note 0 is empty.
+        ChunkedList<quint64> ends;
+    };
     ChunkedList<Row> m_rows;
     QVector<QDate> m_dates;
     Pieces<QString> m_texts;
-    Pieces<QByteArray> m_notes;
+    NoteBytes m_notes;
 };
 
 // Everything one search of a user's period yields, in display order.

@@ -156,6 +156,35 @@ private Q_SLOTS:
         QVERIFY(RecordTable().isEmpty());
     }
 
+    // Rows and notes beyond the first pieces, a note longer than a piece, and two copies that both
+    // go on growing: each reads back its own.
+    void recordTable_copiesGrowApart()
+    {
+        const auto noteOf = [](int i) {
+            return i == 70000 ? QString(3 << 20, QChar(u'长')) : QStringLiteral("第%1条 𠮷").arg(i);
+        };
+        RecordTable table;
+        const int day = table.addDate(QDate(2024, 3, 1));
+        constexpr int kRows = 150000;
+        for (int i = 0; i < kRows; ++i)
+            table.appendRow(i, day, RecordType::Expense, Money::fromCents(i + 1), 0,
+                            table.addStoredNote(noteOf(i).toUtf8()));
+        RecordTable copy = table;
+        table.appendRow(-1, day, RecordType::Income, Money::fromCents(1), 0, table.addStoredNote("ours"));
+        copy.appendRow(-2, day, RecordType::Expense, Money::fromCents(2), 0, copy.addStoredNote("theirs"));
+        QCOMPARE(table.size(), kRows + 1);
+        QCOMPARE(copy.size(), kRows + 1);
+        for (int i : {0, 1, 65535, 65536, 69999, 70000, 70001, kRows - 1}) {
+            QCOMPARE(table.note(i), noteOf(i));
+            QCOMPARE(copy.note(i), noteOf(i));
+            QCOMPARE(copy.amount(i), Money::fromCents(i + 1));
+        }
+        QCOMPARE(table.note(kRows), QStringLiteral("ours"));
+        QCOMPARE(copy.note(kRows), QStringLiteral("theirs"));
+        QCOMPARE(table.id(kRows), -1);
+        QCOMPARE(copy.id(kRows), -2);
+    }
+
     void parseYmd_data()
     {
         QTest::addColumn<QString>("text");
