@@ -13,6 +13,7 @@
 #include "store/Backup.h"
 #include "store/Ledger.h"
 #include "store/Location.h"
+#include "store/MoneyAccounts.h"
 #include "store/Provision.h"
 #include "store/Recurring.h"
 
@@ -43,6 +44,10 @@ const char* const kOverview = R"(用法：zendrel-cli <命令> [选项]
   budget   设定预算，或以 CSV 显示一个预算月各项的预算、已用、剩余和状态
   recurring  周期记账：add（添加）、list（列出）、delete（删除）
   catch-up   记入到期的周期记账（可在定时任务中运行）
+  accounts   资金账户：列出（CSV）、add（添加）、hide（隐藏）、unhide（取消隐藏）、delete（删除）
+  transfer   在两个账户之间转账（不算收入或支出）
+  adjust     余额校准：把账户在某天结束时的余额定为给出的金额
+  balances   以 CSV 显示各账户在某天结束时的余额和净资产
 
 每个命令都有 --help，例如：zendrel-cli report --help
 zendrel-cli --version 显示版本和许可证。
@@ -132,6 +137,76 @@ line,budget,spent,left,state（state 为 正常、将超支 或 已超支；超�
   --start-day 日       预算月从每月的这一天开始（1 到 28，默认 1），如发薪日
   --ledger 账本        账本文件或 postgresql:// 地址（默认为本地账本）
   --help               显示这段说明
+)";
+
+const char* const kAccountsHelp = R"(用法：zendrel-cli accounts --user 名称
+      zendrel-cli accounts add --user 名称 --name 账户 --kind 类型 [选项]
+      zendrel-cli accounts hide|unhide|delete --user 名称 --name 账户
+
+不带操作时在标准输出写出该用户的资金账户（CSV）：
+name,kind,balance,opening_balance,opening_date,net_assets,hidden,credit_limit,statement_day,due_day
+（balance 为今天结束时的余额；net_assets 为 1 时计入净资产；信用卡欠款时余额为负数）。
+hide 隐藏不再使用的账户（记录保留）；delete 只删除没有记录、转账和校准使用的账户。
+
+add 的选项：
+  --kind 类型          现金、储蓄卡、信用卡、支付宝、微信、其他、借出（应收）或借入（应付），
+                       也可写 cash、debit、credit、alipay、wechat、other、lent、borrowed
+  --opening 金额       期初余额（默认 0；欠款写负数，如 -1200）
+  --since 日期         期初余额从这一天开始时算起，yyyy-mm-dd（默认今天）
+  --limit 金额         信用卡的信用额度
+  --statement-day 日   信用卡的账单日（1 到 31）
+  --due-day 日         信用卡的还款日（1 到 31）
+  --not-in-net-assets  不计入净资产
+
+共同选项：
+  --user 名称          用户名称（需要该用户的密码）
+  --ledger 账本        账本文件或 postgresql:// 地址（默认为本地账本）
+  --help               显示这段说明
+)";
+
+const char* const kTransferHelp =
+    R"(用法：zendrel-cli transfer --user 名称 --from 账户 --to 账户 --amount 金额 [选项]
+
+从一个账户转到另一个账户，例如用储蓄卡还信用卡、从微信零钱提现、借出或收回借款。
+转账不算收入，也不算支出；手续费从转出账户扣除。
+
+选项：
+  --user 名称        用户名称（需要该用户的密码）
+  --from 账户        转出账户的名称
+  --to 账户          转入账户的名称
+  --amount 金额      转入的金额，如 500 或 1200.50
+  --fee 金额         手续费（默认 0）
+  --date 日期        日期，yyyy-mm-dd（默认今天）
+  --note 备注        备注
+  --ledger 账本      账本文件或 postgresql:// 地址（默认为本地账本）
+  --help             显示这段说明
+)";
+
+const char* const kAdjustHelp = R"(用法：zendrel-cli adjust --user 名称 --account 账户 --balance 金额 [选项]
+
+余额校准：账户在这一天结束时的余额就是给出的金额（例如对照银行卡的实际余额），
+之前的记录不再影响余额，之后的照常计算。校准不算收入，也不算支出；同一天再次校准会取代前一次。
+
+选项：
+  --user 名称        用户名称（需要该用户的密码）
+  --account 账户     账户名称
+  --balance 金额     余额（欠款写负数）
+  --date 日期        日期，yyyy-mm-dd（默认今天）
+  --note 备注        备注
+  --ledger 账本      账本文件或 postgresql:// 地址（默认为本地账本）
+  --help             显示这段说明
+)";
+
+const char* const kBalancesHelp = R"(用法：zendrel-cli balances --user 名称 [--on 日期]
+
+在标准输出写出 CSV：account,kind,balance，每个账户一行（这一天结束时的余额，
+欠款为负数），最后一行为净资产（计入净资产的账户之和）。
+
+选项：
+  --user 名称        用户名称（需要该用户的密码）
+  --on 日期          哪一天结束时，yyyy-mm-dd（默认今天）
+  --ledger 账本      账本文件或 postgresql:// 地址（默认为本地账本）
+  --help             显示这段说明
 )";
 
 void print(FILE* stream, const QString& text)
@@ -737,6 +812,215 @@ int catchUpCommand(const QStringList& arguments)
     return kExitOk;
 }
 
+
+// A signed amount: a balance may be below zero; "0" is one too.
+Money signedAmountOption(const CommandLine& line, const QString& name)
+{
+    QString text = trimBlanks(line.value(name));
+    const bool negative = text.startsWith(QLatin1Char('-')) || text.startsWith(QChar(0xFF0D));
+    if (negative)
+        text = text.mid(1);
+    AmountProblem problem = AmountProblem::None;
+    const auto money = Money::parse(text, &problem);
+    if (!money && problem != AmountProblem::Zero)
+        throw UsageError(QStringLiteral("--%1 应为金额，如 1200、-350.50 或 0，而不是“%2”。").arg(name, line.value(name)));
+    const qint64 cents = money.value_or(Money()).cents();
+    return Money::fromCents(negative ? -cents : cents);
+}
+
+Money positiveAmountOption(const CommandLine& line, const QString& name)
+{
+    const QString text = line.required(name);
+    const auto money = Money::parse(text);
+    if (!money)
+        throw UsageError(
+            QStringLiteral("--%1 应为 0.01 到 9999999999.99 之间的金额，而不是“%2”。").arg(name, text));
+    return *money;
+}
+
+QDate dateOptionOrToday(const CommandLine& line, const QString& name)
+{
+    return line.isSet(name) ? dateOption(line, name) : QDate::currentDate();
+}
+
+money::Account namedAccount(Ledger& ledger, const QString& user, const QString& name)
+{
+    const auto account = money::accountNamed(ledger, user, name);
+    if (!account)
+        throw AppError(QStringLiteral("用户 %1 没有名为“%2”的账户。").arg(user, trimBlanks(name)));
+    return *account;
+}
+
+int accountsCommand(const QStringList& arguments)
+{
+    const QString action = arguments.value(0).startsWith(QLatin1Char('-')) ? QString() : arguments.value(0);
+    const CommandLine line(action.isEmpty() ? arguments : arguments.mid(1), kAccountsHelp,
+                           {QStringLiteral("user"), QStringLiteral("name"), QStringLiteral("kind"),
+                            QStringLiteral("opening"), QStringLiteral("since"), QStringLiteral("limit"),
+                            QStringLiteral("statement-day"), QStringLiteral("due-day")},
+                           {QStringLiteral("not-in-net-assets")});
+    if (helpShown(line))
+        return kExitOk;
+    line.noPositional();
+    const QStringList actions = {QStringLiteral("add"), QStringLiteral("hide"), QStringLiteral("unhide"),
+                                 QStringLiteral("delete")};
+    if (!action.isEmpty() && !actions.contains(action))
+        throw UsageError(
+            QStringLiteral("未知的操作“%1”：应为 add、hide、unhide 或 delete，或不写操作以列出账户。").arg(action));
+    const QString user = line.required(QStringLiteral("user"));
+    if (action.isEmpty()) {
+        Ledger ledger(line.ledgerLocation());
+        const QString name = logIn(ledger, user);
+        const money::Balances now = money::balances(ledger, name, QDate::currentDate());
+        QString out = QStringLiteral(
+            "name,kind,balance,opening_balance,opening_date,net_assets,hidden,credit_limit,statement_day,due_day\n");
+        for (const money::Balance& b : now.accounts) {
+            const money::Account& a = b.account;
+            out += QStringList{csvField(a.name, true),
+                               csvField(money::kindName(a.kind), true),
+                               b.balance.toString(),
+                               a.opening.toString(),
+                               formatYmd(a.openingDate),
+                               a.inNetAssets ? QStringLiteral("1") : QStringLiteral("0"),
+                               a.hidden ? QStringLiteral("1") : QStringLiteral("0"),
+                               a.creditLimit ? a.creditLimit->toString() : QString(),
+                               a.statementDay ? QString::number(a.statementDay) : QString(),
+                               a.dueDay ? QString::number(a.dueDay) : QString()}
+                       .join(QLatin1Char(',')) +
+                   QLatin1Char('\n');
+        }
+        print(stdout, out);
+        return kExitOk;
+    }
+    const QString accountName = line.required(QStringLiteral("name"));
+    if (action == QLatin1String("add")) {
+        money::Account a;
+        a.name = accountName;
+        const auto kind = money::kindFromText(line.required(QStringLiteral("kind")));
+        if (!kind)
+            throw UsageError(QStringLiteral("--kind 应为 现金、储蓄卡、信用卡、支付宝、微信、其他、借出 或 借入，而不是“%1”。")
+                                 .arg(line.value(QStringLiteral("kind"))));
+        a.kind = *kind;
+        a.opening = line.isSet(QStringLiteral("opening")) ? signedAmountOption(line, QStringLiteral("opening")) : Money();
+        a.openingDate = dateOptionOrToday(line, QStringLiteral("since"));
+        a.inNetAssets = !line.isSet(QStringLiteral("not-in-net-assets"));
+        const bool cardOptions = line.isSet(QStringLiteral("limit")) || line.isSet(QStringLiteral("statement-day")) ||
+                                 line.isSet(QStringLiteral("due-day"));
+        if (cardOptions && a.kind != money::Kind::Credit)
+            throw UsageError(QStringLiteral("--limit、--statement-day 和 --due-day 只用于信用卡。"));
+        if (line.isSet(QStringLiteral("limit"))) {
+            const Money limit = signedAmountOption(line, QStringLiteral("limit"));
+            if (limit.cents() < 0)
+                throw UsageError(QStringLiteral("--limit 应为 0 或以上的金额。"));
+            a.creditLimit = limit;
+        }
+        a.statementDay = intOption(line, QStringLiteral("statement-day"), 1, 31, 0);
+        a.dueDay = intOption(line, QStringLiteral("due-day"), 1, 31, 0);
+        Ledger ledger(line.ledgerLocation());
+        const QString name = logIn(ledger, user);
+        money::addAccount(ledger, name, a);
+        print(stdout, QStringLiteral("已添加账户“%1”（%2）。\n").arg(trimBlanks(accountName), money::kindName(a.kind)));
+        return kExitOk;
+    }
+    Ledger ledger(line.ledgerLocation());
+    const QString name = logIn(ledger, user);
+    const money::Account a = namedAccount(ledger, name, accountName);
+    if (action == QLatin1String("delete")) {
+        money::deleteAccount(ledger, name, a.id);
+        print(stdout, QStringLiteral("已删除账户“%1”。\n").arg(a.name));
+        return kExitOk;
+    }
+    const bool hide = action == QLatin1String("hide");
+    money::setHidden(ledger, name, a.id, hide);
+    print(stdout, (hide ? QStringLiteral("已隐藏账户“%1”。\n") : QStringLiteral("已取消隐藏账户“%1”。\n")).arg(a.name));
+    return kExitOk;
+}
+
+int transferCommand(const QStringList& arguments)
+{
+    const CommandLine line(arguments, kTransferHelp,
+                           {QStringLiteral("user"), QStringLiteral("from"), QStringLiteral("to"),
+                            QStringLiteral("amount"), QStringLiteral("fee"), QStringLiteral("date"),
+                            QStringLiteral("note")},
+                           {});
+    if (helpShown(line))
+        return kExitOk;
+    line.noPositional();
+    const QString user = line.required(QStringLiteral("user"));
+    const QString fromName = line.required(QStringLiteral("from"));
+    const QString toName = line.required(QStringLiteral("to"));
+    money::Transfer t;
+    t.amount = positiveAmountOption(line, QStringLiteral("amount"));
+    if (line.isSet(QStringLiteral("fee"))) {
+        t.fee = signedAmountOption(line, QStringLiteral("fee"));
+        if (t.fee.cents() < 0)
+            throw UsageError(QStringLiteral("--fee 应为 0 或以上的金额。"));
+    }
+    t.date = dateOptionOrToday(line, QStringLiteral("date"));
+    t.note = trimBlanks(line.value(QStringLiteral("note")));
+    Ledger ledger(line.ledgerLocation());
+    const QString name = logIn(ledger, user);
+    const money::Account from = namedAccount(ledger, name, fromName);
+    const money::Account to = namedAccount(ledger, name, toName);
+    t.from = from.id;
+    t.to = to.id;
+    money::addTransfer(ledger, name, t);
+    print(stdout, QStringLiteral("已记下转账：%1 从“%2”到“%3”%4（%5）。\n")
+                      .arg(t.amount.toString(), from.name, to.name,
+                           t.fee.isZero() ? QString() : QStringLiteral("，手续费 ") + t.fee.toString(),
+                           formatYmd(t.date)));
+    return kExitOk;
+}
+
+int adjustCommand(const QStringList& arguments)
+{
+    const CommandLine line(arguments, kAdjustHelp,
+                           {QStringLiteral("user"), QStringLiteral("account"), QStringLiteral("balance"),
+                            QStringLiteral("date"), QStringLiteral("note")},
+                           {});
+    if (helpShown(line))
+        return kExitOk;
+    line.noPositional();
+    const QString user = line.required(QStringLiteral("user"));
+    const QString accountName = line.required(QStringLiteral("account"));
+    line.required(QStringLiteral("balance"));
+    money::Adjustment adj;
+    adj.balance = signedAmountOption(line, QStringLiteral("balance"));
+    adj.date = dateOptionOrToday(line, QStringLiteral("date"));
+    adj.note = trimBlanks(line.value(QStringLiteral("note")));
+    Ledger ledger(line.ledgerLocation());
+    const QString name = logIn(ledger, user);
+    const money::Account a = namedAccount(ledger, name, accountName);
+    if (adj.date < a.openingDate)
+        throw AppError(QStringLiteral("校准日期不能早于账户“%1”的期初日期 %2。").arg(a.name, formatYmd(a.openingDate)));
+    adj.account = a.id;
+    money::adjustBalance(ledger, name, adj);
+    print(stdout, QStringLiteral("已校准“%1”：%2 结束时余额为 %3。\n").arg(a.name, formatYmd(adj.date), adj.balance.toString()));
+    return kExitOk;
+}
+
+int balancesCommand(const QStringList& arguments)
+{
+    const CommandLine line(arguments, kBalancesHelp, {QStringLiteral("user"), QStringLiteral("on")}, {});
+    if (helpShown(line))
+        return kExitOk;
+    line.noPositional();
+    const QString user = line.required(QStringLiteral("user"));
+    const QDate on = dateOptionOrToday(line, QStringLiteral("on"));
+    Ledger ledger(line.ledgerLocation());
+    const QString name = logIn(ledger, user);
+    const money::Balances shown = money::balances(ledger, name, on);
+    QString out = QStringLiteral("account,kind,balance\n");
+    for (const money::Balance& b : shown.accounts)
+        out += QStringList{csvField(b.account.name, true), csvField(money::kindName(b.account.kind), true),
+                           b.balance.toString()}
+                   .join(QLatin1Char(',')) +
+               QLatin1Char('\n');
+    out += QStringLiteral("净资产,,%1\n").arg(shown.netAssets.toString());
+    print(stdout, out);
+    return kExitOk;
+}
+
 } // namespace
 
 bool paintsPages(const QStringList& arguments)
@@ -781,12 +1065,22 @@ int runCli(const QStringList& arguments)
             return recurringCommand(rest);
         if (command == QLatin1String("catch-up"))
             return catchUpCommand(rest);
+        if (command == QLatin1String("accounts"))
+            return accountsCommand(rest);
+        if (command == QLatin1String("transfer"))
+            return transferCommand(rest);
+        if (command == QLatin1String("adjust"))
+            return adjustCommand(rest);
+        if (command == QLatin1String("balances"))
+            return balancesCommand(rest);
         throw UsageError(QStringLiteral("未知的命令“%1”。").arg(command));
     } catch (const UsageError& e) {
         const QStringList commands = {QStringLiteral("report"),    QStringLiteral("import"),
                                       QStringLiteral("backup"),    QStringLiteral("check"),
                                       QStringLiteral("budget"),    QStringLiteral("recurring"),
-                                      QStringLiteral("catch-up")};
+                                      QStringLiteral("catch-up"),  QStringLiteral("accounts"),
+                                      QStringLiteral("transfer"),  QStringLiteral("adjust"),
+                                      QStringLiteral("balances")};
         const QString help = commands.contains(command) ? command + QLatin1Char(' ') : QString();
         print(stderr, QStringLiteral("zendrel-cli: %1请用 zendrel-cli %2--help 查看用法。\n")
                           .arg(oneLine(e.message()), help));

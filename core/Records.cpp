@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <new>
+#include <stdexcept>
 #ifdef Q_OS_LINUX
 #include <sys/mman.h>
 #endif
@@ -43,8 +45,8 @@ QString RecordTable::note(qsizetype row) const
 Record RecordTable::record(qsizetype row) const
 {
     const Row& r = m_rows.at(row);
-    return {r.id, m_dates.at(r.date), RecordType(r.type), text(r.category), Money::fromCents(r.cents), note(row),
-            r.outsideBudget};
+    return {r.id,           m_dates.at(r.date), RecordType(r.type), text(r.category), Money::fromCents(r.cents),
+            note(row),      r.outsideBudget,    m_accounts.value(r.account)};
 }
 
 QVector<Record> RecordTable::toRecords() const
@@ -146,10 +148,23 @@ int RecordTable::addStoredNote(QByteArrayView stored)
     return int(notes.ends.size());
 }
 
-void RecordTable::appendRow(qint64 id, int date, RecordType type, Money amount, int category, int note,
-                            bool outsideBudget)
+quint16 RecordTable::accountIndex(qint64 account)
 {
-    m_rows.append({id, amount.cents(), date, category, note, quint8(type), outsideBudget});
+    if (account == 0)
+        return 0;
+    const qsizetype found = m_accounts.indexOf(account);
+    if (found >= 0)
+        return quint16(found);
+    if (m_accounts.size() > std::numeric_limits<quint16>::max())
+        throw std::length_error("too many accounts in one list");
+    m_accounts.append(account);
+    return quint16(m_accounts.size() - 1);
+}
+
+void RecordTable::appendRow(qint64 id, int date, RecordType type, Money amount, int category, int note,
+                            bool outsideBudget, qint64 account)
+{
+    m_rows.append({id, amount.cents(), date, category, note, quint8(type), outsideBudget, accountIndex(account)});
 }
 
 void RecordTable::append(const Record& record)
@@ -157,7 +172,8 @@ void RecordTable::append(const Record& record)
     const int date = !m_dates.isEmpty() && m_dates.constLast() == record.date ? int(m_dates.size() - 1)
                                                                               : addDate(record.date);
     const int category = addText(record.category);
-    appendRow(record.id, date, record.type, record.amount, category, addNote(record.note), record.outsideBudget);
+    appendRow(record.id, date, record.type, record.amount, category, addNote(record.note), record.outsideBudget,
+              record.account);
 }
 
 QVector<CategoryTotal> groupedRanking(const QVector<CategoryTotal>& lines, Money total)

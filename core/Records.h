@@ -30,11 +30,12 @@ struct Record {
     Money amount;
     QString note;
     bool outsideBudget = false; // 不计入预算: a budget's spent leaves it out
+    qint64 account = 0;         // the money account it moved; 0: none named (未指定)
 
     bool operator==(const Record& o) const
     {
         return id == o.id && date == o.date && type == o.type && category == o.category &&
-               amount == o.amount && note == o.note && outsideBudget == o.outsideBudget;
+               amount == o.amount && note == o.note && outsideBudget == o.outsideBudget && account == o.account;
     }
     bool operator!=(const Record& o) const { return !(*this == o); }
 };
@@ -164,6 +165,7 @@ public:
     QDate date(qsizetype row) const { return m_dates.at(m_rows.at(row).date); }
     RecordType type(qsizetype row) const { return RecordType(m_rows.at(row).type); }
     bool outsideBudget(qsizetype row) const { return m_rows.at(row).outsideBudget; }
+    qint64 account(qsizetype row) const { return m_accounts.value(m_rows.at(row).account); }
     Money amount(qsizetype row) const { return Money::fromCents(m_rows.at(row).cents); }
     QString category(qsizetype row) const { return text(m_rows.at(row).category); }
     QString note(qsizetype row) const;
@@ -182,7 +184,7 @@ public:
     // A note given as text.
     int addNote(QStringView text) { return -addText(text); }
     void appendRow(qint64 id, int date, RecordType type, Money amount, int category, int note,
-                   bool outsideBudget = false);
+                   bool outsideBudget = false, qint64 account = 0);
     // Appends a record with its own date, category and note (the date shared with the row before
     // when equal).
     void append(const Record& record);
@@ -198,7 +200,9 @@ private:
         qint32 note; // a stored note; below 0: text -note
         quint8 type; // a RecordType
         bool outsideBudget;
+        quint16 account; // index into m_accounts; 0: none
     };
+    quint16 accountIndex(qint64 account);
     // Piece i + 1 of `bytes` ends at ends[i] and starts where piece i ends; piece 0 is empty.
     template <typename Bytes> struct Pieces {
         Bytes bytes;
@@ -223,6 +227,7 @@ private:
         ChunkedList<quint64> ends;
     };
     ChunkedList<Row> m_rows;
+    QVector<qint64> m_accounts{0}; // the accounts rows name, few; 0 first
     QVector<QDate> m_dates;
     Pieces<QString> m_texts;
     NoteBytes m_notes;

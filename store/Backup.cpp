@@ -445,7 +445,7 @@ void copyTables(SqlDb& db)
                            column + "'")
                               .constData()) == 0;
             columns += (i ? ", " : "") + column;
-            values += (i ? ", " : "") + (lacking ? QByteArray("0") : column);
+            values += (i ? ", " : "") + (lacking ? QByteArray(absentValue(t.name, t.columns[i])) : column);
         }
         db.exec(("INSERT INTO main." + QByteArray(t.name) + " (" + columns + ") SELECT " + values + " FROM c." +
                  t.name + " ORDER BY " + t.order)

@@ -15,20 +15,28 @@ const QVector<LedgerTable>& ledgerTables()
          "iittIii",
          "CASE WHEN parent IS NULL THEN 0 ELSE 1 END, id",
          true},
+        // Before the records, which name them.
+        {"money_accounts",
+         {"id", "person", "name", "kind", "opening_balance", "opening_date", "in_net_assets", "credit_limit",
+          "statement_day", "due_day", "hidden", "position"},
+         "iittitiIIIii",
+         "id",
+         true,
+         true},
         {"records",
-         {"id", "person", "date", "type", "category", "amount", "note", "outside_budget"},
-         "iittiiti",
+         {"id", "person", "date", "type", "category", "amount", "note", "outside_budget", "account"},
+         "iittiitiI",
          "id",
          true},
         {"drafts",
-         {"id", "person", "date", "type", "category", "amount", "note", "owner", "outside_budget"},
-         "iitttitti",
+         {"id", "person", "date", "type", "category", "amount", "note", "owner", "outside_budget", "account"},
+         "iitttittiI",
          "id",
          true},
         {"bin",
          {"id", "person", "record", "date", "type", "category", "amount", "note", "reason", "replacement",
-          "removed", "outside_budget"},
-         "iiittiittIti",
+          "removed", "outside_budget", "account"},
+         "iiittiittItiI",
          "id",
          true},
         {"settings", {"person", "name", "value"}, "itt", "person, name", false},
@@ -47,6 +55,13 @@ const QVector<LedgerTable>& ledgerTables()
          true,
          true},
         {"recurring_occurrences", {"rule", "due", "outcome", "made"}, "ittI", "rule, due", false, true},
+        {"transfers",
+         {"id", "person", "date", "from_account", "to_account", "amount", "fee", "note"},
+         "iitiiiit",
+         "id",
+         true,
+         true},
+        {"balance_adjustments", {"id", "person", "account", "date", "balance", "note"}, "iiitit", "id", true, true},
     };
     return tables;
 }
@@ -141,7 +156,7 @@ LedgerContent readContent(SqlPort& port)
         for (int i = 0; i < t.columns.size(); ++i) {
             // A column added later reads as its default where the ledger lacks it.
             const bool lacking = isLaterColumn(t.name, t.columns[i]) && !hasColumn(port, t.name, t.columns[i]);
-            sql += (i ? ", " : "") + (lacking ? QByteArray("0") : QByteArray(t.columns[i]));
+            sql += (i ? ", " : "") + (lacking ? QByteArray(absentValue(t.name, t.columns[i])) : QByteArray(t.columns[i]));
         }
         sql += QByteArray(" FROM ") + t.name + " ORDER BY " + t.order;
         port.query(sql.constData(), {}, [&](const SqlRow& row) {

@@ -14,7 +14,8 @@ class SqlDb;
 // Tables added to format 3 after it was first made: a ledger that lacks one gets it when it is opened
 // for writing, and nothing else changes. A new table of the format is added to this list (and to the
 // server's added schema) so that ledgers made before it get it.
-constexpr const char* kLaterTables[] = {"bill_orders", "budgets", "recurring_rules", "recurring_occurrences"};
+constexpr const char* kLaterTables[] = {"bill_orders",    "budgets",   "recurring_rules",    "recurring_occurrences",
+                                       "money_accounts", "transfers", "balance_adjustments"};
 
 // Columns added to tables of format 3 later, each with its definition as schema.sql writes it (last
 // in its table, so that a ledger given the column later has the columns of a new one in order).
@@ -22,11 +23,15 @@ struct LaterColumn {
     const char* table;
     const char* column;
     const char* definition;
+    const char* absent; // what a row of a ledger without the column reads as
 };
 constexpr LaterColumn kLaterColumns[] = {
-    {"records", "outside_budget", "INTEGER NOT NULL DEFAULT 0 CHECK (outside_budget IN (0, 1))"},
-    {"drafts", "outside_budget", "INTEGER NOT NULL DEFAULT 0 CHECK (outside_budget IN (0, 1))"},
-    {"bin", "outside_budget", "INTEGER NOT NULL DEFAULT 0 CHECK (outside_budget IN (0, 1))"},
+    {"records", "outside_budget", "INTEGER NOT NULL DEFAULT 0 CHECK (outside_budget IN (0, 1))", "0"},
+    {"drafts", "outside_budget", "INTEGER NOT NULL DEFAULT 0 CHECK (outside_budget IN (0, 1))", "0"},
+    {"bin", "outside_budget", "INTEGER NOT NULL DEFAULT 0 CHECK (outside_budget IN (0, 1))", "0"},
+    {"records", "account", "INTEGER REFERENCES money_accounts (id)", "NULL"},
+    {"drafts", "account", "INTEGER REFERENCES money_accounts (id) ON DELETE SET NULL", "NULL"},
+    {"bin", "account", "INTEGER REFERENCES money_accounts (id) ON DELETE SET NULL", "NULL"},
 };
 
 // Whether the open ledger of this format lacks one of the tables or columns added later.
@@ -35,6 +40,8 @@ bool lacksLaterTables(SqlDb& db);
 bool lacksLaterColumns(SqlDb& db);
 // Whether `column` of `table` is one added later.
 bool isLaterColumn(const char* table, const char* column);
+// What a row reads as in place of the later column `column` of `table` where a ledger lacks it.
+const char* absentValue(const char* table, const char* column);
 
 // The empty ledger installed with the program: our schema and nothing else.
 QString ledgerTemplatePath();

@@ -15,10 +15,10 @@ namespace tables {
 
 // The record list's order, by date, income (收入) before expense (支出), then by id: the order of
 // the index on (person, date, type DESC), whose entries end in the key, so no sorting is needed.
-const char* const kPeriodRows = "SELECT id, date, type, category, amount, note, outside_budget FROM records"
+const char* const kPeriodRows = "SELECT id, date, type, category, amount, note, outside_budget, account FROM records"
                                 " WHERE person = ?1 AND date >= ?2 AND date <= ?3 ORDER BY date, type DESC, id";
 const char* const kCategoryRecords =
-    "SELECT id, date, category, amount, note, outside_budget FROM records WHERE person = ?1 AND date >= ?2"
+    "SELECT id, date, category, amount, note, outside_budget, account FROM records WHERE person = ?1 AND date >= ?2"
     " AND date <= ?3"
     " AND category IN (SELECT id FROM categories WHERE type = ?4 AND (id = ?5 OR (?6 = 1 AND parent = ?5)))"
     " ORDER BY date, type DESC, id";
@@ -54,6 +54,25 @@ QByteArray forUpdate(SqlPort& port, const char* sql)
 qint64 flagValue(bool flag)
 {
     return flag ? 1 : 0;
+}
+
+// A record's account as stored: NULL for none.
+SqlValue accountValue(qint64 account)
+{
+    return SqlValue::key(account);
+}
+
+// Refuses an account that is not one of the person's (deleted meanwhile, or someone else's).
+void requireAccounts(SqlPort& port, qint64 person, const QVector<Record>& records)
+{
+    QSet<qint64> checked;
+    for (const Record& r : records) {
+        if (r.account == 0 || checked.contains(r.account))
+            continue;
+        if (!port.integer("SELECT 1 FROM money_accounts WHERE id = ?1 AND person = ?2", {r.account, person}))
+            throw AppError(QStringLiteral("记录所选的账户已不存在，请重新选择账户。"));
+        checked.insert(r.account);
+    }
 }
 
 QString now()
@@ -391,12 +410,14 @@ void insertRecords(SqlPort& port, qint64 person, const QVector<Record>& records)
     for (const Record& r : records)
         categories.append(
             categoryFor(port, person, r.type, r.category, &known[r.type == RecordType::Income ? 1 : 0]));
+    requireAccounts(port, person, records);
     port.insertRows(
-        "records", {"person", "date", "type", "category", "amount", "note", "outside_budget"}, records.size(),
+        "records", {"person", "date", "type", "category", "amount", "note", "outside_budget", "account"},
+        records.size(),
         [&](qsizetype i, SqlValues& values) {
             const Record& r = records[i];
             values = {person, dateValue(r.date), typeValue(r.type), categories[i], r.amount.cents(), r.note,
-                      flagValue(r.outsideBudget)};
+                      flagValue(r.outsideBudget), accountValue(r.account)};
         },
         QStringLiteral("保存记录"));
 }
@@ -467,8 +488,9 @@ namespace {
 qint64 moveToBin(SqlPort& port, qint64 person, qint64 id, const char* reason, qint64 replacement)
 {
     const qint64 binned =
-        port.integer("INSERT INTO bin (person, record, date, type, category, amount, note, outside_budget, reason,"
-                     " replacement, removed) SELECT person, id, date, type, category, amount, note, outside_budget,"
+        port.integer("INSERT INTO bin (person, record, date, type, category, amount, note, outside_budget, account,"
+                     " reason, replacement, removed) SELECT person, id, date, type, category, amount, note,"
+                     " outside_budget, account,"
                      " CAST(?3 AS TEXT),"
                      " CAST(?4 AS BIGINT), CAST(?5 AS TEXT) FROM records WHERE id = ?1 AND person = ?2 RETURNING id",
                      {id, person, QByteArray(reason), SqlValue::key(replacement), now()})
@@ -486,12 +508,12 @@ qint64 restoreEntry(SqlPort& port, qint64 person, qint64 binId)
         throw AppError(QStringLiteral("回收站中已没有这条记录。"));
     const bool free = !port.integer("SELECT 1 FROM records WHERE id = ?1", {*old}).has_value();
     const qint64 id =
-        port.integer(free ? "INSERT INTO records (id, person, date, type, category, amount, note, outside_budget)"
-                            " SELECT record, person, date, type, category, amount, note, outside_budget FROM bin"
-                            " WHERE id = ?1 RETURNING id"
-                          : "INSERT INTO records (person, date, type, category, amount, note, outside_budget)"
-                            " SELECT person, date, type, category, amount, note, outside_budget FROM bin"
-                            " WHERE id = ?1 RETURNING id",
+        port.integer(free ? "INSERT INTO records (id, person, date, type, category, amount, note, outside_budget,"
+                            " account) SELECT record, person, date, type, category, amount, note, outside_budget,"
+                            " account FROM bin WHERE id = ?1 RETURNING id"
+                          : "INSERT INTO records (person, date, type, category, amount, note, outside_budget,"
+                            " account) SELECT person, date, type, category, amount, note, outside_budget, account"
+                            " FROM bin WHERE id = ?1 RETURNING id",
                      {binId})
             .value_or(0);
     port.run("DELETE FROM bin WHERE id = ?1", {binId});
@@ -513,10 +535,12 @@ std::pair<qint64, qint64> replaceRecord(SqlPort& port, qint64 person, qint64 id,
                       {id, person}))
         throw DbError(recordChangedMessage());
     const qint64 category = categoryFor(port, person, record.type, record.category);
+    requireAccounts(port, person, {record});
     const qint64 newId = port.integer("INSERT INTO records (person, date, type, category, amount, note,"
-                                      " outside_budget) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7) RETURNING id",
+                                      " outside_budget, account) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8) RETURNING id",
                                       {person, dateValue(record.date), typeValue(record.type), category,
-                                       record.amount.cents(), record.note, flagValue(record.outsideBudget)},
+                                       record.amount.cents(), record.note, flagValue(record.outsideBudget),
+                                       accountValue(record.account)},
                                       QStringLiteral("修改记录"))
                              .value_or(0);
     const qint64 binned = moveToBin(port, person, id, "replaced", newId);
@@ -529,7 +553,7 @@ QVector<BinEntry> bin(SqlPort& port, qint64 person)
 {
     QVector<BinEntry> entries;
     port.query("SELECT b.id, b.record, b.date, b.type, cp.path, b.amount, b.note, b.reason, b.replacement, b.removed,"
-               " b.outside_budget"
+               " b.outside_budget, b.account"
                " FROM bin b JOIN category_paths cp ON cp.id = b.category WHERE b.person = ?1"
                " ORDER BY b.removed DESC, b.id DESC",
                {person}, [&](const SqlRow& row) {
@@ -541,7 +565,8 @@ QVector<BinEntry> bin(SqlPort& port, qint64 person)
                                row.text(4),
                                Money::fromCents(row.integer(5)),
                                row.text(6),
-                               row.integer(10) != 0};
+                               row.integer(10) != 0,
+                               row.key(11)};
                    e.reason = row.view(7) == "replaced" ? BinEntry::Reason::Replaced : BinEntry::Reason::Deleted;
                    e.replacement = row.key(8);
                    e.removed = QDateTime::fromString(row.text(9), Qt::ISODate);
@@ -583,11 +608,11 @@ int purgeBin(SqlPort& port, qint64 person, const QDateTime& before)
 QVector<Draft> drafts(SqlPort& port, qint64 person)
 {
     QVector<Draft> rows;
-    port.query("SELECT id, date, type, category, amount, note, owner, outside_budget FROM drafts WHERE person = ?1"
-               " ORDER BY id",
+    port.query("SELECT id, date, type, category, amount, note, owner, outside_budget, account FROM drafts"
+               " WHERE person = ?1 ORDER BY id",
                {person}, [&](const SqlRow& row) {
                    rows.append({{row.integer(0), dateOf(row.view(1)), typeOf(row.view(2)), row.text(3),
-                                 Money::fromCents(row.integer(4)), row.text(5), row.integer(7) != 0},
+                                 Money::fromCents(row.integer(4)), row.text(5), row.integer(7) != 0, row.key(8)},
                                 row.text(6)});
                });
     return rows;
@@ -598,10 +623,11 @@ QVector<qint64> addDrafts(SqlPort& port, qint64 person, const QVector<Record>& r
     QVector<qint64> ids;
     ids.reserve(records.size());
     for (const Record& r : records)
-        ids << port.integer("INSERT INTO drafts (person, date, type, category, amount, note, owner, outside_budget)"
-                            " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8) RETURNING id",
+        ids << port.integer("INSERT INTO drafts (person, date, type, category, amount, note, owner, outside_budget,"
+                            " account) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8,"
+                            " (SELECT id FROM money_accounts WHERE id = ?9 AND person = ?1)) RETURNING id",
                             {person, dateValue(r.date), typeValue(r.type), r.category, r.amount.cents(), r.note,
-                             owner, flagValue(r.outsideBudget)})
+                             owner, flagValue(r.outsideBudget), accountValue(r.account)})
                    .value_or(0);
     return ids;
 }
@@ -645,6 +671,7 @@ void readPeriod(SqlPort& port, qint64 person, const QDate& from, const QDate& to
             stored.cents = row.integer(4);
             stored.note = row.view(5);
             stored.outsideBudget = row.integer(6) != 0;
+            stored.account = row.key(7);
             collector.add(stored);
         },
         QStringLiteral("查询收支记录"));
@@ -663,7 +690,8 @@ QVector<Record> categoryRecords(SqlPort& port, qint64 person, const QDate& from,
                {person, dateValue(from), dateValue(to), typeValue(type), *id, qint64(withChildren ? 1 : 0)},
                [&](const SqlRow& row) {
                    records.append({row.integer(0), dateOf(row.view(1)), type, paths.value(row.integer(2)),
-                                   Money::fromCents(row.integer(3)), row.text(4), row.integer(5) != 0});
+                                   Money::fromCents(row.integer(3)), row.text(4), row.integer(5) != 0,
+                                   row.key(6)});
                },
                QStringLiteral("查询项目明细"));
     return records;
@@ -701,12 +729,12 @@ std::pair<qint64, qint64> counts(SqlPort& port)
 
 void readRecords(SqlPort& port, qint64 person, const RowSink& sink)
 {
-    port.query("SELECT id, date, type, amount, category, note, outside_budget FROM records WHERE person = ?1"
+    port.query("SELECT id, date, type, amount, category, note, outside_budget, account FROM records WHERE person = ?1"
                " ORDER BY date, type DESC, id",
                {person},
                [&](const SqlRow& row) {
                    sink(row.integer(0), row.view(1), row.view(2), row.integer(3), row.integer(4), row.view(5),
-                        row.integer(6) != 0);
+                        row.integer(6) != 0, row.key(7));
                },
                QStringLiteral("查找收支记录"));
 }

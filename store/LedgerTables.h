@@ -101,7 +101,7 @@ std::pair<qint64, qint64> counts(SqlPort& port);
 // Hands over a person's records in the record list's order (date, income first, id), for the
 // search's copy.
 using RowSink = std::function<void(qint64 id, QByteArrayView date, QByteArrayView type, qint64 cents,
-                                   qint64 category, QByteArrayView note, bool outsideBudget)>;
+                                   qint64 category, QByteArrayView note, bool outsideBudget, qint64 account)>;
 void readRecords(SqlPort& port, qint64 person, const RowSink& row);
 // Every category of the person (both types) by key, with its path.
 QHash<qint64, QString> categoryPaths(SqlPort& port, qint64 person);

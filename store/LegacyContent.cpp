@@ -169,6 +169,7 @@ public:
         for (const auto& r : m_legacy.records) {
             if (auto row = recordRow(r, true)) {
                 row->append(kCountsInBudget);
+                row->append(SqlValue()); // no account
                 records.rows.append(*row);
             }
         }
@@ -178,6 +179,7 @@ public:
             if (auto row = recordRow(r, false)) {
                 row->append(QByteArray(""));
                 row->append(kCountsInBudget);
+                row->append(SqlValue());
                 drafts.rows.append(*row);
             }
         }
@@ -194,6 +196,7 @@ public:
             row->append(reason == "replaced" ? SqlValue(e.replacement.value_or(0)) : SqlValue());
             row->append(SqlValue(e.removed));
             row->append(kCountsInBudget);
+            row->append(SqlValue());
             bin.rows.append(*row);
         }
         bin.lastId = m_legacy.lastBinId;

@@ -135,7 +135,7 @@ void PeriodCollector::add(const StoredRow& row)
     addHeld(sum.cents, row.cents);
     m_records.appendRow(row.id, m_dayDate, income ? RecordType::Income : RecordType::Expense,
                         Money::fromCents(row.cents), m_categoryTexts[category], m_records.addStoredNote(row.note),
-                        row.outsideBudget);
+                        row.outsideBudget, row.account);
 }
 
 void PeriodCollector::closeDay()

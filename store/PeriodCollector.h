@@ -18,6 +18,7 @@ struct StoredRow {
     qint64 cents = 0;
     QByteArrayView note; // UTF-8
     bool outsideBudget = false;
+    qint64 account = 0; // 0: none
 };
 
 class PeriodCollector {

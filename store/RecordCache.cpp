@@ -69,7 +69,7 @@ void RecordCache::load(qint64 person)
     try {
         m_version = m_source->read(person, paths, [&](qint64 id, QByteArrayView rawDate, QByteArrayView rawType,
                                                       qint64 cents, qint64 categoryKey, QByteArrayView note,
-                                                      bool outsideBudget) {
+                                                      bool outsideBudget, qint64 account) {
             if (rawDate != lastDate) {
                 lastDate = rawDate.toByteArray();
                 date = QDate::fromString(QString::fromLatin1(lastDate), QStringLiteral("yyyy-MM-dd"));
@@ -101,7 +101,7 @@ void RecordCache::load(qint64 person)
                 path = pathBytes.insert(categoryKey, paths.value(categoryKey).toUtf8());
             m_rows.append({id, date, *type, Money::fromCents(cents),
                            textLike(earlier ? earlier->category : -1, *path),
-                           textLike(earlier ? earlier->note : -1, inPlace(note)), outsideBudget});
+                           textLike(earlier ? earlier->note : -1, inPlace(note)), outsideBudget, account});
         });
     } catch (...) {
         m_rows.clear();
@@ -114,7 +114,7 @@ void RecordCache::load(qint64 person)
 Record RecordCache::recordOf(const Row& row) const
 {
     return {row.id,   row.date, row.type, m_texts[row.category].shown, row.amount, m_texts[row.note].shown,
-            row.outsideBudget};
+            row.outsideBudget, row.account};
 }
 
 QVector<Record> RecordCache::find(qint64 person, const RecordFilter& filter)

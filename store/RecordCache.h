@@ -23,7 +23,7 @@ public:
     // A number that moves whenever the ledger changes.
     virtual qint64 version() = 0;
     using Row = std::function<void(qint64 id, QByteArrayView date, QByteArrayView type, qint64 cents,
-                                   qint64 category, QByteArrayView note, bool outsideBudget)>;
+                                   qint64 category, QByteArrayView note, bool outsideBudget, qint64 account)>;
     // Hands over the person's category paths by key, then the records in list order (date, income
     // first, id), all read in one view of the ledger; returns the version that view belongs to.
     virtual qint64 read(qint64 person, QHash<qint64, QString>& categories, const Row& row) = 0;
@@ -54,6 +54,7 @@ private:
         int category; // index into m_texts
         int note;
         bool outsideBudget;
+        qint64 account;
     };
 
     bool isCurrent(qint64 person);

@@ -45,8 +45,9 @@ END;
 -- Stored records: income (收入) or expense (支出) of one person in one of that person's categories
 -- of the same type. Amounts in cents, 0.01 to 9,999,999,999.99. Dates are days that exist, as
 -- yyyy-mm-dd: date() alone takes a 30 February as it is written, the modifier rolls it over.
--- `outside_budget` (不计入预算): budgets leave the record out; added to format 3 later, as the
--- tables below, and written last so that a ledger given the column reads as a new one.
+-- `outside_budget` (不计入预算): budgets leave the record out; `account`: the money account it
+-- moved (NULL: none named). Both added to format 3 later, as the tables below, and written last so
+-- that a ledger given them reads as a new one.
 CREATE TABLE records (
     id       INTEGER PRIMARY KEY AUTOINCREMENT,
     person   INTEGER NOT NULL REFERENCES people (id) ON DELETE CASCADE,
@@ -56,6 +57,7 @@ CREATE TABLE records (
     amount   INTEGER NOT NULL CHECK (amount BETWEEN 1 AND 999999999999),
     note     TEXT NOT NULL DEFAULT '' CHECK (length(note) <= 4194304),
     outside_budget INTEGER NOT NULL DEFAULT 0 CHECK (outside_budget IN (0, 1)),
+    account  INTEGER REFERENCES money_accounts (id),
     FOREIGN KEY (category, person, type) REFERENCES categories (id, person, type)
 ) STRICT;
 CREATE INDEX records_person_date ON records (person, date, type DESC);
@@ -73,7 +75,8 @@ CREATE TABLE drafts (
     amount   INTEGER NOT NULL CHECK (amount BETWEEN 1 AND 999999999999),
     note     TEXT NOT NULL DEFAULT '' CHECK (length(note) <= 4194304),
     owner    TEXT NOT NULL DEFAULT '',
-    outside_budget INTEGER NOT NULL DEFAULT 0 CHECK (outside_budget IN (0, 1))
+    outside_budget INTEGER NOT NULL DEFAULT 0 CHECK (outside_budget IN (0, 1)),
+    account  INTEGER REFERENCES money_accounts (id) ON DELETE SET NULL
 ) STRICT;
 CREATE INDEX drafts_person ON drafts (person);
 
@@ -91,6 +94,7 @@ CREATE TABLE bin (
     replacement INTEGER CHECK ((reason = 'replaced') = (replacement IS NOT NULL)),
     removed     TEXT NOT NULL CHECK (length(removed) BETWEEN 10 AND 40), -- local time, yyyy-mm-ddThh:mm:ss
     outside_budget INTEGER NOT NULL DEFAULT 0 CHECK (outside_budget IN (0, 1)),
+    account     INTEGER REFERENCES money_accounts (id) ON DELETE SET NULL,
     FOREIGN KEY (category, person, type) REFERENCES categories (id, person, type)
 ) STRICT;
 CREATE INDEX bin_person ON bin (person, removed);
@@ -169,6 +173,78 @@ CREATE TABLE recurring_occurrences (
     made    INTEGER,
     PRIMARY KEY (rule, due)
 ) STRICT, WITHOUT ROWID;
+
+-- A person's money accounts (资金账户): where money lies and what is owed either way. `kind`: cash
+-- 现金, debit 储蓄卡, credit 信用卡, alipay 支付宝, wechat 微信, other 其他, lent 借出/应收, borrowed
+-- 借入/应付. The opening balance (signed cents) holds at the start of `opening_date`; balances are
+-- computed from it, the records, transfers and adjustments, never stored. Only credit cards have a
+-- limit, a statement day and a due day. Added to format 3 later.
+CREATE TABLE money_accounts (
+    id              INTEGER PRIMARY KEY AUTOINCREMENT,
+    person          INTEGER NOT NULL REFERENCES people (id) ON DELETE CASCADE,
+    name            TEXT NOT NULL CHECK (length(name) BETWEEN 1 AND 200),
+    kind            TEXT NOT NULL CHECK (kind IN ('cash', 'debit', 'credit', 'alipay', 'wechat', 'other', 'lent',
+                                                  'borrowed')),
+    opening_balance INTEGER NOT NULL DEFAULT 0 CHECK (opening_balance BETWEEN -999999999999 AND 999999999999),
+    opening_date    TEXT NOT NULL CHECK (date(opening_date, '+0 days') IS opening_date),
+    in_net_assets   INTEGER NOT NULL DEFAULT 1 CHECK (in_net_assets IN (0, 1)),
+    credit_limit    INTEGER CHECK (credit_limit BETWEEN 0 AND 999999999999),
+    statement_day   INTEGER CHECK (statement_day BETWEEN 1 AND 31),
+    due_day         INTEGER CHECK (due_day BETWEEN 1 AND 31),
+    hidden          INTEGER NOT NULL DEFAULT 0 CHECK (hidden IN (0, 1)),
+    position        INTEGER NOT NULL,
+    UNIQUE (id, person),
+    CHECK (kind = 'credit' OR (credit_limit IS NULL AND statement_day IS NULL AND due_day IS NULL))
+) STRICT;
+CREATE UNIQUE INDEX money_accounts_name ON money_accounts (person, name);
+
+-- A record names an account of its own person.
+CREATE TRIGGER records_account_insert BEFORE INSERT ON records
+WHEN NEW.account IS NOT NULL
+     AND NOT EXISTS (SELECT 1 FROM money_accounts WHERE id = NEW.account AND person = NEW.person)
+BEGIN
+    SELECT RAISE(ABORT, 'a record names an account of its own person');
+END;
+CREATE TRIGGER records_account_update BEFORE UPDATE OF person, account ON records
+WHEN NEW.account IS NOT NULL
+     AND NOT EXISTS (SELECT 1 FROM money_accounts WHERE id = NEW.account AND person = NEW.person)
+BEGIN
+    SELECT RAISE(ABORT, 'a record names an account of its own person');
+END;
+CREATE INDEX records_account ON records (account, date) WHERE account IS NOT NULL;
+
+-- Money moved between two accounts of a person (转账, a card repaid, money lent or paid back): one
+-- row, so it is whole or absent. Never a record: no income, no expense. The fee leaves the
+-- from-account with the amount. Added to format 3 later.
+CREATE TABLE transfers (
+    id           INTEGER PRIMARY KEY AUTOINCREMENT,
+    person       INTEGER NOT NULL REFERENCES people (id) ON DELETE CASCADE,
+    date         TEXT NOT NULL CHECK (date(date, '+0 days') IS date),
+    from_account INTEGER NOT NULL,
+    to_account   INTEGER NOT NULL CHECK (to_account <> from_account),
+    amount       INTEGER NOT NULL CHECK (amount BETWEEN 1 AND 999999999999),
+    fee          INTEGER NOT NULL DEFAULT 0 CHECK (fee BETWEEN 0 AND 999999999999),
+    note         TEXT NOT NULL DEFAULT '' CHECK (length(note) <= 4194304),
+    FOREIGN KEY (from_account, person) REFERENCES money_accounts (id, person),
+    FOREIGN KEY (to_account, person) REFERENCES money_accounts (id, person)
+) STRICT;
+CREATE INDEX transfers_person ON transfers (person, date);
+CREATE INDEX transfers_from ON transfers (from_account, date);
+CREATE INDEX transfers_to ON transfers (to_account, date);
+
+-- 余额校准: on `date` the account ended the day at `balance`; one a day per account. Never income
+-- or expense. Added to format 3 later.
+CREATE TABLE balance_adjustments (
+    id      INTEGER PRIMARY KEY AUTOINCREMENT,
+    person  INTEGER NOT NULL REFERENCES people (id) ON DELETE CASCADE,
+    account INTEGER NOT NULL,
+    date    TEXT NOT NULL CHECK (date(date, '+0 days') IS date),
+    balance INTEGER NOT NULL CHECK (balance BETWEEN -999999999999 AND 999999999999),
+    note    TEXT NOT NULL DEFAULT '' CHECK (length(note) <= 4194304),
+    FOREIGN KEY (account, person) REFERENCES money_accounts (id, person)
+) STRICT;
+CREATE UNIQUE INDEX balance_adjustments_day ON balance_adjustments (account, date);
+CREATE INDEX balance_adjustments_person ON balance_adjustments (person);
 
 -- For reading the ledger with other tools: names instead of keys, amounts in yuan.
 CREATE VIEW category_paths AS

@@ -191,7 +191,8 @@ private Q_SLOTS:
     {
         const Run overview = cli({QStringLiteral("--help")});
         QCOMPARE(overview.exitCode, 0);
-        for (const char* command : {"report", "import", "backup", "check", "budget", "recurring", "catch-up"}) {
+        for (const char* command : {"report", "import", "backup", "check", "budget", "recurring", "catch-up", "accounts",
+                                    "transfer", "adjust", "balances"}) {
             QVERIFY2(overview.out.contains(QStringLiteral("\n  %1 ").arg(QLatin1String(command))), command);
             const Run help = cli({QLatin1String(command), QStringLiteral("--help")});
             QCOMPARE(help.exitCode, 0);
@@ -613,6 +614,128 @@ private Q_SLOTS:
         QVERIFY2(empty.err.contains(QStringLiteral("空的")) && !empty.err.contains(QStringLiteral("另一个程序")),
                  qPrintable(empty.err));
         QFile::remove(other);
+    }
+
+    // Accounts added, money moved and a balance set from the command line; the balances as CSV on
+    // standard output, at the end of any day. Transfers leave the reports' totals as they were.
+    void accounts_transferAdjustBalances()
+    {
+        const QString ledger = fixtures::freshLedger(m_dir.path(), QStringLiteral("cli-accounts.zendb"));
+        {
+            Ledger l(ledger);
+            l.addUser(QStringLiteral("anna"), QStringLiteral("secret"));
+            l.insertRecords(QStringLiteral("anna"),
+                            {Record{0, QDate(2024, 1, 2), RecordType::Expense, QStringLiteral("餐饮"),
+                                    Money::fromCents(3550), QString()}});
+        }
+        const QStringList at = {QStringLiteral("--user"), QStringLiteral("anna"), QStringLiteral("--ledger"), ledger};
+        const QList<QStringList> steps = {
+            {"accounts", "add", "--name", "现金", "--kind", "现金", "--opening", "200", "--since", "2024-01-01"},
+            {"accounts", "add", "--name", "招行, 工资卡", "--kind", "debit", "--opening", "5000", "--since",
+             "2024-01-01"},
+            {"accounts", "add", "--name", "信用卡", "--kind", "信用卡", "--opening", "-1200.50", "--since",
+             "2024-01-01", "--limit", "10000", "--statement-day", "5", "--due-day", "25"},
+            {"accounts", "add", "--name", "借给小王", "--kind", "借出", "--since", "2024-01-01"},
+            {"transfer", "--from", "招行, 工资卡", "--to", "信用卡", "--amount", "1200.50", "--date", "2024-01-25",
+             "--note", "还款"},
+            {"transfer", "--from", "现金", "--to", "借给小王", "--amount", "100", "--fee", "0", "--date", "2024-01-26"},
+            {"adjust", "--account", "现金", "--balance", "90", "--date", "2024-01-28"},
+            {"accounts", "hide", "--name", "借给小王"},
+        };
+        for (const QStringList& step : steps) {
+            const Run run = cli(step + at);
+            QVERIFY2(run.exitCode == 0, qPrintable(run.err + step.join(QLatin1Char(' '))));
+            QVERIFY(run.err.isEmpty());
+            QVERIFY(!run.out.isEmpty());
+        }
+        const Run jan = cli(QStringList{"balances", "--on", "2024-01-31"} + at);
+        QCOMPARE(jan.exitCode, 0);
+        QCOMPARE(jan.out, QStringLiteral("account,kind,balance\n现金,现金,90.00\n\"招行, 工资卡\",储蓄卡,3799.50\n"
+                                         "信用卡,信用卡,0.00\n借给小王,借出/应收,100.00\n净资产,,3989.50\n"));
+        const Run before = cli(QStringList{"balances", "--on", "2024-01-24"} + at);
+        QCOMPARE(before.out, QStringLiteral("account,kind,balance\n现金,现金,200.00\n\"招行, 工资卡\",储蓄卡,5000.00\n"
+                                            "信用卡,信用卡,-1200.50\n借给小王,借出/应收,0.00\n净资产,,3999.50\n"));
+        const Run list = cli(QStringList{"accounts"} + at);
+        QCOMPARE(list.exitCode, 0);
+        QVERIFY2(list.out.startsWith(QStringLiteral("name,kind,balance,opening_balance,opening_date,net_assets,hidden,"
+                                                    "credit_limit,statement_day,due_day\n")),
+                 qPrintable(list.out));
+        QVERIFY2(list.out.contains(QStringLiteral("\n信用卡,信用卡,0.00,-1200.50,2024-01-01,1,0,10000.00,5,25\n")),
+                 qPrintable(list.out));
+        QVERIFY2(list.out.contains(QStringLiteral("\n借给小王,借出/应收,100.00,0.00,2024-01-01,1,1,,,\n")),
+                 qPrintable(list.out));
+
+        // The month's expense is the one record's: transfers are neither income nor expense.
+        const QString report = m_dir.filePath(QStringLiteral("cli-accounts.csv"));
+        QCOMPARE(cli(QStringList{"report", "--from", "2024-01-01", "--to", "2024-01-31", "--view", "rankings",
+                                 "--output", report} +
+                     at)
+                     .exitCode,
+                 0);
+        QVERIFY2(fixtures::bytesOf(report).contains("35.50"), fixtures::bytesOf(report).constData());
+        QVERIFY(!fixtures::bytesOf(report).contains("1200.50"));
+
+        // An account in use cannot be deleted; an unused one can.
+        const Run refused = cli(QStringList{"accounts", "delete", "--name", "现金"} + at);
+        QCOMPARE(refused.exitCode, 1);
+        QVERIFY2(refused.err.contains(QStringLiteral("不能删除")), qPrintable(refused.err));
+        QCOMPARE(cli(QStringList{"accounts", "add", "--name", "微信", "--kind", "wechat"} + at).exitCode, 0);
+        QCOMPARE(cli(QStringList{"accounts", "delete", "--name", "微信"} + at).exitCode, 0);
+    }
+
+    void accounts_badInput_exitCodeAndOneLine_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("an unknown action") << QStringList{"accounts", "open", "--name", "x"} << 2 << "未知的操作“open”";
+        QTest::newRow("an unknown kind") << QStringList{"accounts", "add", "--name", "x", "--kind", "股票"} << 2
+                                         << "--kind 应为";
+        QTest::newRow("card fields on cash")
+            << QStringList{"accounts", "add", "--name", "x", "--kind", "cash", "--due-day", "3"} << 2 << "只用于信用卡";
+        QTest::newRow("an opening balance that is no amount")
+            << QStringList{"accounts", "add", "--name", "x", "--kind", "cash", "--opening", "1e3"} << 2 << "--opening 应为金额";
+        QTest::newRow("a due day out of range")
+            << QStringList{"accounts", "add", "--name", "x", "--kind", "信用卡", "--due-day", "32"} << 2 << "--due-day 应为 1 到 31";
+        QTest::newRow("a transfer without amount") << QStringList{"transfer", "--from", "a", "--to", "b"} << 2
+                                                   << "缺少 --amount";
+        QTest::newRow("a transfer of a negative amount")
+            << QStringList{"transfer", "--from", "a", "--to", "b", "--amount", "-5"} << 2 << "--amount 应为";
+        QTest::newRow("a negative fee")
+            << QStringList{"transfer", "--from", "a", "--to", "b", "--amount", "5", "--fee", "-1"} << 2 << "--fee 应为";
+        QTest::newRow("a transfer from an account not there")
+            << QStringList{"transfer", "--from", "金库", "--to", "b", "--amount", "5"} << 1 << "没有名为“金库”的账户";
+        QTest::newRow("a transfer to the same account")
+            << QStringList{"transfer", "--from", "现金", "--to", "现金", "--amount", "5"} << 1 << "不能相同";
+        QTest::newRow("an adjustment without balance") << QStringList{"adjust", "--account", "现金"} << 2
+                                                       << "缺少 --balance";
+        QTest::newRow("an adjustment before the opening day")
+            << QStringList{"adjust", "--account", "现金", "--balance", "5", "--date", "2000-01-01"} << 1 << "不能早于";
+        QTest::newRow("balances on no day") << QStringList{"balances", "--on", "2024-02-30"} << 2 << "--on 应为 yyyy-mm-dd";
+        QTest::newRow("a name taken") << QStringList{"accounts", "add", "--name", "现金", "--kind", "cash"} << 1
+                                      << "已有名为“现金”的账户";
+    }
+    void accounts_badInput_exitCodeAndOneLine()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, exitCode);
+        QFETCH(QString, message);
+        const QString ledger = m_dir.filePath(QStringLiteral("cli-bad-accounts.zendb"));
+        if (!QFileInfo::exists(ledger)) {
+            fixtures::freshLedger(m_dir.path(), QStringLiteral("cli-bad-accounts.zendb"));
+            Ledger l(ledger);
+            l.addUser(QStringLiteral("anna"), QStringLiteral("secret"));
+        }
+        if (cli(QStringList{"accounts", "--user", "anna", "--ledger", ledger}).out.count(QLatin1Char('\n')) == 1)
+            QCOMPARE(cli(QStringList{"accounts", "add", "--user", "anna", "--name", "现金", "--kind", "cash", "--ledger",
+                                     ledger})
+                         .exitCode,
+                     0);
+        const Run run = cli(args + QStringList{"--user", "anna", "--ledger", ledger});
+        QCOMPARE(run.exitCode, exitCode);
+        QVERIFY2(run.err.startsWith(QStringLiteral("zendrel-cli: ")) && run.err.contains(message), qPrintable(run.err));
+        QCOMPARE(run.err.count(QLatin1Char('\n')), 1);
+        QVERIFY(run.out.isEmpty());
     }
 
     // Lines set one after another; the months shown as CSV on standard output.
