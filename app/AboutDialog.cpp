@@ -36,7 +36,8 @@ AboutDialog::AboutDialog(const Ledger& ledger, QWidget* parent) : QDialog(parent
     auto* icon = new QLabel(this);
     icon->setPixmap(programIcon().pixmap(48, 48));
     head->addWidget(icon, 0, Qt::AlignTop);
-    auto* name = textLabel(this, QStringLiteral("nameLabel"), QStringLiteral("Zendrel 家庭记账本"));
+    auto* name = m_ui.name =
+        textLabel(this, QStringLiteral("nameLabel"), QStringLiteral("Zendrel 家庭记账本"));
     QFont bold = name->font();
     bold.setBold(true);
     if (bold.pixelSize() > 0)
@@ -46,21 +47,24 @@ AboutDialog::AboutDialog(const Ledger& ledger, QWidget* parent) : QDialog(parent
     name->setFont(bold);
     auto* titles = new QVBoxLayout;
     titles->addWidget(name);
-    titles->addWidget(
-        textLabel(this, QStringLiteral("versionLabel"), QStringLiteral("版本 ") + programVersion()));
+    m_ui.version =
+        textLabel(this, QStringLiteral("versionLabel"), QStringLiteral("版本 ") + programVersion());
+    titles->addWidget(m_ui.version);
     head->addLayout(titles, 1);
     layout->addLayout(head);
 
-    layout->addWidget(textLabel(
-        this, QStringLiteral("licenceLabel"),
-        QStringLiteral("许可证：%1（%2）。本程序不提供任何担保。").arg(licenceText(), licenceId())));
+    m_ui.licence =
+        textLabel(this, QStringLiteral("licenceLabel"),
+                  QStringLiteral("许可证：%1（%2）。本程序不提供任何担保。").arg(licenceText(), licenceId()));
+    layout->addWidget(m_ui.licence);
     layout->addSpacing(6);
-    layout->addWidget(textLabel(this, QStringLiteral("ledgerKindLabel"),
+    m_ui.ledgerKind = textLabel(this, QStringLiteral("ledgerKindLabel"),
                                 ledger.isOnServer() ? QStringLiteral("正在使用的账本（家庭服务器）：")
-                                                    : QStringLiteral("正在使用的账本（本机文件）：")));
+                                                    : QStringLiteral("正在使用的账本（本机文件）："));
+    layout->addWidget(m_ui.ledgerKind);
     // A path or a server address may be longer than any label: a read-only field shows all of it,
     // scrolls and copies.
-    auto* where = new QLineEdit(ledger.describe(), this);
+    auto* where = m_ui.ledger = new QLineEdit(ledger.describe(), this);
     where->setObjectName(QStringLiteral("ledgerField"));
     where->setReadOnly(true);
     where->setCursorPosition(0);
@@ -69,12 +73,13 @@ AboutDialog::AboutDialog(const Ledger& ledger, QWidget* parent) : QDialog(parent
     where->setMinimumWidth(360);
     layout->addWidget(where);
     layout->addSpacing(6);
-    layout->addWidget(textLabel(this, QStringLiteral("commandsLabel"),
-                                QStringLiteral("命令行：zendrel --help，zendrel-cli --help；"
-                                               "说明书：man zendrel，man zendrel-cli。")));
+    m_ui.commands = textLabel(this, QStringLiteral("commandsLabel"),
+                              QStringLiteral("命令行：zendrel --help，zendrel-cli --help；"
+                                             "说明书：man zendrel，man zendrel-cli。"));
+    layout->addWidget(m_ui.commands);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
-    QPushButton* close = buttons->button(QDialogButtonBox::Close);
+    QPushButton* close = m_ui.close = buttons->button(QDialogButtonBox::Close);
     close->setObjectName(QStringLiteral("closeButton"));
     close->setText(QStringLiteral("关闭(&C)"));
     close->setDefault(true);

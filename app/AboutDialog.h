@@ -4,9 +4,29 @@
 #include <QDialog>
 
 class Ledger;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// The box's texts and its button, as the tests reach them.
+struct AboutDialogWidgets {
+    QLabel* name = nullptr;
+    QLabel* version = nullptr;
+    QLabel* licence = nullptr;
+    // Whether the ledger is a file here or on the server, and where it is.
+    QLabel* ledgerKind = nullptr;
+    QLineEdit* ledger = nullptr;
+    QLabel* commands = nullptr;
+    QPushButton* close = nullptr;
+};
 
 class AboutDialog : public QDialog {
     Q_OBJECT
 public:
     explicit AboutDialog(const Ledger& ledger, QWidget* parent = nullptr);
+
+    const AboutDialogWidgets& widgets() const { return m_ui; }
+
+private:
+    AboutDialogWidgets m_ui;
 };

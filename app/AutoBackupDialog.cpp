@@ -76,21 +76,21 @@ AutoBackupDialog::AutoBackupDialog(const QVector<ListedBackup>& backups, QWidget
                                             {QStringLiteral("记录"), 90, Qt::AlignRight}},
                                            backupCell, this);
     m_model->setRows(backups);
-    m_list = new ReportView(QStringLiteral("backupList"), m_model, this);
-    m_list->setGeometry(16, 16, 528, 290);
-    m_list->setFocusPolicy(Qt::StrongFocus);
-    m_restore =
+    m_ui.list = new ReportView(QStringLiteral("backupList"), m_model, this);
+    m_ui.list->setGeometry(16, 16, 528, 290);
+    m_ui.list->setFocusPolicy(Qt::StrongFocus);
+    m_ui.restore =
         addButton(this, QStringLiteral("restoreButton"), QStringLiteral("恢复(&R)"), QRect(398, 325, 74, 23));
-    auto* cancel =
+    auto* cancel = m_ui.cancel =
         addButton(this, QStringLiteral("cancelButton"), QStringLiteral("取消(&C)"), QRect(478, 325, 74, 23));
-    m_restore->setEnabled(false);
-    connect(m_list, &ReportView::rowSelectionChanged, this,
-            [this] { m_restore->setEnabled(m_list->hasSelection()); });
-    connect(m_list, &QAbstractItemView::doubleClicked, m_restore, &QPushButton::click);
-    connect(m_restore, &QPushButton::clicked, this, [this] {
-        if (!m_list->hasSelection())
+    m_ui.restore->setEnabled(false);
+    connect(m_ui.list, &ReportView::rowSelectionChanged, this,
+            [this] { m_ui.restore->setEnabled(m_ui.list->hasSelection()); });
+    connect(m_ui.list, &QAbstractItemView::doubleClicked, m_ui.restore, &QPushButton::click);
+    connect(m_ui.restore, &QPushButton::clicked, this, [this] {
+        if (!m_ui.list->hasSelection())
             return;
-        m_chosen = m_model->row(m_list->selectedRow()).path;
+        m_chosen = m_model->row(m_ui.list->selectedRow()).path;
         accept();
     });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);

@@ -20,16 +20,23 @@ struct ListedBackup {
 // The automatic backups worth offering, newest first: a backup that fails the check is left out.
 QVector<ListedBackup> listGoodBackups();
 
+// The dialog's widgets, as the tests reach them.
+struct AutoBackupWidgets {
+    ReportView* list = nullptr;
+    QPushButton* restore = nullptr;
+    QPushButton* cancel = nullptr;
+};
+
 class AutoBackupDialog : public QDialog {
     Q_OBJECT
 public:
     AutoBackupDialog(const QVector<ListedBackup>& backups, QWidget* parent = nullptr);
+    const AutoBackupWidgets& widgets() const { return m_ui; }
     // The backup chosen with 恢复; empty otherwise.
     const QString& chosen() const { return m_chosen; }
 
 private:
     TableModel<ListedBackup>* m_model = nullptr;
-    ReportView* m_list = nullptr;
-    QPushButton* m_restore = nullptr;
+    AutoBackupWidgets m_ui;
     QString m_chosen;
 };

@@ -26,12 +26,12 @@ LedgerLocationDialog::LedgerLocationDialog(Prompts& prompts, const QString& loca
 
     auto* layout = new QVBoxLayout(this);
     layout->setSizeConstraint(QLayout::SetFixedSize);
-    m_file = new QRadioButton(QStringLiteral("本机文件(&F)：只在这台电脑上记账"), this);
-    m_file->setObjectName(QStringLiteral("localFileChoice"));
-    m_server = new QRadioButton(QStringLiteral("家庭服务器(&S)：全家在几台电脑上共用一个账本"), this);
-    m_server->setObjectName(QStringLiteral("serverChoice"));
-    layout->addWidget(m_file);
-    layout->addWidget(m_server);
+    m_ui.localFile = new QRadioButton(QStringLiteral("本机文件(&F)：只在这台电脑上记账"), this);
+    m_ui.localFile->setObjectName(QStringLiteral("localFileChoice"));
+    m_ui.server = new QRadioButton(QStringLiteral("家庭服务器(&S)：全家在几台电脑上共用一个账本"), this);
+    m_ui.server->setObjectName(QStringLiteral("serverChoice"));
+    layout->addWidget(m_ui.localFile);
+    layout->addWidget(m_ui.server);
 
     auto* form = new QFormLayout;
     form->setContentsMargins(20, 0, 0, 0);
@@ -41,79 +41,81 @@ LedgerLocationDialog::LedgerLocationDialog(Prompts& prompts, const QString& loca
         edit->setMinimumWidth(220);
         return edit;
     };
-    m_host = field(QStringLiteral("serverField"));
-    m_host->setPlaceholderText(QStringLiteral("例如 家里的电脑 或 192.168.1.10"));
-    m_port = new QSpinBox(this);
-    m_port->setObjectName(QStringLiteral("portBox"));
-    m_port->setRange(1, 65535);
-    m_port->setValue(5432);
-    m_database = field(QStringLiteral("databaseField"));
-    m_user = field(QStringLiteral("userField"));
-    m_password = field(QStringLiteral("serverPasswordField"));
-    m_password->setEchoMode(QLineEdit::Password);
-    m_remember = new QCheckBox(QStringLiteral("记住密码(&R)"), this);
-    m_remember->setObjectName(QStringLiteral("rememberPasswordBox"));
-    m_remember->setToolTip(QStringLiteral("密码保存在系统的密钥环中；没有密钥环时保存在 ~/.pgpass（只有您能读）。"));
-    form->addRow(QStringLiteral("服务器(&V)："), m_host);
-    form->addRow(QStringLiteral("端口(&O)："), m_port);
-    form->addRow(QStringLiteral("数据库(&D)："), m_database);
-    form->addRow(QStringLiteral("用户(&U)："), m_user);
-    form->addRow(QStringLiteral("密码(&P)："), m_password);
-    form->addRow(QString(), m_remember);
+    m_ui.host = field(QStringLiteral("serverField"));
+    m_ui.host->setPlaceholderText(QStringLiteral("例如 家里的电脑 或 192.168.1.10"));
+    m_ui.port = new QSpinBox(this);
+    m_ui.port->setObjectName(QStringLiteral("portBox"));
+    m_ui.port->setRange(1, 65535);
+    m_ui.port->setValue(5432);
+    m_ui.database = field(QStringLiteral("databaseField"));
+    m_ui.user = field(QStringLiteral("userField"));
+    m_ui.password = field(QStringLiteral("serverPasswordField"));
+    m_ui.password->setEchoMode(QLineEdit::Password);
+    m_ui.rememberPassword = new QCheckBox(QStringLiteral("记住密码(&R)"), this);
+    m_ui.rememberPassword->setObjectName(QStringLiteral("rememberPasswordBox"));
+    m_ui.rememberPassword->setToolTip(
+        QStringLiteral("密码保存在系统的密钥环中；没有密钥环时保存在 ~/.pgpass（只有您能读）。"));
+    form->addRow(QStringLiteral("服务器(&V)："), m_ui.host);
+    form->addRow(QStringLiteral("端口(&O)："), m_ui.port);
+    form->addRow(QStringLiteral("数据库(&D)："), m_ui.database);
+    form->addRow(QStringLiteral("用户(&U)："), m_ui.user);
+    form->addRow(QStringLiteral("密码(&P)："), m_ui.password);
+    form->addRow(QString(), m_ui.rememberPassword);
     layout->addLayout(form);
 
     auto* buttons = new QDialogButtonBox(this);
-    m_test = buttons->addButton(QStringLiteral("测试连接(&T)"), QDialogButtonBox::ActionRole);
-    m_test->setObjectName(QStringLiteral("testConnectionButton"));
-    QPushButton* ok = buttons->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole);
+    m_ui.testConnection = buttons->addButton(QStringLiteral("测试连接(&T)"), QDialogButtonBox::ActionRole);
+    m_ui.testConnection->setObjectName(QStringLiteral("testConnectionButton"));
+    QPushButton* ok = m_ui.ok = buttons->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole);
     ok->setObjectName(QStringLiteral("okButton"));
-    QPushButton* cancel = buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
+    QPushButton* cancel = m_ui.cancel =
+        buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
     cancel->setObjectName(QStringLiteral("cancelButton"));
-    for (QPushButton* b : {m_test, ok, cancel})
+    for (QPushButton* b : {m_ui.testConnection, ok, cancel})
         b->setAutoDefault(false);
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, guardedSlot([this] { accept(); }));
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(m_test, &QPushButton::clicked, this, guardedSlot([this] { testConnection(); }));
-    connect(m_file, &QRadioButton::toggled, this, [this] { updateFields(); });
+    connect(m_ui.testConnection, &QPushButton::clicked, this, guardedSlot([this] { testConnection(); }));
+    connect(m_ui.localFile, &QRadioButton::toggled, this, [this] { updateFields(); });
 
     if (isServerLocation(location)) {
         const ServerAddress a = serverAddress(location);
-        m_server->setChecked(true);
-        m_host->setText(a.host);
-        m_port->setValue(a.port);
-        m_database->setText(a.database);
-        m_user->setText(a.user);
+        m_ui.server->setChecked(true);
+        m_ui.host->setText(a.host);
+        m_ui.port->setValue(a.port);
+        m_ui.database->setText(a.database);
+        m_ui.user->setText(a.user);
     } else {
-        m_file->setChecked(true);
-        m_database->setText(QStringLiteral("zendrel"));
-        m_user->setText(qEnvironmentVariable("USER"));
+        m_ui.localFile->setChecked(true);
+        m_ui.database->setText(QStringLiteral("zendrel"));
+        m_ui.user->setText(qEnvironmentVariable("USER"));
     }
     updateFields();
 }
 
 void LedgerLocationDialog::updateFields()
 {
-    const bool server = m_server->isChecked();
-    for (QWidget* w : {static_cast<QWidget*>(m_host), static_cast<QWidget*>(m_port),
-                       static_cast<QWidget*>(m_database), static_cast<QWidget*>(m_user),
-                       static_cast<QWidget*>(m_password), static_cast<QWidget*>(m_remember),
-                       static_cast<QWidget*>(m_test)})
+    const bool server = m_ui.server->isChecked();
+    for (QWidget* w : {static_cast<QWidget*>(m_ui.host), static_cast<QWidget*>(m_ui.port),
+                       static_cast<QWidget*>(m_ui.database), static_cast<QWidget*>(m_ui.user),
+                       static_cast<QWidget*>(m_ui.password), static_cast<QWidget*>(m_ui.rememberPassword),
+                       static_cast<QWidget*>(m_ui.testConnection)})
         w->setEnabled(server);
 }
 
 bool LedgerLocationDialog::onServer() const
 {
-    return m_server->isChecked();
+    return m_ui.server->isChecked();
 }
 
 ServerAddress LedgerLocationDialog::address() const
 {
     ServerAddress a;
-    a.host = trimBlanks(m_host->text());
-    a.port = m_port->value();
-    a.database = trimBlanks(m_database->text());
-    a.user = trimBlanks(m_user->text());
+    a.host = trimBlanks(m_ui.host->text());
+    a.port = m_ui.port->value();
+    a.database = trimBlanks(m_ui.database->text());
+    a.user = trimBlanks(m_ui.user->text());
     return a;
 }
 
@@ -124,7 +126,7 @@ QString LedgerLocationDialog::uri() const
 
 QString LedgerLocationDialog::connectionUri() const
 {
-    return onServer() ? serverUri(address(), m_password->text()) : QString();
+    return onServer() ? serverUri(address(), m_ui.password->text()) : QString();
 }
 
 QString LedgerLocationDialog::problem() const
@@ -149,7 +151,7 @@ bool LedgerLocationDialog::testConnection()
     QString result;
     bool connected = false;
     {
-        BusyGuard busy(m_test);
+        BusyGuard busy(m_ui.testConnection);
         try {
             const ServerLedgerState state = inspectServerLedger(connectionUri());
             connected = true;
@@ -173,8 +175,8 @@ void LedgerLocationDialog::accept()
             m_prompts.message(this, Prompts::Icon::Warning, QStringLiteral("账本位置"), wrong);
             return;
         }
-        if (m_remember->isChecked() && !m_password->text().isEmpty()) {
-            const PasswordPlace place = rememberPassword(address(), m_password->text());
+        if (m_ui.rememberPassword->isChecked() && !m_ui.password->text().isEmpty()) {
+            const PasswordPlace place = rememberPassword(address(), m_ui.password->text());
             if (place == PasswordPlace::PasswordFile)
                 m_prompts.message(this, Prompts::Icon::Information, QStringLiteral("账本位置"),
                                   QStringLiteral("没有找到系统的密钥环，密码保存在 %1（只有您能读）。")

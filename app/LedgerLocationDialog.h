@@ -12,12 +12,28 @@ class QPushButton;
 class QRadioButton;
 class QSpinBox;
 
+// The dialog's widgets, as the tests reach them.
+struct LedgerLocationWidgets {
+    QRadioButton* localFile = nullptr;
+    QRadioButton* server = nullptr;
+    QLineEdit* host = nullptr;
+    QSpinBox* port = nullptr;
+    QLineEdit* database = nullptr;
+    QLineEdit* user = nullptr;
+    QLineEdit* password = nullptr;
+    QCheckBox* rememberPassword = nullptr;
+    QPushButton* testConnection = nullptr;
+    QPushButton* ok = nullptr;
+    QPushButton* cancel = nullptr;
+};
+
 class LedgerLocationDialog : public QDialog {
     Q_OBJECT
 public:
     // Starts from `location`: a file path (this computer) or a server URI.
     LedgerLocationDialog(Prompts& prompts, const QString& location, QWidget* parent = nullptr);
 
+    const LedgerLocationWidgets& widgets() const { return m_ui; }
     bool onServer() const;
     ServerAddress address() const;
     // The URI without a password, as it may be remembered; empty for the file on this computer.
@@ -36,13 +52,5 @@ private:
     QString problem() const;
 
     Prompts& m_prompts;
-    QRadioButton* m_file = nullptr;
-    QRadioButton* m_server = nullptr;
-    QLineEdit* m_host = nullptr;
-    QSpinBox* m_port = nullptr;
-    QLineEdit* m_database = nullptr;
-    QLineEdit* m_user = nullptr;
-    QLineEdit* m_password = nullptr;
-    QCheckBox* m_remember = nullptr;
-    QPushButton* m_test = nullptr;
+    LedgerLocationWidgets m_ui;
 };

@@ -61,18 +61,20 @@ LoginDialog::LoginDialog(Prompts& prompts, const QStringList& arguments, QWidget
         step->setFixedHeight(height);
         steps->addWidget(step);
     }
-    m_ledgerLabel = addLabel(bevel, QStringLiteral("ledgerLabel"), QString());
+    m_ui.ledger = addLabel(bevel, QStringLiteral("ledgerLabel"), QString());
     // The ledger's name is elided in the middle to this width (showLocation).
-    m_ledgerLabel->setFixedWidth(250);
-    steps->addWidget(m_ledgerLabel, 0, Qt::AlignLeft | Qt::AlignTop);
+    m_ui.ledger->setFixedWidth(250);
+    steps->addWidget(m_ui.ledger, 0, Qt::AlignLeft | Qt::AlignTop);
     steps->addStretch(1);
 
-    m_submit = addFixedButton(bevel, QStringLiteral("logInButton"), QStringLiteral("登陆(&S)"));
-    auto* cancel = addFixedButton(bevel, QStringLiteral("cancelButton"), QStringLiteral("取消(&C)"));
-    auto* where = addFixedButton(bevel, QStringLiteral("ledgerButton"), QStringLiteral("账本位置(&L)…"));
+    m_ui.logIn = addFixedButton(bevel, QStringLiteral("logInButton"), QStringLiteral("登陆(&S)"));
+    auto* cancel = m_ui.cancel =
+        addFixedButton(bevel, QStringLiteral("cancelButton"), QStringLiteral("取消(&C)"));
+    auto* where = m_ui.chooseLedger =
+        addFixedButton(bevel, QStringLiteral("ledgerButton"), QStringLiteral("账本位置(&L)…"));
     auto* buttons = new QVBoxLayout;
     buttons->setSpacing(0);
-    buttons->addWidget(m_submit);
+    buttons->addWidget(m_ui.logIn);
     buttons->addSpacing(6);
     buttons->addWidget(cancel);
     // The ledger's button beside the ledger line.
@@ -83,22 +85,23 @@ LoginDialog::LoginDialog(Prompts& prompts, const QStringList& arguments, QWidget
     top->addLayout(steps, 1);
     top->addLayout(buttons);
 
-    m_name = new QComboBox(bevel);
-    m_name->setObjectName(QStringLiteral("nameBox"));
-    m_name->setEditable(true);
-    m_name->setCompleter(nullptr);
-    m_name->setInsertPolicy(QComboBox::NoInsert);
-    m_password = new QLineEdit(bevel);
-    m_password->setObjectName(QStringLiteral("passwordField"));
-    m_password->setEchoMode(QLineEdit::Password);
+    m_ui.name = new QComboBox(bevel);
+    m_ui.name->setObjectName(QStringLiteral("nameBox"));
+    m_ui.name->setEditable(true);
+    m_ui.name->setCompleter(nullptr);
+    m_ui.name->setInsertPolicy(QComboBox::NoInsert);
+    m_ui.password = new QLineEdit(bevel);
+    m_ui.password->setObjectName(QStringLiteral("passwordField"));
+    m_ui.password->setEchoMode(QLineEdit::Password);
     auto* fields = new QGridLayout;
     fields->setHorizontalSpacing(0);
     fields->setVerticalSpacing(10);
     fields->setColumnMinimumWidth(0, 64);
     int row = 0;
     for (const auto& [name, text, field] :
-         {std::tuple<QString, QString, QWidget*>{QStringLiteral("nameLabel"), QStringLiteral("用户名称："), m_name},
-          {QStringLiteral("passwordLabel"), QStringLiteral("用户密码："), m_password}}) {
+         {std::tuple<QString, QString, QWidget*>{QStringLiteral("nameLabel"), QStringLiteral("用户名称："),
+                                                 m_ui.name},
+          {QStringLiteral("passwordLabel"), QStringLiteral("用户密码："), m_ui.password}}) {
         QLabel* label = addLabel(bevel, name, text);
         // The text a little below the field's top, on its line.
         label->setContentsMargins(0, 4, 0, 0);
@@ -112,18 +115,18 @@ LoginDialog::LoginDialog(Prompts& prompts, const QStringList& arguments, QWidget
     inside->addLayout(top);
     inside->addSpacing(13);
     inside->addLayout(fields);
-    setTabOrder(m_name, m_password);
-    setTabOrder(m_password, m_submit);
-    setTabOrder(m_submit, cancel);
+    setTabOrder(m_ui.name, m_ui.password);
+    setTabOrder(m_ui.password, m_ui.logIn);
+    setTabOrder(m_ui.logIn, cancel);
 
-    connect(m_name, &QComboBox::editTextChanged, this, [this] { updateSubmitButton(); });
-    connect(m_password, &QLineEdit::textChanged, this, [this] { updateSubmitButton(); });
-    connect(m_submit, &QPushButton::clicked, this, guardedSlot([this] { submit(); }));
+    connect(m_ui.name, &QComboBox::editTextChanged, this, [this] { updateSubmitButton(); });
+    connect(m_ui.password, &QLineEdit::textChanged, this, [this] { updateSubmitButton(); });
+    connect(m_ui.logIn, &QPushButton::clicked, this, guardedSlot([this] { submit(); }));
     connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
-    m_name->installEventFilter(this);
-    if (m_name->lineEdit())
-        m_name->lineEdit()->installEventFilter(this);
-    m_password->installEventFilter(this);
+    m_ui.name->installEventFilter(this);
+    if (m_ui.name->lineEdit())
+        m_ui.name->lineEdit()->installEventFilter(this);
+    m_ui.password->installEventFilter(this);
 
     setTabOrder(cancel, where);
     connect(where, &QPushButton::clicked, this, guardedSlot([this] { chooseLocation(); }));
@@ -176,18 +179,18 @@ void LoginDialog::openLedger()
 
 void LoginDialog::listUsers()
 {
-    m_name->clear();
+    m_ui.name->clear();
     if (m_ledger) {
         try {
             BusyGuard busy;
-            m_name->addItems(m_ledger->userNames());
+            m_ui.name->addItems(m_ledger->userNames());
         } catch (const AppError& e) {
             m_ledger.reset();
             m_prompts.message(this, Prompts::Icon::Warning, QStringLiteral("Zendrel"), e.message());
         }
     }
-    if (m_name->count() > 0)
-        m_name->setCurrentIndex(0);
+    if (m_ui.name->count() > 0)
+        m_ui.name->setCurrentIndex(0);
     showLocation();
     updateSubmitButton();
 }
@@ -199,9 +202,8 @@ void LoginDialog::showLocation()
     QString text = QStringLiteral("账本：") + where;
     if (!m_ledger)
         text += QStringLiteral("（无法使用）");
-    m_ledgerLabel->setToolTip(isServerLocation(m_location) ? withoutPassword(m_location) : text);
-    m_ledgerLabel->setText(
-        m_ledgerLabel->fontMetrics().elidedText(text, Qt::ElideMiddle, m_ledgerLabel->width()));
+    m_ui.ledger->setToolTip(isServerLocation(m_location) ? withoutPassword(m_location) : text);
+    m_ui.ledger->setText(m_ui.ledger->fontMetrics().elidedText(text, Qt::ElideMiddle, m_ui.ledger->width()));
 }
 
 bool LoginDialog::settleServerLedger()
@@ -300,19 +302,19 @@ bool LoginDialog::pagesIntact()
         return true;
     LedgerHealth pages;
     {
-        BusyGuard busy(m_submit);
+        BusyGuard busy(m_ui.logIn);
         pages = m_pageCheck.get();
     }
     if (pages.state != LedgerHealth::State::Damaged)
         return true;
-    const QString typed = m_name->currentText();
+    const QString typed = m_ui.name->currentText();
     m_ledger.reset();
     if (offerReplacement(pages.reason))
         m_ledger = std::make_unique<Ledger>(m_location);
     else
         m_abandoned = true;
     listUsers();
-    m_name->setEditText(typed);
+    m_ui.name->setEditText(typed);
     return false;
 }
 
@@ -344,18 +346,18 @@ void LoginDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     // With a name in the box the password is what is left to type.
-    if (!trimBlanks(m_name->currentText()).isEmpty())
-        m_password->setFocus();
+    if (!trimBlanks(m_ui.name->currentText()).isEmpty())
+        m_ui.password->setFocus();
     else
-        m_name->setFocus();
+        m_ui.name->setFocus();
     activateWindow();
     raise();
 }
 
 void LoginDialog::updateSubmitButton()
 {
-    m_submit->setEnabled(m_ledger && !trimBlanks(m_name->currentText()).isEmpty() &&
-                         !trimBlanks(m_password->text()).isEmpty());
+    m_ui.logIn->setEnabled(m_ledger && !trimBlanks(m_ui.name->currentText()).isEmpty() &&
+                           !trimBlanks(m_ui.password->text()).isEmpty());
 }
 
 bool LoginDialog::eventFilter(QObject* watched, QEvent* event)
@@ -363,12 +365,12 @@ bool LoginDialog::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            if (watched == m_password) {
+            if (watched == m_ui.password) {
                 guarded([this] { submit(); });
                 return true;
             }
-            if (watched == m_name || watched == m_name->lineEdit()) {
-                m_password->setFocus();
+            if (watched == m_ui.name || watched == m_ui.name->lineEdit()) {
+                m_ui.password->setFocus();
                 return true;
             }
         }
@@ -378,7 +380,7 @@ bool LoginDialog::eventFilter(QObject* watched, QEvent* event)
 
 void LoginDialog::submit()
 {
-    if (!m_submit->isEnabled())
+    if (!m_ui.logIn->isEnabled())
         return;
     if (!pagesIntact()) {
         if (m_abandoned)
@@ -387,13 +389,13 @@ void LoginDialog::submit()
     }
     bool accepted = false;
     {
-        BusyGuard busy(m_submit);
-        m_userName = trimBlanks(m_name->currentText());
+        BusyGuard busy(m_ui.logIn);
+        m_userName = trimBlanks(m_ui.name->currentText());
         const QString stored = findStoredName(m_ledger->userNames(), m_userName);
         if (!stored.isEmpty())
             m_userName = stored;
         const QString name = m_userName;
-        const QString password = trimBlanks(m_password->text());
+        const QString password = trimBlanks(m_ui.password->text());
         if (m_ledger->userExists(name)) {
             // One verification; the account moves to the top with its stored hash (not on a ledger
             // that can only be looked at).
@@ -413,7 +415,7 @@ void LoginDialog::submit()
             }
         }
     }
-    m_submit->setFocus();
+    m_ui.logIn->setFocus();
     // Otherwise the dialog stays open with the typed texts.
     if (accepted)
         accept();

@@ -17,6 +17,17 @@ class QPushButton;
 class Ledger;
 class Prompts;
 
+// The login dialog's widgets, as the tests reach them.
+struct LoginDialogWidgets {
+    QComboBox* name = nullptr;
+    QLineEdit* password = nullptr;
+    QPushButton* logIn = nullptr;
+    QPushButton* cancel = nullptr;
+    // Which ledger the dialog works on, and the button that chooses another.
+    QLabel* ledger = nullptr;
+    QPushButton* chooseLedger = nullptr;
+};
+
 class LoginDialog : public QDialog {
     Q_OBJECT
 public:
@@ -24,6 +35,7 @@ public:
     LoginDialog(Prompts& prompts, const QStringList& arguments, QWidget* parent = nullptr);
     ~LoginDialog() override;
 
+    const LoginDialogWidgets& widgets() const { return m_ui; }
     // The ledger file path or the server ledger's URI.
     const QString& ledgerLocation() const { return m_location; }
     // The user logged in or created; empty when cancelled.
@@ -71,10 +83,7 @@ private:
     bool m_abandoned = false;
     std::shared_ptr<CheckStop> m_pageCheckStop;
     std::future<LedgerHealth> m_pageCheck;
-    QComboBox* m_name = nullptr;
-    QLineEdit* m_password = nullptr;
-    QPushButton* m_submit = nullptr;
-    QLabel* m_ledgerLabel = nullptr;
+    LoginDialogWidgets m_ui;
 };
 
 // Shows the login dialog; the ledger's location and the user name, the name empty when cancelled.

@@ -125,58 +125,58 @@ MainWindow::~MainWindow() = default;
 
 void MainWindow::buildFrame()
 {
-    auto* top = makePanel(QStringLiteral("topPanel"), this, QRect(0, 0, 700, 36));
-    m_top = makeImage(QStringLiteral("topImage"), top);
+    auto* top = m_ui.topPanel = makePanel(QStringLiteral("topPanel"), this, QRect(0, 0, 700, 36));
+    m_ui.topImage = makeImage(QStringLiteral("topImage"), top);
     auto* left = makePanel(QStringLiteral("leftPanel"), this, QRect(0, 36, 2, 483));
-    m_left = makeImage(QStringLiteral("leftImage"), left);
+    m_ui.leftImage = makeImage(QStringLiteral("leftImage"), left);
     auto* right = makePanel(QStringLiteral("rightPanel"), this, QRect(698, 36, 2, 483));
-    m_right = makeImage(QStringLiteral("rightImage"), right);
+    m_ui.rightImage = makeImage(QStringLiteral("rightImage"), right);
     auto* bottom = makePanel(QStringLiteral("bottomPanel"), this, QRect(0, 519, 700, 6));
-    m_bottom = makeImage(QStringLiteral("bottomImage"), bottom);
-    m_center = makePanel(QStringLiteral("centerPanel"), this, QRect(2, 36, 696, 483));
+    m_ui.bottomImage = makeImage(QStringLiteral("bottomImage"), bottom);
+    m_ui.centerPanel = makePanel(QStringLiteral("centerPanel"), this, QRect(2, 36, 696, 483));
 }
 
 void MainWindow::buildPageBar()
 {
-    m_bar = new QFrame(m_center);
-    m_bar->setObjectName(QStringLiteral("pageBar"));
-    m_bar->setAutoFillBackground(true);
-    QPalette white = m_bar->palette();
+    m_ui.pageBar = new QFrame(m_ui.centerPanel);
+    m_ui.pageBar->setObjectName(QStringLiteral("pageBar"));
+    m_ui.pageBar->setAutoFillBackground(true);
+    QPalette white = m_ui.pageBar->palette();
     white.setColor(QPalette::Window, Qt::white);
-    m_bar->setPalette(white);
-    m_bar->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    m_ui.pageBar->setPalette(white);
+    m_ui.pageBar->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     // Two lines under it, grey over white.
     auto line = [this](const QString& name, const char* colour) {
-        auto* l = new QFrame(m_bar);
+        auto* l = new QFrame(m_ui.pageBar);
         l->setObjectName(name);
         l->setFixedHeight(1);
         l->setStyleSheet(QStringLiteral("background: %1;").arg(QLatin1String(colour)));
         return l;
     };
-    QFrame* grey = line(QStringLiteral("shpTop2"), "#c0c0c0");
-    QFrame* whiteLine = line(QStringLiteral("shpTop3"), "#ffffff");
+    QFrame* grey = line(QStringLiteral("pageBarGreyLine"), "#c0c0c0");
+    QFrame* whiteLine = line(QStringLiteral("pageBarWhiteLine"), "#ffffff");
 
     QFont bold = font();
     bold.setBold(true);
     auto makeChoice = [&](const QString& name, const QString& text) {
-        auto* radio = new QRadioButton(text, m_bar);
+        auto* radio = new QRadioButton(text, m_ui.pageBar);
         radio->setObjectName(name);
         radio->setFont(bold);
         radio->setFixedSize(80, 17);
         connect(radio, &QRadioButton::clicked, this, [this] { showChosenPage(); });
         return radio;
     };
-    m_expenseChoice = makeChoice(QStringLiteral("expenseChoice"), QStringLiteral("支出记帐"));
-    m_incomeChoice = makeChoice(QStringLiteral("incomeChoice"), QStringLiteral("收入记帐"));
-    m_transactionsChoice = makeChoice(QStringLiteral("transactionsChoice"), QStringLiteral("收支目录"));
+    m_ui.expenseChoice = makeChoice(QStringLiteral("expenseChoice"), QStringLiteral("支出记帐"));
+    m_ui.incomeChoice = makeChoice(QStringLiteral("incomeChoice"), QStringLiteral("收入记帐"));
+    m_ui.transactionsChoice = makeChoice(QStringLiteral("transactionsChoice"), QStringLiteral("收支目录"));
 
-    m_menuButton = new QLabel(m_bar);
-    m_menuButton->setObjectName(QStringLiteral("menuButton"));
-    m_menuButton->setFixedSize(38, 13);
-    m_menuButton->setCursor(Qt::PointingHandCursor);
-    m_menuButton->setToolTip(QStringLiteral("菜单"));
-    m_menuButton->setFocusPolicy(Qt::StrongFocus);
-    m_menuButton->installEventFilter(this);
+    m_ui.menuButton = new QLabel(m_ui.pageBar);
+    m_ui.menuButton->setObjectName(QStringLiteral("menuButton"));
+    m_ui.menuButton->setFixedSize(38, 13);
+    m_ui.menuButton->setCursor(Qt::PointingHandCursor);
+    m_ui.menuButton->setToolTip(QStringLiteral("菜单"));
+    m_ui.menuButton->setFocusPolicy(Qt::StrongFocus);
+    m_ui.menuButton->installEventFilter(this);
     m_menuUp = menuPicture(true, devicePixelRatioF());
     m_menuDown = menuPicture(false, devicePixelRatioF());
     m_menuFocused = menuPicture(true, devicePixelRatioF(), true);
@@ -185,14 +185,14 @@ void MainWindow::buildPageBar()
     auto* choices = new QHBoxLayout;
     choices->setContentsMargins(12, 0, 14, 0);
     choices->setSpacing(0);
-    choices->addWidget(m_expenseChoice);
+    choices->addWidget(m_ui.expenseChoice);
     choices->addSpacing(9);
-    choices->addWidget(m_incomeChoice);
+    choices->addWidget(m_ui.incomeChoice);
     choices->addSpacing(11);
-    choices->addWidget(m_transactionsChoice);
+    choices->addWidget(m_ui.transactionsChoice);
     choices->addStretch(1);
-    choices->addWidget(m_menuButton, 0, Qt::AlignVCenter);
-    auto* bar = new QVBoxLayout(m_bar);
+    choices->addWidget(m_ui.menuButton, 0, Qt::AlignVCenter);
+    auto* bar = new QVBoxLayout(m_ui.pageBar);
     bar->setContentsMargins(0, 10, 0, 0);
     bar->setSpacing(0);
     bar->addLayout(choices);
@@ -200,10 +200,10 @@ void MainWindow::buildPageBar()
     bar->addWidget(grey);
     bar->addWidget(whiteLine);
     // The bar over the page shown (the pages come with the session).
-    auto* center = new QVBoxLayout(m_center);
+    auto* center = new QVBoxLayout(m_ui.centerPanel);
     center->setContentsMargins(0, 0, 0, 0);
     center->setSpacing(0);
-    center->addWidget(m_bar);
+    center->addWidget(m_ui.pageBar);
 }
 
 void MainWindow::buildMenu()
@@ -260,18 +260,18 @@ void MainWindow::startSession(const LoginResult& login)
     m_actions.deleteUser->setText(
             QStringLiteral("删除 %1(&D)").arg(QString(user).replace(QLatin1Char('&'), QStringLiteral("&&"))));
 
-    m_expensePage = new EntryPage(*m_session, RecordType::Expense, m_center);
-    m_incomePage = new EntryPage(*m_session, RecordType::Income, m_center);
-    m_transactionsPage = new TransactionsPage(*m_session, m_center);
+    m_expensePage = new EntryPage(*m_session, RecordType::Expense, m_ui.centerPanel);
+    m_incomePage = new EntryPage(*m_session, RecordType::Income, m_ui.centerPanel);
+    m_transactionsPage = new TransactionsPage(*m_session, m_ui.centerPanel);
     // All three in the same place, the chosen one shown.
     auto* pages = new QStackedLayout;
     pages->setStackingMode(QStackedLayout::StackAll);
     for (QWidget* page : {static_cast<QWidget*>(m_expensePage), static_cast<QWidget*>(m_incomePage),
                           static_cast<QWidget*>(m_transactionsPage)})
         pages->addWidget(page);
-    static_cast<QVBoxLayout*>(m_center->layout())->addLayout(pages, 1);
+    static_cast<QVBoxLayout*>(m_ui.centerPanel->layout())->addLayout(pages, 1);
 
-    m_expenseChoice->setChecked(true);
+    m_ui.expenseChoice->setChecked(true);
     showChosenPage();
     const QDate today = QDate::currentDate();
     m_expensePage->setDate(today);
@@ -283,7 +283,8 @@ void MainWindow::startSession(const LoginResult& login)
     // Rows typed and not saved last time come back; what the bin kept long enough goes.
     m_session->start();
     showMenuPicture(true);
-    m_frame = std::make_unique<WindowFrame>(m_left, m_top, m_right, m_bottom, m_center);
+    m_frame = std::make_unique<WindowFrame>(m_ui.leftImage, m_ui.topImage, m_ui.rightImage, m_ui.bottomImage,
+                                            m_ui.centerPanel);
     makeButtonsFlat(this);
     // Typing starts on the expense page's first input.
     m_expensePage->focusFirstInput();
@@ -293,21 +294,21 @@ void MainWindow::startSession(const LoginResult& login)
 
 void MainWindow::chooseTransactionsPage()
 {
-    m_transactionsChoice->click();
+    m_ui.transactionsChoice->click();
 }
 
 void MainWindow::showChosenPage()
 {
     if (!m_session)
         return;
-    m_expensePage->setVisible(m_expenseChoice->isChecked());
-    m_incomePage->setVisible(m_incomeChoice->isChecked());
-    m_transactionsPage->setVisible(m_transactionsChoice->isChecked());
+    m_expensePage->setVisible(m_ui.expenseChoice->isChecked());
+    m_incomePage->setVisible(m_ui.incomeChoice->isChecked());
+    m_transactionsPage->setVisible(m_ui.transactionsChoice->isChecked());
 }
 
 void MainWindow::showMenuPicture(bool up)
 {
-    m_menuButton->setPixmap(!up ? m_menuDown : m_menuButton->hasFocus() ? m_menuFocused : m_menuUp);
+    m_ui.menuButton->setPixmap(!up ? m_menuDown : m_ui.menuButton->hasFocus() ? m_menuFocused : m_menuUp);
 }
 
 bool MainWindow::confirmLeave()
@@ -339,7 +340,7 @@ bool MainWindow::confirmLeave()
         // What is typed is added first; what cannot be added keeps the window open with the reason.
         for (EntryPage* page : typed) {
             if (!page->typedInputAddable()) {
-                (page == m_expensePage ? m_expenseChoice : m_incomeChoice)->setChecked(true);
+                (page == m_expensePage ? m_ui.expenseChoice : m_ui.incomeChoice)->setChecked(true);
                 showChosenPage();
                 const QString why = page->typedInputHint();
                 m_prompts.message(this, Prompts::Icon::Warning, QStringLiteral("确认"),
@@ -434,7 +435,7 @@ void MainWindow::backUpAtEnd()
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_menuButton) {
+    if (watched == m_ui.menuButton) {
         if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
             if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
                 showMenuPicture(false);
@@ -521,7 +522,7 @@ void MainWindow::importBill()
     const bool anyExpense = std::any_of(imported->records.cbegin(), imported->records.cend(),
                                         [](const Record& r) { return r.type == RecordType::Expense; });
     if (!imported->records.isEmpty()) {
-        (anyExpense ? m_expenseChoice : m_incomeChoice)->setChecked(true);
+        (anyExpense ? m_ui.expenseChoice : m_ui.incomeChoice)->setChecked(true);
         showChosenPage();
     }
     m_prompts.message(this, Prompts::Icon::Information, QStringLiteral("导入"), imported->summary);

@@ -8,6 +8,7 @@
 
 class EntryPage;
 class QAction;
+class QFrame;
 class MappingMemory;
 class QLabel;
 class QMenu;
@@ -50,6 +51,23 @@ struct MainMenuActions {
     QAction* exit = nullptr;
 };
 
+// The window's panels and its page bar, as the tests reach them.
+struct MainWindowWidgets {
+    QFrame* topPanel = nullptr;
+    // The frame's pictures around the centre panel.
+    QLabel* topImage = nullptr;
+    QLabel* leftImage = nullptr;
+    QLabel* rightImage = nullptr;
+    QLabel* bottomImage = nullptr;
+    QFrame* centerPanel = nullptr;
+    QFrame* pageBar = nullptr;
+    QRadioButton* expenseChoice = nullptr;
+    QRadioButton* incomeChoice = nullptr;
+    QRadioButton* transactionsChoice = nullptr;
+    // The image that opens the main menu.
+    QLabel* menuButton = nullptr;
+};
+
 class MainWindow : public QWidget {
     Q_OBJECT
 public:
@@ -61,6 +79,7 @@ public:
     Session* session() const { return m_session.get(); }
     WindowFrame* frame() const { return m_frame.get(); }
     QMenu* mainMenu() const { return m_menu; }
+    const MainWindowWidgets& widgets() const { return m_ui; }
     const MainMenuActions& menuActions() const { return m_actions; }
     // The pages, once logged in.
     EntryPage* expensePage() const { return m_expensePage; }
@@ -129,16 +148,7 @@ private:
     std::unique_ptr<MappingMemory> m_mappings;
     std::unique_ptr<Session> m_session;
     std::unique_ptr<WindowFrame> m_frame;
-    QLabel* m_top = nullptr;
-    QLabel* m_left = nullptr;
-    QLabel* m_right = nullptr;
-    QLabel* m_bottom = nullptr;
-    QWidget* m_center = nullptr;
-    QWidget* m_bar = nullptr;
-    QRadioButton* m_expenseChoice = nullptr;
-    QRadioButton* m_incomeChoice = nullptr;
-    QRadioButton* m_transactionsChoice = nullptr;
-    QLabel* m_menuButton = nullptr;
+    MainWindowWidgets m_ui;
     QMenu* m_menu = nullptr;
     MainMenuActions m_actions;
     EntryPage* m_expensePage = nullptr;

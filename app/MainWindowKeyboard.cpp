@@ -56,8 +56,8 @@ void MainWindow::openMainMenu()
         return;
     // Under the button, its right edges in line with the button's; Qt keeps it on the screen.
     const QSize size = m_menu->sizeHint();
-    const QPoint below = m_menuButton->mapToGlobal(QPoint(m_menuButton->width() - size.width(),
-                                                          m_menuButton->height() + 2));
+    const QPoint below = m_ui.menuButton->mapToGlobal(
+        QPoint(m_ui.menuButton->width() - size.width(), m_ui.menuButton->height() + 2));
     m_menu->popup(below);
     // The keyboard starts on the first item.
     if (QAction* first = m_menu->actions().value(0))

@@ -1,17 +1,13 @@
 #include "booking/EntryPage.h"
 #include "budget/BudgetMonth.h"
 
-#include "booking/AddRule.h"
 #include "booking/Calculator.h"
 #include "booking/CategoryEditor.h"
-#include "booking/CategoryList.h"
 #include "core/Dates.h"
 #include "core/Process.h"
-#include "core/Text.h"
 #include "store/Ledger.h"
 #include "ui/ErrorReport.h"
 #include "ui/FormKit.h"
-#include "ui/PendingList.h"
 #include "ui/Prompts.h"
 #include "ui/ReportView.h"
 #include "ui/Session.h"
@@ -27,7 +23,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QVBoxLayout>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -66,26 +64,15 @@ QString helpText(RecordType type)
 EntryPage::~EntryPage() = default;
 
 EntryPage::EntryPage(Session& session, RecordType type, QWidget* parent)
-    : QWidget(parent), m_session(session), m_type(type)
+    : QWidget(parent), m_session(session), m_type(type), m_model(new EntryModel(session, type, this))
 {
     setObjectName(type == RecordType::Expense ? QStringLiteral("expensePage") : QStringLiteral("incomePage"));
     buildLayout();
     connectCommands();
+    connectModel();
     connect(this, &EntryPage::commandStatesChanged, this, &EntryPage::updateCommandStates);
-    connect(&m_session.pending(), &PendingList::changed, this, [this](RecordType type) {
-        if (type == m_type)
-            showPending();
-    });
-    connect(&m_session.pending(), &PendingList::restored, this, [this](RecordType type, int count) {
-        if (type == m_type)
-            showRestored(count);
-    });
-    // Whoever stored the list (this page, the editor, another command), the box lists it.
-    connect(&m_session, &Session::categoriesChanged, this, [this](RecordType type, const QString& text) {
-        if (type == m_type)
-            showCategories(text);
-    });
-    showPending();
+    showRows();
+    Q_EMIT commandStatesChanged();
 }
 
 void EntryPage::buildLayout()
@@ -269,16 +256,29 @@ void EntryPage::buildLayout()
     setTabOrder(m_ui.deleteButton, m_ui.edit);
     setTabOrder(m_ui.edit, m_ui.save);
 
-    updateTotal();
-    applyAddRule();
+    m_model->setDate(m_ui.date->date());
+    showTyped();
     updateCommandStates();
 }
 
 void EntryPage::connectCommands()
 {
-    // The Add rule follows every change of the category or amount text, whoever makes it.
-    connect(m_ui.category, &QComboBox::editTextChanged, this, [this] { applyAddRule(); });
-    connect(m_ui.amount, &QLineEdit::textChanged, this, [this] { applyAddRule(); });
+    // What the user types goes to the model, whoever changes the inputs.
+    auto hand = [this](auto&& set) {
+        return [this, set](const auto& value) {
+            if (!m_showing)
+                set(value);
+        };
+    };
+    connect(m_ui.date, &QDateEdit::dateChanged, this, hand([this](const QDate& d) { m_model->setDate(d); }));
+    connect(m_ui.category, &QComboBox::editTextChanged, this,
+            hand([this](const QString& t) { m_model->setCategory(t); }));
+    connect(m_ui.amount, &QLineEdit::textChanged, this,
+            hand([this](const QString& t) { m_model->setAmount(t); }));
+    connect(m_ui.note, &QLineEdit::textChanged, this,
+            hand([this](const QString& t) { m_model->setNote(t); }));
+    connect(m_ui.outsideBudget, &QCheckBox::toggled, this,
+            hand([this](bool on) { m_model->setOutsideBudget(on); }));
 
     auto onClick = [this](QPushButton* button, void (EntryPage::*command)()) {
         connect(button, &QPushButton::clicked, this, guardedSlot([this, command] { (this->*command)(); }));
@@ -290,7 +290,10 @@ void EntryPage::connectCommands()
     onClick(m_ui.help, &EntryPage::showHelp);
     onClick(m_ui.calculator, &EntryPage::startCalculator);
     onClick(m_ui.editCategories, &EntryPage::editCategories);
-    connect(m_ui.list, &ReportView::rowSelectionChanged, this, [this] { Q_EMIT commandStatesChanged(); });
+    connect(m_ui.list, &ReportView::rowSelectionChanged, this, [this] {
+        m_model->selectRow(m_ui.list->selectedRow());
+        Q_EMIT commandStatesChanged();
+    });
     connect(m_ui.list, &ReportView::keyReleased, this, [this](int key) {
         if (key == Qt::Key_Delete && m_ui.list->hasSelection())
             guarded([this] { deletePending(); });
@@ -308,27 +311,54 @@ void EntryPage::connectCommands()
     m_ui.add->installEventFilter(this);
 }
 
+void EntryPage::connectModel()
+{
+    connect(m_model, &EntryModel::typedChanged, this, &EntryPage::showTyped);
+    connect(m_model, &EntryModel::rowsAppended, this, &EntryPage::showAppended);
+    connect(m_model, &EntryModel::rowsReset, this, &EntryPage::showRows);
+    connect(m_model, &EntryModel::commandStatesChanged, this, &EntryPage::commandStatesChanged);
+    connect(m_model, &EntryModel::categoriesChanged, this, &EntryPage::showCategories);
+    connect(m_model, &EntryModel::noticeChanged, this,
+            [this] { m_ui.draftsNote->setText(m_model->notice()); });
+}
+
+QWidget* EntryPage::inputWidget(EntryModel::Input input) const
+{
+    switch (input) {
+    case EntryModel::Input::Date: return m_ui.date;
+    case EntryModel::Input::Category: return m_ui.category;
+    case EntryModel::Input::Amount: return m_ui.amount;
+    case EntryModel::Input::Note: return m_ui.note;
+    case EntryModel::Input::Add: return m_ui.add;
+    }
+    return nullptr;
+}
+
 bool EntryPage::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            std::optional<EntryModel::Input> from;
             if (watched == m_ui.date || watched->parent() == m_ui.date) {
                 m_ui.date->interpretText();
-                m_ui.category->setFocus(Qt::TabFocusReason);
-                return true;
+                from = EntryModel::Input::Date;
+            } else if (watched == m_ui.category || watched == m_ui.category->lineEdit()) {
+                from = EntryModel::Input::Category;
+            } else if (watched == m_ui.amount) {
+                from = EntryModel::Input::Amount;
+            } else if (watched == m_ui.note) {
+                from = EntryModel::Input::Note;
+            } else if (watched == m_ui.add) {
+                // Add reached with Tab.
+                from = EntryModel::Input::Add;
             }
-            if (watched == m_ui.category || watched == m_ui.category->lineEdit()) {
-                m_ui.amount->setFocus(Qt::TabFocusReason);
-                return true;
-            }
-            if (watched == m_ui.amount) {
-                m_ui.note->setFocus(Qt::TabFocusReason);
-                return true;
-            }
-            // Enter in the note, or on the Add button reached with Tab, adds the record.
-            if (watched == m_ui.note || watched == m_ui.add) {
-                guarded([this] { addRecord(); });
+            if (from) {
+                const EntryModel::Input next = EntryModel::afterEnter(*from);
+                if (next == EntryModel::Input::Add)
+                    guarded([this] { addRecord(); });
+                else
+                    inputWidget(next)->setFocus(Qt::TabFocusReason);
                 return true;
             }
         }
@@ -348,56 +378,60 @@ void EntryPage::focusFirstInput()
 
 void EntryPage::updateCommandStates()
 {
-    m_ui.save->setEnabled(m_pending->rowCount() > 0);
-    m_ui.edit->setEnabled(m_ui.list->hasSelection());
-    m_ui.deleteButton->setEnabled(m_ui.list->hasSelection());
-}
-
-void EntryPage::updateTotal()
-{
-    Money sum;
-    for (const Record& r : m_pending->rows())
-        sum += r.amount;
-    m_ui.total->setText(QStringLiteral("合计：") + sum.toString());
+    m_ui.save->setEnabled(m_model->canSave());
+    m_ui.edit->setEnabled(m_model->canEdit());
+    m_ui.deleteButton->setEnabled(m_model->canDelete());
 }
 
 int EntryPage::pendingCount() const
 {
-    return m_session.pending().count(m_type);
+    return int(m_model->rows().size());
 }
 
 QVector<Record> EntryPage::pendingRecords() const
 {
-    return m_session.pending().rows(m_type);
+    return m_model->rows();
 }
 
-void EntryPage::showPending()
+void EntryPage::showAppended(int first)
 {
-    QVector<Record> rows = m_session.pending().rows(m_type);
-    const QVector<Record>& shown = m_pending->rows();
-    if (rows == shown)
-        return;
-    if (rows.size() > shown.size() && std::equal(shown.cbegin(), shown.cend(), rows.cbegin())) {
-        // Rows added: appended, the choice stays, the last one scrolled to.
-        for (qsizetype i = shown.size(); i < rows.size(); ++i)
-            m_pending->append(rows.at(i));
-        m_ui.list->scrollTo(m_pending->index(m_pending->rowCount() - 1, 1));
-    } else {
-        // No row is selected afterwards: the view would otherwise select a neighbour, and a Delete
-        // would ask about a row the user never picked.
-        m_ui.list->selectionModel()->clear();
-        m_pending->setRows(std::move(rows));
+    // The choice stays; the last row is scrolled to.
+    for (qsizetype i = first; i < m_model->rows().size(); ++i)
+        m_pending->append(m_model->rows().at(i));
+    m_ui.list->scrollTo(m_pending->index(m_pending->rowCount() - 1, 1));
+    m_ui.total->setText(m_model->totalText());
+}
+
+void EntryPage::showRows()
+{
+    // No row is selected afterwards: the view would otherwise select a neighbour.
+    m_ui.list->selectionModel()->clear();
+    if (m_pending->rows() != m_model->rows())
+        m_pending->setRows(m_model->rows());
+    m_ui.total->setText(m_model->totalText());
+}
+
+void EntryPage::showTyped()
+{
+    {
+        QScopedValueRollback<bool> showing(m_showing, true);
+        if (m_ui.date->date() != m_model->date())
+            m_ui.date->setDate(m_model->date());
+        if (m_ui.category->currentText() != m_model->category())
+            m_ui.category->setEditText(m_model->category());
+        if (m_ui.amount->text() != m_model->amount())
+            m_ui.amount->setText(m_model->amount());
+        if (m_ui.note->text() != m_model->note())
+            m_ui.note->setText(m_model->note());
+        m_ui.outsideBudget->setChecked(m_model->outsideBudget());
     }
-    updateTotal();
-    Q_EMIT commandStatesChanged();
+    applyAddRule();
 }
 
-void EntryPage::showRestored(int count)
+void EntryPage::applyAddRule()
 {
-    // Said once when the drafts of the last session come back; gone with the next change.
-    m_ui.draftsNote->setText(
-        count == 0 ? QString()
-                   : QStringLiteral("上次没有保存的 %1 条记录已经恢复，请检查后保存。").arg(count));
+    m_ui.add->setEnabled(m_model->canAdd());
+    m_ui.addHint->setText(m_model->addHint());
 }
 
 bool EntryPage::ask(const QString& text)
@@ -407,147 +441,83 @@ bool EntryPage::ask(const QString& text)
 
 void EntryPage::loadCategories()
 {
-    showCategories(m_session.ledger().categories(m_session.user(), m_type));
+    m_model->loadCategories();
 }
 
-void EntryPage::showCategories(const QString& text)
+void EntryPage::showCategories()
 {
-    const QString typed = m_ui.category->currentText();
+    // The typed text stays.
+    QScopedValueRollback<bool> showing(m_showing, true);
     m_ui.category->clear();
-    m_ui.category->addItems(splitCategoryText(text));
-    m_ui.category->setEditText(typed);
-    m_listedCategories = text;
-}
-
-void EntryPage::storeCategories(const QString& text, const QString& loaded)
-{
-    // The box follows the list as stored (see the constructor).
-    m_session.saveCategories(m_type, text, loaded);
-}
-
-void EntryPage::applyAddRule()
-{
-    m_ui.add->setEnabled(addRuleHolds(m_ui.category->currentText(), m_ui.amount->text()));
-    m_ui.addHint->setText(typedInputHint());
+    m_ui.category->addItems(m_model->categories());
+    m_ui.category->setEditText(m_model->category());
 }
 
 bool EntryPage::hasTypedInput() const
 {
-    return !trimBlanks(m_ui.category->currentText()).isEmpty() ||
-           !trimBlanks(m_ui.amount->text()).isEmpty() || !trimBlanks(m_ui.note->text()).isEmpty();
+    return m_model->hasTypedInput();
 }
 
 bool EntryPage::typedInputAddable() const
 {
-    return addRuleHolds(m_ui.category->currentText(), m_ui.amount->text());
+    return m_model->canAdd();
 }
 
 QString EntryPage::typedInputHint() const
 {
-    // Nothing is said before anything is typed.
-    if (trimBlanks(m_ui.category->currentText()).isEmpty() && trimBlanks(m_ui.amount->text()).isEmpty())
-        return QString();
-    return addRuleHint(m_ui.category->currentText(), m_ui.amount->text());
+    return m_model->addHint();
 }
 
 void EntryPage::clearTypedInput()
 {
-    m_ui.category->setEditText(QString());
-    m_ui.amount->clear();
-    m_ui.note->clear();
-    m_ui.outsideBudget->setChecked(false);
-}
-
-void EntryPage::addCategoryIfNew(const QString& category)
-{
-    QStringList entries;
-    for (int i = 0; i < m_ui.category->count(); ++i)
-        entries << m_ui.category->itemText(i);
-    if (findCategory(entries, category) >= 0)
-        return;
-    entries.prepend(category);
-    // Stored before the drop-down changes: when storing fails, both stay as they were.
-    storeCategories(joinCategoryText(entries), m_listedCategories);
+    m_model->clearTyped();
 }
 
 void EntryPage::addRecord()
 {
-    if (!m_ui.add->isEnabled()) {
+    if (!m_ui.add->isEnabled() || !m_model->canAdd()) {
         m_ui.category->setFocus();
         return;
     }
-    const auto amount = Money::parse(m_ui.amount->text());
-    if (!amount)
-        return;
     {
         BusyGuard busy(m_ui.add);
-        Record record;
-        record.date = m_ui.date->date();
-        record.type = m_type;
-        record.category = trimBlanks(m_ui.category->currentText());
-        record.amount = *amount;
-        record.note = trimBlanks(m_ui.note->text());
-        record.outsideBudget = m_ui.outsideBudget->isChecked();
-        // The category goes first: if storing the list fails, nothing is listed and the inputs stay,
-        // so adding again lists the record exactly once.
-        addCategoryIfNew(record.category);
-        m_session.pending().add(record);
-        m_ui.draftsNote->clear();
+        m_model->add();
     }
-    // The date stays, for the next record of the same day.
-    clearTypedInput();
+    // The busy button is given back as it was: its state follows the emptied inputs only now.
+    applyAddRule();
     m_ui.category->setFocus();
     Q_EMIT commandStatesChanged();
 }
 
 void EntryPage::addPending(const QVector<Record>& records)
 {
-    QVector<Record> mine;
-    for (const Record& r : records) {
-        if (r.type == m_type)
-            mine << r;
-    }
-    m_session.pending().addAll(mine);
+    m_model->addPending(records);
 }
 
 void EntryPage::deletePending()
 {
-    const int row = m_ui.list->selectedRow();
-    if (row < 0 || !ask(QStringLiteral("您真的想要删除它吗？")))
+    if (!m_model->canDelete() || !ask(QStringLiteral("您真的想要删除它吗？")))
         return;
-    removePending(row);
+    m_model->removeSelected();
 }
 
 void EntryPage::editPending()
 {
-    const int row = m_ui.list->selectedRow();
-    if (row < 0 || !ask(QStringLiteral("您真的想要编辑它吗？")))
+    if (!m_model->canEdit() || !ask(QStringLiteral("您真的想要编辑它吗？")))
         return;
-    const Record record = m_pending->row(row);
-    m_ui.date->setDate(record.date);
-    m_ui.category->setEditText(record.category);
-    m_ui.amount->setText(record.amount.toString());
-    m_ui.note->setText(record.note);
-    m_ui.outsideBudget->setChecked(record.outsideBudget);
-    removePending(row);
+    m_model->editSelected();
 }
 
 void EntryPage::saveRecords()
 {
-    if (m_pending->rowCount() == 0 || !ask(QStringLiteral("您真的想要保存吗？")))
+    if (!m_model->canSave() || !ask(QStringLiteral("您真的想要保存吗？")))
         return;
-    const QVector<Record> saved = m_pending->rows();
     {
         BusyGuard busy(m_ui.save);
-        // Through the session, which announces the new records to every page that shows them.
-        m_session.pending().save(m_type);
-        m_ui.draftsNote->clear();
+        m_model->save();
     }
     // The busy button is given back as it was: its state follows the emptied list only now.
     Q_EMIT commandStatesChanged();
-    // A line the saved records took to near or over says so under the list.
-    m_ui.draftsNote->setText(
-        budgets::noteAfterSave(m_session.ledger(), m_session.user(), saved, QDate::currentDate()));
     m_session.prompts().message(window(), Prompts::Icon::Information, QStringLiteral("Zendrel"),
                                 QStringLiteral("成功！\r\n\r\n想查看收支记录明细，请点击“收支目录”。"));
 }
@@ -588,9 +558,4 @@ void EntryPage::editCategories()
                                         QStringLiteral("成功！"));
     }
     m_ui.editCategories->setFocus();
-}
-
-void EntryPage::removePending(int row)
-{
-    m_session.pending().remove(m_pending->row(row).id);
 }

@@ -1,6 +1,8 @@
 #pragma once
 // An entry page: the expense page and the income page are this one class. Records are collected in the
-// session's pending list, each page showing the rows of its type, and saved in one go.
+// session's pending list, each page showing the rows of its type, and saved in one go. The page shows
+// its model (booking/EntryModel) and hands it what is typed and chosen; it asks the questions.
+#include "booking/EntryModel.h"
 #include "core/Records.h"
 #include "ui/ReportModel.h"
 
@@ -46,6 +48,7 @@ public:
 
     RecordType type() const { return m_type; }
     const EntryPageWidgets& widgets() const { return m_ui; }
+    EntryModel& model() const { return *m_model; }
     // This page's rows of the session's pending list, in list order.
     int pendingCount() const;
     QVector<Record> pendingRecords() const;
@@ -90,26 +93,21 @@ protected:
 private:
     void buildLayout();
     void connectCommands();
+    void connectModel();
+    // The row being typed, as the model holds it, into the inputs; the Add rule's state and hint.
+    void showTyped();
     void applyAddRule();
-    void updateTotal();
     bool ask(const QString& text);
-    // Removes a pending row and its draft; the row stays when the draft cannot be removed.
-    void removePending(int row);
-    // The pending list's rows of this page's type changed: the list, the total and the commands follow.
-    void showPending();
-    void showRestored(int count);
-    // Puts `category` at the top of this page's list and stores the list, unless the same category
-    // is listed already. The text typed in the category box stays.
-    void addCategoryIfNew(const QString& category);
-    // Stores the category list `text` edited from `loaded`: what another computer stored since is
-    // merged in. The category box then lists what was stored; the typed text stays.
-    void storeCategories(const QString& text, const QString& loaded);
-    void showCategories(const QString& text);
+    void showAppended(int first);
+    void showRows();
+    void showCategories();
+    QWidget* inputWidget(EntryModel::Input input) const;
 
     Session& m_session;
     RecordType m_type;
+    EntryModel* m_model = nullptr;
     TableModel<Record>* m_pending = nullptr;
     EntryPageWidgets m_ui;
-    // The stored list the category box was filled from.
-    QString m_listedCategories;
+    // True while the page fills its inputs from the model: their signals are not handed back.
+    bool m_showing = false;
 };

@@ -48,16 +48,16 @@ HouseholdDialog::HouseholdDialog(Session& session, const QDate& today, QWidget* 
     const bool hasPeriod = searched.from.isValid() && searched.to.isValid();
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
-    m_from = datePicker(this, QStringLiteral("fromDate"),
-                        hasPeriod ? searched.from : QDate(today.year(), today.month(), 1));
-    m_to = datePicker(this, QStringLiteral("toDate"), hasPeriod ? searched.to : today);
-    m_show = new QPushButton(QStringLiteral("查看(&S)"), this);
-    m_show->setObjectName(QStringLiteral("searchButton"));
-    m_show->setDefault(true);
-    top->addWidget(m_from);
+    m_ui.from = datePicker(this, QStringLiteral("fromDate"),
+                           hasPeriod ? searched.from : QDate(today.year(), today.month(), 1));
+    m_ui.to = datePicker(this, QStringLiteral("toDate"), hasPeriod ? searched.to : today);
+    m_ui.search = new QPushButton(QStringLiteral("查看(&S)"), this);
+    m_ui.search->setObjectName(QStringLiteral("searchButton"));
+    m_ui.search->setDefault(true);
+    top->addWidget(m_ui.from);
     top->addWidget(new QLabel(QStringLiteral("-"), this));
-    top->addWidget(m_to);
-    top->addWidget(m_show);
+    top->addWidget(m_ui.to);
+    top->addWidget(m_ui.search);
     top->addStretch(1);
     layout->addLayout(top);
 
@@ -67,51 +67,52 @@ HouseholdDialog::HouseholdDialog(Session& session, const QDate& today, QWidget* 
                                              {QStringLiteral("支出"), 120, Qt::AlignRight},
                                              {QStringLiteral("结余"), 120, Qt::AlignRight}},
                                             accountCell, this);
-    m_accounts = new ReportView(QStringLiteral("householdList"), m_model, this);
-    layout->addWidget(m_accounts, 1);
-    m_total = new QLabel(this);
-    m_total->setObjectName(QStringLiteral("totalLabel"));
-    makeTotalLabel(m_total);
-    layout->addWidget(m_total);
-    m_note = new QLabel(this);
-    m_note->setObjectName(QStringLiteral("noteLabel"));
-    m_note->setTextFormat(Qt::PlainText);
-    m_note->setWordWrap(true);
-    layout->addWidget(m_note);
+    m_ui.list = new ReportView(QStringLiteral("householdList"), m_model, this);
+    layout->addWidget(m_ui.list, 1);
+    m_ui.total = new QLabel(this);
+    m_ui.total->setObjectName(QStringLiteral("totalLabel"));
+    makeTotalLabel(m_ui.total);
+    layout->addWidget(m_ui.total);
+    m_ui.note = new QLabel(this);
+    m_ui.note->setObjectName(QStringLiteral("noteLabel"));
+    m_ui.note->setTextFormat(Qt::PlainText);
+    m_ui.note->setWordWrap(true);
+    layout->addWidget(m_ui.note);
     auto* bottom = new QHBoxLayout;
     bottom->addStretch(1);
-    auto* close = new QPushButton(QStringLiteral("关闭"), this);
+    auto* close = m_ui.close = new QPushButton(QStringLiteral("关闭"), this);
     close->setObjectName(QStringLiteral("closeButton"));
     close->setAutoDefault(false);
     bottom->addWidget(close);
     layout->addLayout(bottom);
     resize(620, 360);
 
-    const auto checkDates = [this] { m_show->setEnabled(m_from->date() <= m_to->date()); };
-    connect(m_from, &QDateEdit::dateChanged, this, checkDates);
-    connect(m_to, &QDateEdit::dateChanged, this, checkDates);
-    connect(m_show, &QPushButton::clicked, this, guardedSlot([this] { showTotals(); }));
+    const auto checkDates = [this] { m_ui.search->setEnabled(m_ui.from->date() <= m_ui.to->date()); };
+    connect(m_ui.from, &QDateEdit::dateChanged, this, checkDates);
+    connect(m_ui.to, &QDateEdit::dateChanged, this, checkDates);
+    connect(m_ui.search, &QPushButton::clicked, this, guardedSlot([this] { showTotals(); }));
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     showTotals();
 }
 
 void HouseholdDialog::showTotals()
 {
-    if (!m_show->isEnabled())
+    if (!m_ui.search->isEnabled())
         return;
-    BusyGuard busy(m_show);
+    BusyGuard busy(m_ui.search);
     m_model->clear();
-    m_total->clear();
+    m_ui.total->clear();
     Ledger& ledger = m_session.ledger();
-    const QVector<AccountTotals> accounts = household::totals(ledger, m_from->date(), m_to->date());
+    const QVector<AccountTotals> accounts = household::totals(ledger, m_ui.from->date(), m_ui.to->date());
     m_model->setRows(accounts);
     const AccountTotals all = household::sum(accounts);
-    m_total->setText(QStringLiteral("家庭合计    收入：%1    支出：%2    结余：%3")
-                         .arg(all.income.toString(), all.expense.toString(), all.balance().toString()));
+    m_ui.total->setText(QStringLiteral("家庭合计    收入：%1    支出：%2    结余：%3")
+                            .arg(all.income.toString(), all.expense.toString(), all.balance().toString()));
     if (accounts.isEmpty())
-        m_note->setText(QStringLiteral("还没有账户参加家庭总览。账户的主人可以在菜单中选中“参加家庭总览”。"));
+        m_ui.note->setText(
+            QStringLiteral("还没有账户参加家庭总览。账户的主人可以在菜单中选中“参加家庭总览”。"));
     else if (!household::takesPart(ledger, m_session.user()))
-        m_note->setText(QStringLiteral("您的账户没有参加家庭总览：它的合计不在其中。"));
+        m_ui.note->setText(QStringLiteral("您的账户没有参加家庭总览：它的合计不在其中。"));
     else
-        m_note->clear();
+        m_ui.note->clear();
 }

@@ -12,22 +12,30 @@ class ReportView;
 class Session;
 template <typename Row> class TableModel;
 
+// The overview's widgets, as the tests reach them.
+struct HouseholdDialogWidgets {
+    QDateEdit* from = nullptr;
+    QDateEdit* to = nullptr;
+    QPushButton* search = nullptr;
+    ReportView* list = nullptr;
+    QLabel* total = nullptr;
+    // Why an account is missing, or how to take part.
+    QLabel* note = nullptr;
+    QPushButton* close = nullptr;
+};
+
 class HouseholdDialog : public QDialog {
     Q_OBJECT
 public:
     // Opens on the session's searched period, or this month up to `today` before the first search.
     HouseholdDialog(Session& session, const QDate& today, QWidget* parent);
 
+    const HouseholdDialogWidgets& widgets() const { return m_ui; }
     // Reads the totals of the period the two dates give.
     void showTotals();
 
 private:
     Session& m_session;
     TableModel<AccountTotals>* m_model = nullptr;
-    QDateEdit* m_from = nullptr;
-    QDateEdit* m_to = nullptr;
-    QPushButton* m_show = nullptr;
-    ReportView* m_accounts = nullptr;
-    QLabel* m_total = nullptr;
-    QLabel* m_note = nullptr;
+    HouseholdDialogWidgets m_ui;
 };

@@ -54,6 +54,22 @@ void showWhole(QLabel* label, const QString& text)
     label->setText(shown);
 }
 
+// A command of the page is open while this lives.
+class OpenCommand {
+public:
+    explicit OpenCommand(TransactionsModel& model) : m_model(model), m_was(model.isCommandOpen())
+    {
+        m_model.setCommandOpen(true);
+    }
+    ~OpenCommand() { m_model.setCommandOpen(m_was); }
+    OpenCommand(const OpenCommand&) = delete;
+    OpenCommand& operator=(const OpenCommand&) = delete;
+
+private:
+    TransactionsModel& m_model;
+    bool m_was;
+};
+
 const QColor kDayTint(224, 255, 224);
 const QColor kActiveRow(0, 0, 128);
 // The width of the lists in the smallest window.
@@ -119,23 +135,32 @@ QString recordCell(const RecordTable& records, int row, int column)
 
 } // namespace
 
-TransactionsPage::TransactionsPage(Session& session, QWidget* parent) : QWidget(parent), m_session(session)
+TransactionsPage::TransactionsPage(Session& session, QWidget* parent)
+    : QWidget(parent), m_session(session), m_model(new TransactionsModel(session, this))
 {
     setObjectName(QStringLiteral("transactionsPage"));
     buildLayout();
     connectCommands();
     addChartsAndSearch();
     addOthersBar();
+    m_model->setPeriod(m_ui.from->date(), m_ui.to->date());
+    connectModel();
     connect(this, &TransactionsPage::commandStatesChanged, this, &TransactionsPage::updateCommandStates);
+    showTotals();
+    updateCommandStates();
+}
+
+void TransactionsPage::connectModel()
+{
+    connect(m_model, &TransactionsModel::periodAsked, this, &TransactionsPage::showDates);
+    connect(m_model, &TransactionsModel::viewChanged, this, &TransactionsPage::showView);
     // The lists always show the session's period, whoever set it.
-    connect(&m_session, &Session::periodChanged, this, [this] {
-        // Whatever searched, the lists are as fresh as the ledger now.
-        showOthersBar(false);
-        showPeriod(m_session.period());
+    connect(m_model, &TransactionsModel::periodShown, this, [this] {
+        showPeriod();
         Q_EMIT commandStatesChanged();
     });
-    showTotals(Money(), Money());
-    updateCommandStates();
+    connect(m_model, &TransactionsModel::highlightChanged, this, guardedSlot([this] { showHighlight(); }));
+    connect(m_model, &TransactionsModel::othersBarChanged, this, &TransactionsPage::showOthersBar);
 }
 
 void TransactionsPage::buildLayout()
@@ -348,24 +373,31 @@ void TransactionsPage::layOutSubPage(QWidget* subPage, QWidget* lists, QWidget* 
 
 void TransactionsPage::connectCommands()
 {
+    // By the list's own rows: while the session's period changes, the list may still show the last one.
     m_recordModel->setRowBackground([this](int row) {
-        return m_highlight.covers(m_recordModel->table().date(row)) ? kDayTint : QColor();
+        return m_model->isHighlighted(m_recordModel->table().date(row)) ? kDayTint : QColor();
     });
 
-    connect(m_ui.from, &QDateEdit::dateChanged, this, [this] { checkDates(); });
-    connect(m_ui.to, &QDateEdit::dateChanged, this, [this] { checkDates(); });
-    connect(m_ui.showRecords, &QRadioButton::clicked, this, [this] { showSubPage(); });
-    connect(m_ui.showRankings, &QRadioButton::clicked, this, [this] { showSubPage(); });
+    for (QDateEdit* date : {m_ui.from, m_ui.to}) {
+        connect(date, &QDateEdit::dateChanged, this, [this] {
+            if (!m_showing)
+                m_model->setPeriod(m_ui.from->date(), m_ui.to->date());
+        });
+    }
+    connect(m_ui.showRecords, &QRadioButton::clicked, this,
+            [this] { m_model->setView(TransactionsModel::View::Records); });
+    connect(m_ui.showRankings, &QRadioButton::clicked, this,
+            [this] { m_model->setView(TransactionsModel::View::Rankings); });
     connect(m_ui.totalsTabs, &QTabBar::tabBarClicked, this, [this](int index) {
         m_ui.totalsTabs->setCurrentIndex(index);
-        showTotalsTab();
+        m_model->setTotals(index == 1 ? TransactionsModel::Totals::Months : TransactionsModel::Totals::Days);
     });
 
     connect(m_ui.search, &QPushButton::clicked, this, guardedSlot([this] { search(); }));
     connect(m_ui.days, &ReportView::rowSelectionChanged, this,
-            guardedSlot([this] { highlightFrom(m_ui.days); }));
+            [this] { m_model->selectDay(m_ui.days->selectedRow()); });
     connect(m_ui.months, &ReportView::rowSelectionChanged, this,
-            guardedSlot([this] { highlightFrom(m_ui.months); }));
+            [this] { m_model->selectMonth(m_ui.months->selectedRow()); });
     connect(m_ui.records, &ReportView::rowSelectionChanged, this, [this] { recordSelectionChanged(); });
     connect(m_ui.records, &ReportView::keyReleased, this, [this](int key) {
         if (key == Qt::Key_Delete && m_ui.records->hasSelection())
@@ -375,9 +407,19 @@ void TransactionsPage::connectCommands()
     connect(m_ui.deleteButton, &QPushButton::clicked, this, guardedSlot([this] { deleteRecord(); }));
     connect(m_ui.more, &QPushButton::clicked, this, [this] { openMenu(m_ui.moreMenu, m_ui.more); });
 
-    for (ReportView* list : {m_ui.incomeRanking, m_ui.expenseRanking}) {
-        connect(list, &ReportView::focusEntered, this, [this, list] { setActiveRanking(list); });
-        connect(list, &ReportView::rowSelectionChanged, this, [this, list] { setActiveRanking(list); });
+    for (const RecordType type : {RecordType::Income, RecordType::Expense}) {
+        ReportView* list = rankingList(type);
+        // The list the detail command works on: the one last entered or chosen in, while it has a row chosen.
+        connect(list, &ReportView::focusEntered, this, [this, type] {
+            m_model->activateRanking(type);
+            markActiveRanking();
+            Q_EMIT commandStatesChanged();
+        });
+        connect(list, &ReportView::rowSelectionChanged, this, [this, type, list] {
+            m_model->selectRanking(type, list->selectedRow());
+            markActiveRanking();
+            Q_EMIT commandStatesChanged();
+        });
         connect(list, &QAbstractItemView::doubleClicked, this, guardedSlot([this, list] {
                     if (list->hasSelection())
                         showCategoryDetails();
@@ -388,7 +430,7 @@ void TransactionsPage::connectCommands()
             [this] { openMenu(m_ui.exportMenu, m_ui.rankingsExport); });
     connect(m_ui.rankingsPrint, &QPushButton::clicked, this, guardedSlot([this] {
                 {
-                    QScopedValueRollback<bool> open(m_commandOpen, true);
+                    OpenCommand open(*m_model);
                     BusyGuard busy(m_ui.rankingsPrint);
                     printRankings(m_session, commandsParent());
                 }
@@ -397,7 +439,7 @@ void TransactionsPage::connectCommands()
 
     const auto onAction = [this](QAction* a, auto command) {
         connect(a, &QAction::triggered, this, guardedSlot([this, command] {
-                    QScopedValueRollback<bool> open(m_commandOpen, true);
+                    OpenCommand open(*m_model);
                     command();
                 }));
     };
@@ -414,7 +456,7 @@ void TransactionsPage::connectCommands()
     // Records changed elsewhere in this session (the recycle bin, the search): the period shown is
     // read again.
     connect(&m_session, &Session::recordsChanged, this, guardedSlot([this] {
-        if (!m_changing)
+        if (!m_model->isChanging())
             refreshSessionPeriod(m_session);
     }));
     onAction(m_ui.moreActions.print, [this] {
@@ -442,93 +484,67 @@ void TransactionsPage::setPeriod(const QDate& from, const QDate& to)
 
 void TransactionsPage::initDates(const QDate& today)
 {
-    m_ui.from->setDate(today.addDays(1 - today.day()));
-    m_ui.to->setDate(today);
-    checkDates();
-    m_ui.showRecords->setChecked(true);
-    showSubPage();
-    showTotalsTab();
+    m_model->initDates(today);
+    showDates();
+    showView();
+}
+
+void TransactionsPage::showDates()
+{
+    {
+        QScopedValueRollback<bool> showing(m_showing, true);
+        m_ui.from->setDate(m_model->from());
+        m_ui.to->setDate(m_model->to());
+    }
+    m_ui.search->setEnabled(m_model->canSearch());
+}
+
+void TransactionsPage::showView()
+{
+    const bool records = m_model->view() == TransactionsModel::View::Records;
+    (records ? m_ui.showRecords : m_ui.showRankings)->setChecked(true);
+    m_ui.recordsPage->setVisible(records);
+    m_ui.rankingsPage->setVisible(!records);
+    const bool days = m_model->totals() == TransactionsModel::Totals::Days;
+    m_ui.totalsTabs->setCurrentIndex(days ? 0 : 1);
+    m_ui.days->setVisible(days);
+    m_ui.months->setVisible(!days);
 }
 
 void TransactionsPage::updateCommandStates()
 {
-    m_ui.more->setEnabled(m_recordModel->rowCount() > 0);
-    m_ui.edit->setEnabled(m_ui.records->hasSelection());
-    m_ui.deleteButton->setEnabled(m_ui.records->hasSelection());
-    m_ui.details->setEnabled(m_activeRanking != nullptr);
-    const bool ranked = m_incomeModel->rowCount() > 0 || m_expenseModel->rowCount() > 0;
+    m_ui.more->setEnabled(m_model->canShowMore());
+    m_ui.edit->setEnabled(m_model->canEdit());
+    m_ui.deleteButton->setEnabled(m_model->canDelete());
+    m_ui.details->setEnabled(m_model->canShowDetails());
+    const bool ranked = m_model->canUseRankings();
     m_ui.rankingsExport->setEnabled(ranked);
     m_ui.rankingsPrint->setEnabled(ranked);
     m_ui.rankingsCharts->setEnabled(ranked);
 }
 
-void TransactionsPage::showTotals(Money income, Money expense)
+void TransactionsPage::showTotals()
 {
-    const QString text = QStringLiteral("收入合计：%1    支出合计：%2    结余合计：%3")
-                             .arg(income.toString(), expense.toString(), (income - expense).toString());
     // The budget's share where it fits (both labels are placed alike; the hidden one may not be
     // laid out yet); its tip says it in full either way.
-    const QString withBudget = text + m_budgetUsed;
+    const QString withBudget = m_model->totalsText(true);
     const bool fits =
         m_ui.recordsTotal->fontMetrics().horizontalAdvance(withBudget) <= m_ui.recordsTotal->width();
     for (QLabel* total : {m_ui.recordsTotal, m_ui.rankingsTotal}) {
-        showWhole(total, fits ? withBudget : text);
-        total->setToolTip(m_budgetDetail);
+        showWhole(total, fits ? withBudget : m_model->totalsText(false));
+        total->setToolTip(m_model->budgetDetail());
     }
 }
 
-void TransactionsPage::findBudgetUsed(const PeriodSummary& period)
+void TransactionsPage::showPeriod()
 {
-    m_budgetUsed.clear();
-    m_budgetDetail.clear();
-    if (!period.from.isValid())
-        return;
-    try {
-        Ledger& ledger = m_session.ledger();
-        const int startDay = budgets::monthStart(ledger, m_session.user());
-        const QDate month = budgets::monthOf(period.from, startDay);
-        if (budgets::periodOf(month, startDay) != std::make_pair(period.from, period.to))
-            return;
-        const BudgetMonth shown = budgets::budgetMonth(ledger, m_session.user(), month);
-        if (shown.lines.isEmpty() || shown.lines.first().category != 0)
-            return;
-        const BudgetLine& total = shown.lines.first();
-        m_budgetUsed = QStringLiteral("    预算已用 %1%").arg(total.usedPercent());
-        m_budgetDetail =
-            QStringLiteral("%1 %2，已用 %3，还剩 %4")
-                .arg(total.name, total.budget.toString(), total.spent.toString(), total.left.toString());
-    } catch (const AppError&) {
-        // The period's figures stand without it.
-    }
-}
-
-void TransactionsPage::checkDates()
-{
-    // Dates carry no time of day here; only their order decides whether a search can run.
-    m_ui.search->setEnabled(m_ui.from->date() <= m_ui.to->date());
-}
-
-void TransactionsPage::showTotalsTab()
-{
-    m_ui.days->setVisible(m_ui.totalsTabs->currentIndex() == 0);
-    m_ui.months->setVisible(m_ui.totalsTabs->currentIndex() == 1);
-}
-
-void TransactionsPage::showSubPage()
-{
-    m_ui.recordsPage->setVisible(m_ui.showRecords->isChecked());
-    m_ui.rankingsPage->setVisible(m_ui.showRankings->isChecked());
-}
-
-void TransactionsPage::showPeriod(const PeriodSummary& period)
-{
+    const PeriodSummary& period = m_model->period();
     m_dayModel->setRows(period.days);
     m_monthModel->setRows(period.months);
     m_recordModel->setTable(period.records);
-    m_expenseModel->setRows(groupedRanking(period.expenseRanking, period.expense));
-    m_incomeModel->setRows(groupedRanking(period.incomeRanking, period.income));
-    findBudgetUsed(period);
-    showTotals(period.income, period.expense);
+    m_expenseModel->setRows(m_model->ranking(RecordType::Expense));
+    m_incomeModel->setRows(m_model->ranking(RecordType::Income));
+    showTotals();
 }
 
 void TransactionsPage::search()
@@ -536,42 +552,28 @@ void TransactionsPage::search()
     if (!m_ui.search->isEnabled())
         return;
     BusyGuard busy(m_ui.search);
-    m_highlight = PeriodKey();
-    // Asked first, shown after: when the query fails, what was shown stays as it was (the message says
-    // why) instead of totals of 0.00 that would look like a period without records.
-    m_session.setPeriod(m_session.ledger().queryPeriod(m_session.user(), m_ui.from->date(), m_ui.to->date()));
+    m_model->search();
     busy.release();
     m_ui.search->setFocus();
     Q_EMIT commandStatesChanged();
 }
 
-void TransactionsPage::highlightFrom(ReportView* totals)
+void TransactionsPage::showHighlight()
 {
-    const int selected = totals->selectedRow();
-    if (selected < 0)
-        m_highlight = PeriodKey();
-    else if (totals == m_ui.days)
-        m_highlight = PeriodKey::day(m_dayModel->row(selected).date);
-    else
-        m_highlight = PeriodKey::month(m_monthModel->row(selected).date);
     m_recordModel->refreshBackgrounds();
     m_ui.records->viewport()->update();
-    if (m_highlight.isEmpty())
+    const int first = m_model->firstHighlighted();
+    if (first < 0)
         return;
-    const RecordTable& records = m_recordModel->table();
-    for (int i = 0; i < records.size(); ++i) {
-        if (m_highlight.covers(records.date(i))) {
-            m_selecting = true;
-            m_ui.records->clearSelectedRow();
-            m_ui.records->scrollTo(m_recordModel->index(i, 2), QAbstractItemView::PositionAtTop);
-            m_selecting = false;
-            return;
-        }
-    }
+    m_selecting = true;
+    m_ui.records->clearSelectedRow();
+    m_ui.records->scrollTo(m_recordModel->index(first, 2), QAbstractItemView::PositionAtTop);
+    m_selecting = false;
 }
 
 void TransactionsPage::recordSelectionChanged()
 {
+    m_model->selectRecord(m_ui.records->selectedRow());
     if (!m_selecting)
         Q_EMIT commandStatesChanged();
 }
@@ -587,28 +589,21 @@ void TransactionsPage::openMenu(QMenu* menu, QWidget* button)
 
 void TransactionsPage::editRecord()
 {
-    QScopedValueRollback<bool> open(m_commandOpen, true);
-    const int selected = m_ui.records->selectedRow();
-    if (selected < 0)
+    OpenCommand open(*m_model);
+    if (!m_model->canEdit())
         return;
     if (!m_session.prompts().question(window(), QStringLiteral("确认"),
                                       QStringLiteral("您真的想要编辑它吗？")))
         return;
-    const Record old = m_recordModel->table().record(selected);
     RecordDialog dialog(window());
     // The record keeps its type; a bad date stops the command before the dialog opens.
     dialog.setPrompts(&m_session.prompts());
-    dialog.setRecord(old);
+    dialog.setRecord(m_model->chosenRecord());
     if (m_session.prompts().exec(&dialog) != QDialog::Accepted)
         return;
     {
         BusyGuard busy(m_ui.edit);
-        QScopedValueRollback<bool> changing(m_changing, true);
-        try {
-            m_session.replaceRecord(old, dialog.record());
-        } catch (const AppError& e) {
-            throw AppError(QStringLiteral("记录未能修改。\n%1").arg(e.message()));
-        }
+        m_model->replaceChosen(dialog.record());
     }
     m_ui.edit->setFocus();
     Q_EMIT commandStatesChanged();
@@ -617,41 +612,34 @@ void TransactionsPage::editRecord()
 
 void TransactionsPage::deleteRecord()
 {
-    QScopedValueRollback<bool> open(m_commandOpen, true);
-    const int selected = m_ui.records->selectedRow();
-    if (selected < 0)
+    OpenCommand open(*m_model);
+    if (!m_model->canDelete())
         return;
     if (!m_session.prompts().question(window(), QStringLiteral("确认"),
                                       QStringLiteral("您真的想要删除它吗？")))
         return;
     {
         BusyGuard busy(m_ui.deleteButton);
-        QScopedValueRollback<bool> changing(m_changing, true);
-        try {
-            m_session.deleteRecord(m_recordModel->table().record(selected));
-        } catch (const AppError& e) {
-            throw AppError(QStringLiteral("记录未能删除。\n%1").arg(e.message()));
-        }
+        m_model->deleteChosen();
     }
     m_ui.deleteButton->setFocus();
     Q_EMIT commandStatesChanged();
     search();
 }
 
-void TransactionsPage::setActiveRanking(ReportView* list)
+ReportView* TransactionsPage::rankingList(RecordType type) const
 {
-    m_activeRanking = list->hasSelection() ? list : nullptr;
-    markActiveRanking();
-    Q_EMIT commandStatesChanged();
+    return type == RecordType::Income ? m_ui.incomeRanking : m_ui.expenseRanking;
 }
 
 void TransactionsPage::markActiveRanking()
 {
     // The active list keeps its selected row navy with white text, also without the focus; the
     // other list shows its selection only while it has the focus.
+    const std::optional<RecordType> active = m_model->activeRanking();
     for (ReportView* list : {m_ui.incomeRanking, m_ui.expenseRanking}) {
         QPalette p = m_rankingPalette;
-        if (list == m_activeRanking) {
+        if (active && list == rankingList(*active)) {
             for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {
                 p.setColor(g, QPalette::Highlight, kActiveRow);
                 p.setColor(g, QPalette::HighlightedText, Qt::white);
@@ -664,21 +652,13 @@ void TransactionsPage::markActiveRanking()
 
 void TransactionsPage::showCategoryDetails()
 {
-    ReportView* list = m_activeRanking;
-    if (!list || !list->hasSelection())
+    if (!m_model->canShowDetails())
         return;
-    QScopedValueRollback<bool> open(m_commandOpen, true);
+    OpenCommand open(*m_model);
     {
         // Whatever happens below, the button and the pointer come back.
         BusyGuard busy(m_ui.details);
-        const auto* model = list == m_ui.incomeRanking ? m_incomeModel : m_expenseModel;
-        const CategoryTotal line = model->row(list->selectedRow());
-        // The range the pickers show now, which may differ from the one the ranking was searched with.
-        // A level-1 line holds its level-2 categories; the line of its own records does not.
-        const QVector<Record> records =
-            m_session.ledger().categoryRecords(m_session.user(), m_ui.from->date(), m_ui.to->date(),
-                                               line.type, line.category, line.parent.isEmpty());
-        CategoryDetailDialog dialog(line, records, window());
+        CategoryDetailDialog dialog(m_model->chosenRankingLine(), m_model->chosenRankingRecords(), window());
         m_session.prompts().exec(&dialog);
     }
     m_ui.details->setFocus();
@@ -687,8 +667,8 @@ void TransactionsPage::showCategoryDetails()
 
 void TransactionsPage::undoLast()
 {
-    QScopedValueRollback<bool> open(m_commandOpen, true);
-    if (!m_session.canUndo()) {
+    OpenCommand open(*m_model);
+    if (!m_model->canUndo()) {
         m_session.prompts().message(window(), Prompts::Icon::Information, QStringLiteral("撤销"),
                                     QStringLiteral("这次登录以来没有可以撤销的删除或修改。"));
         return;
@@ -696,8 +676,7 @@ void TransactionsPage::undoLast()
     QString done;
     {
         BusyGuard busy;
-        QScopedValueRollback<bool> changing(m_changing, true);
-        done = m_session.undo();
+        done = m_model->undo();
     }
     search();
     m_session.prompts().message(window(), Prompts::Icon::Information, QStringLiteral("撤销"), done);
@@ -705,7 +684,7 @@ void TransactionsPage::undoLast()
 
 void TransactionsPage::showRecycleBin()
 {
-    QScopedValueRollback<bool> open(m_commandOpen, true);
+    OpenCommand open(*m_model);
     RecycleBinDialog dialog(m_session, window());
     m_session.prompts().exec(&dialog);
 }
@@ -737,13 +716,13 @@ void TransactionsPage::addChartsAndSearch()
 
 void TransactionsPage::showCharts()
 {
-    QScopedValueRollback<bool> open(m_commandOpen, true);
+    OpenCommand open(*m_model);
     ::showCharts(m_session, commandsParent());
 }
 
 void TransactionsPage::findRecords()
 {
-    QScopedValueRollback<bool> open(m_commandOpen, true);
+    OpenCommand open(*m_model);
     SearchDialog dialog(m_session, commandsParent());
     m_session.prompts().exec(&dialog);
 }
@@ -778,38 +757,25 @@ void TransactionsPage::addOthersBar()
     m_othersLine = new QVBoxLayout;
     m_othersLine->addWidget(m_ui.othersBar);
     static_cast<QVBoxLayout*>(layout())->insertLayout(1, m_othersLine);
-    showOthersBar(false);
+    showOthersBar();
     connect(&m_session, &Session::recordsChangedByOthers, this,
             guardedSlot([this] { recordsChangedByOthers(); }));
 }
 
-void TransactionsPage::showOthersBar(bool shown)
+void TransactionsPage::showOthersBar()
 {
+    const bool shown = m_model->othersBarShown();
     // Its margins count even while it is hidden.
     m_othersLine->setContentsMargins(shown ? QMargins(12, 0, 12, 4) : QMargins());
     m_ui.othersBar->setVisible(shown);
 }
 
-bool TransactionsPage::isOnlyLooking() const
-{
-    for (const ReportView* list :
-         {m_ui.days, m_ui.months, m_ui.records, m_ui.incomeRanking, m_ui.expenseRanking}) {
-        if (list->hasSelection())
-            return false;
-    }
-    return !m_commandOpen && !m_changing && !QApplication::activeModalWidget() &&
-           !QApplication::activePopupWidget();
-}
-
 void TransactionsPage::recordsChangedByOthers()
 {
-    // Before the first search nothing shown can be out of date.
-    if (!m_session.period().from.isValid())
-        return;
-    if (isOnlyLooking())
+    // A dialog or menu of the window the page does not know of counts as a command open.
+    const bool dialogOpen = QApplication::activeModalWidget() || QApplication::activePopupWidget();
+    if (m_model->othersChanged(dialogOpen) == TransactionsModel::OthersChange::Refresh)
         refreshSessionPeriod(m_session);
-    else
-        showOthersBar(true);
 }
 
 void TransactionsPage::refreshForOthers()
@@ -819,7 +785,7 @@ void TransactionsPage::refreshForOthers()
         BusyGuard busy(m_ui.othersRefresh);
         refreshSessionPeriod(m_session);
     }
-    showOthersBar(false);
+    m_model->setOthersBarShown(false);
     // The key that pressed the button goes on in the list it refreshed.
     if (hadFocus)
         (m_ui.showRecords->isChecked() ? m_ui.records : m_ui.incomeRanking)->setFocus();

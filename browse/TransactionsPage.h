@@ -2,8 +2,9 @@
 // The transactions page: a period search with day and month totals, the record list with editing
 // and deleting of stored records, the category rankings with their details, printing and export.
 // Records another computer changed show up by themselves when the user is only looking; while a
-// row is chosen or a command is open, a bar offers to refresh instead.
-#include "browse/PeriodKey.h"
+// row is chosen or a command is open, a bar offers to refresh instead. The page shows its model
+// (browse/TransactionsModel) and hands it what the user does; it asks the questions.
+#include "browse/TransactionsModel.h"
 #include "core/Records.h"
 #include "ui/FormKit.h"
 #include "ui/ReportModel.h"
@@ -89,6 +90,7 @@ public:
     void setPeriod(const QDate& from, const QDate& to);
     ReportView* recordList() const { return m_ui.records; }
     const TransactionsPageWidgets& widgets() const { return m_ui; }
+    TransactionsModel& model() const { return *m_model; }
     // More enabled while the record list has rows; Edit and Delete while a record is selected;
     // Details while a ranking list is active; Export and Print of the rankings while either has rows.
     void updateCommandStates();
@@ -117,18 +119,17 @@ Q_SIGNALS:
 private:
     void buildLayout();
     void connectCommands();
-    void showTotals(Money income, Money expense);
-    // What of the total budget the period has used, when it is exactly one budget month.
-    void findBudgetUsed(const PeriodSummary& period);
-    void checkDates();
-    void showTotalsTab();
-    void showSubPage();
-    void showPeriod(const PeriodSummary& period);
-    // A day or month row chosen: highlight key, tint, and the first matching record scrolled to the top.
-    void highlightFrom(ReportView* totals);
+    void connectModel();
+    void showTotals();
+    // The two dates as the model asks for them, and whether the search can run.
+    void showDates();
+    // The sub-page and the totals list the model shows.
+    void showView();
+    void showPeriod();
+    // A day or month chosen: the records it covers tinted, the first one scrolled to the top.
+    void showHighlight();
     void recordSelectionChanged();
-    // The ranking list the detail command works on: `list` when it has a selected row, else none.
-    void setActiveRanking(ReportView* list);
+    ReportView* rankingList(RecordType type) const;
     void markActiveRanking();
     void openMenu(QMenu* menu, QWidget* button);
     // Lays out a sub-page: `lists` above, `total` and `buttons` (`gap` apart) under them.
@@ -139,20 +140,15 @@ private:
     void addChartsAndSearch();
     // The bar that says another computer changed records, above the lists.
     void addOthersBar();
-    void showOthersBar(bool shown);
+    void showOthersBar();
     void recordsChangedByOthers();
-    // True while the user is only looking: no row chosen in any list, no command open.
-    bool isOnlyLooking() const;
 
     Session& m_session;
-    PeriodKey m_highlight;
-    ReportView* m_activeRanking = nullptr;
+    TransactionsModel* m_model = nullptr;
     // True while the page itself changes the record list's selection (commands are not recomputed then).
     bool m_selecting = false;
-    // True while the page itself changes records (it searches again in its own order then).
-    bool m_changing = false;
-    // True while a command of the page is open (a question, a dialog, a file chooser).
-    bool m_commandOpen = false;
+    // True while the page fills the dates from the model: their signals are not handed back.
+    bool m_showing = false;
     QPalette m_rankingPalette;
 
     TableModel<DateTotal>* m_dayModel = nullptr;
@@ -162,8 +158,5 @@ private:
     TableModel<CategoryTotal>* m_expenseModel = nullptr;
 
     TransactionsPageWidgets m_ui;
-    // Behind the totals when the period is one budget month with a total budget (see budgetUsed).
-    QString m_budgetUsed;
-    QString m_budgetDetail;
     QBoxLayout* m_othersLine = nullptr;
 };

@@ -69,26 +69,26 @@ ChartWindow::ChartWindow(const PeriodSummary& period, const QString& userName, P
         bar->addWidget(b);
         return b;
     };
-    m_print = button(QStringLiteral("printButton"), QStringLiteral("打印(&P)..."));
-    m_picture = button(QStringLiteral("pngButton"), QStringLiteral("保存为图片(&G)..."));
-    m_pdf = button(QStringLiteral("pdfButton"), QStringLiteral("保存为PDF(&D)..."));
+    m_ui.print = button(QStringLiteral("printButton"), QStringLiteral("打印(&P)..."));
+    m_ui.picture = button(QStringLiteral("pngButton"), QStringLiteral("保存为图片(&G)..."));
+    m_ui.pdf = button(QStringLiteral("pdfButton"), QStringLiteral("保存为PDF(&D)..."));
     bar->addStretch(1);
-    auto* close = button(QStringLiteral("closeButton"), QStringLiteral("关闭"));
+    auto* close = m_ui.close = button(QStringLiteral("closeButton"), QStringLiteral("关闭"));
     layout->addLayout(bar);
 
-    m_scroll = new QScrollArea(this);
-    m_scroll->setObjectName(QStringLiteral("scrCharts"));
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_scroll->setBackgroundRole(QPalette::Base);
-    m_view = new ChartView(m_set, m_userName, m_scroll);
-    m_scroll->setWidget(m_view);
-    m_scroll->viewport()->installEventFilter(this);
-    layout->addWidget(m_scroll, 1);
+    m_ui.scroll = new QScrollArea(this);
+    m_ui.scroll->setObjectName(QStringLiteral("chartsScroll"));
+    m_ui.scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_ui.scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_ui.scroll->setBackgroundRole(QPalette::Base);
+    m_ui.view = new ChartView(m_set, m_userName, m_ui.scroll);
+    m_ui.scroll->setWidget(m_ui.view);
+    m_ui.scroll->viewport()->installEventFilter(this);
+    layout->addWidget(m_ui.scroll, 1);
 
-    connect(m_print, &QPushButton::clicked, this, guardedSlot([this] { print(); }));
-    connect(m_picture, &QPushButton::clicked, this, guardedSlot([this] { savePicture(); }));
-    connect(m_pdf, &QPushButton::clicked, this, guardedSlot([this] { savePdf(); }));
+    connect(m_ui.print, &QPushButton::clicked, this, guardedSlot([this] { print(); }));
+    connect(m_ui.picture, &QPushButton::clicked, this, guardedSlot([this] { savePicture(); }));
+    connect(m_ui.pdf, &QPushButton::clicked, this, guardedSlot([this] { savePdf(); }));
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
 
     // As wide as a printed page on the screen and as high as the screen allows.
@@ -97,14 +97,14 @@ ChartWindow::ChartWindow(const PeriodSummary& period, const QString& userName, P
     if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
         size = size.boundedTo(screen->availableGeometry().size() * 0.95);
     resize(size);
-    m_view->fitWidth(m_scroll->viewport()->width());
+    m_ui.view->fitWidth(m_ui.scroll->viewport()->width());
 }
 
 bool ChartWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_scroll->viewport() && event->type() == QEvent::Resize &&
-        m_view->width() != m_scroll->viewport()->width())
-        m_view->fitWidth(m_scroll->viewport()->width());
+    if (watched == m_ui.scroll->viewport() && event->type() == QEvent::Resize &&
+        m_ui.view->width() != m_ui.scroll->viewport()->width())
+        m_ui.view->fitWidth(m_ui.scroll->viewport()->width());
     return QDialog::eventFilter(watched, event);
 }
 
@@ -112,7 +112,7 @@ void ChartWindow::print()
 {
     ReportPages pages;
     {
-        BusyGuard busy(m_print);
+        BusyGuard busy(m_ui.print);
         pages = chartPages(m_set, m_userName, ReportUnits::screen());
     }
     showPrintPreview(pages, m_prompts, this);
@@ -139,7 +139,7 @@ void ChartWindow::savePicture()
     if (target.isEmpty())
         return;
     {
-        BusyGuard busy(m_picture);
+        BusyGuard busy(m_ui.picture);
         const QImage picture = chartPicture(m_set, m_userName);
         OutputFile file(target);
         if (!file.open() || !picture.save(file.device(), "PNG") || !file.commit())
@@ -155,7 +155,7 @@ void ChartWindow::savePdf()
     if (target.isEmpty())
         return;
     {
-        BusyGuard busy(m_pdf);
+        BusyGuard busy(m_ui.pdf);
         writeReportPdf(target, chartPages(m_set, m_userName, ReportUnits::screen()), {}, 1, windowTitle());
     }
     reportSaved(target);

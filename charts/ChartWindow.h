@@ -28,13 +28,24 @@ private:
     ChartSheet m_sheet;
 };
 
+// The chart window's widgets, as the tests reach them.
+struct ChartWindowWidgets {
+    QPushButton* print = nullptr;
+    QPushButton* picture = nullptr;
+    QPushButton* pdf = nullptr;
+    QPushButton* close = nullptr;
+    QScrollArea* scroll = nullptr;
+    ChartView* view = nullptr;
+};
+
 class ChartWindow : public QDialog {
     Q_OBJECT
 public:
     ChartWindow(const PeriodSummary& period, const QString& userName, Prompts& prompts, QWidget* parent);
 
     const ChartSet& charts() const { return m_set; }
-    ChartView* view() const { return m_view; }
+    const ChartWindowWidgets& widgets() const { return m_ui; }
+    ChartView* view() const { return m_ui.view; }
 
     // The print preview of the charts on A4 pages.
     void print();
@@ -52,11 +63,7 @@ private:
     ChartSet m_set;
     QString m_userName;
     Prompts& m_prompts;
-    QScrollArea* m_scroll = nullptr;
-    ChartView* m_view = nullptr;
-    QPushButton* m_print = nullptr;
-    QPushButton* m_picture = nullptr;
-    QPushButton* m_pdf = nullptr;
+    ChartWindowWidgets m_ui;
 };
 
 // Opens the chart window for the session's last searched period, modally, through the prompts.

@@ -89,10 +89,11 @@ ImportDialog::ImportDialog(const BillTable& table, const BillMapping& mapping, K
     const QString how = m_table.format == QLatin1String("xlsx")
                             ? QStringLiteral("Excel 工作簿")
                             : QStringLiteral("%1，%2").arg(m_table.format, separatorName(m_table.separator));
-    auto* file = new QLabel(QStringLiteral("文件：%1（%2，表头在第 %3 行）")
-                                .arg(QDir::toNativeSeparators(QFileInfo(m_table.fileName).fileName()), how)
-                                .arg(m_table.headerLine),
-                            this);
+    auto* file = m_ui.file =
+        new QLabel(QStringLiteral("文件：%1（%2，表头在第 %3 行）")
+                       .arg(QDir::toNativeSeparators(QFileInfo(m_table.fileName).fileName()), how)
+                       .arg(m_table.headerLine),
+                   this);
     file->setObjectName(QStringLiteral("fileLabel"));
     file->setTextFormat(Qt::PlainText);
     layout->addWidget(file);
@@ -102,9 +103,9 @@ ImportDialog::ImportDialog(const BillTable& table, const BillMapping& mapping, K
     hint->setWordWrap(true);
     layout->addWidget(hint);
 
-    m_columns = new QTableWidget(this);
-    m_columns->setObjectName(QStringLiteral("tblColumns"));
-    layout->addWidget(m_columns, 2);
+    m_ui.columns = new QTableWidget(this);
+    m_ui.columns->setObjectName(QStringLiteral("columnsTable"));
+    layout->addWidget(m_ui.columns, 2);
     buildColumns();
 
     m_previewModel = new TableModel<ImportRow>({{QString(), 0},
@@ -116,47 +117,47 @@ ImportDialog::ImportDialog(const BillTable& table, const BillMapping& mapping, K
                                                 {QStringLiteral("金额"), 70, Qt::AlignRight},
                                                 {QStringLiteral("备注"), 200}},
                                                previewCell, this);
-    m_preview = new ReportView(QStringLiteral("previewList"), m_previewModel, this);
-    m_preview->setFocusPolicy(Qt::StrongFocus);
-    layout->addWidget(m_preview, 3);
+    m_ui.preview = new ReportView(QStringLiteral("previewList"), m_previewModel, this);
+    m_ui.preview->setFocusPolicy(Qt::StrongFocus);
+    layout->addWidget(m_ui.preview, 3);
 
-    m_counts = new QLabel(this);
-    m_counts->setObjectName(QStringLiteral("countsLabel"));
-    makeTotalLabel(m_counts);
-    layout->addWidget(m_counts);
-    m_summary = new QLabel(this);
-    m_summary->setObjectName(QStringLiteral("summaryLabel"));
-    m_summary->setTextFormat(Qt::PlainText);
-    m_summary->setWordWrap(true);
-    m_summary->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    layout->addWidget(m_summary);
+    m_ui.counts = new QLabel(this);
+    m_ui.counts->setObjectName(QStringLiteral("countsLabel"));
+    makeTotalLabel(m_ui.counts);
+    layout->addWidget(m_ui.counts);
+    m_ui.summary = new QLabel(this);
+    m_ui.summary->setObjectName(QStringLiteral("summaryLabel"));
+    m_ui.summary->setTextFormat(Qt::PlainText);
+    m_ui.summary->setWordWrap(true);
+    m_ui.summary->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(m_ui.summary);
 
     auto* buttons = new QHBoxLayout;
-    m_duplicates = new QCheckBox(QStringLiteral("也导入重复的行(&D)"), this);
-    m_duplicates->setObjectName(QStringLiteral("duplicatesBox"));
-    buttons->addWidget(m_duplicates);
-    m_redPackets = new QCheckBox(QStringLiteral("红包不导入(&R)"), this);
-    m_redPackets->setObjectName(QStringLiteral("skipRedPacketsBox"));
-    m_redPackets->setChecked(m_options.skipRedPackets);
-    buttons->addWidget(m_redPackets);
+    m_ui.duplicates = new QCheckBox(QStringLiteral("也导入重复的行(&D)"), this);
+    m_ui.duplicates->setObjectName(QStringLiteral("duplicatesBox"));
+    buttons->addWidget(m_ui.duplicates);
+    m_ui.skipRedPackets = new QCheckBox(QStringLiteral("红包不导入(&R)"), this);
+    m_ui.skipRedPackets->setObjectName(QStringLiteral("skipRedPacketsBox"));
+    m_ui.skipRedPackets->setChecked(m_options.skipRedPackets);
+    buttons->addWidget(m_ui.skipRedPackets);
     buttons->addStretch();
-    m_category = new QPushButton(QStringLiteral("归入类别(&G)…"), this);
-    m_category->setObjectName(QStringLiteral("categoryButton"));
-    m_category->setEnabled(m_prompts != nullptr);
-    buttons->addWidget(m_category);
-    m_import = new QPushButton(QStringLiteral("导入(&I)"), this);
-    m_import->setObjectName(QStringLiteral("importButton"));
-    m_import->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("取消(&C)"), this);
+    m_ui.category = new QPushButton(QStringLiteral("归入类别(&G)…"), this);
+    m_ui.category->setObjectName(QStringLiteral("categoryButton"));
+    m_ui.category->setEnabled(m_prompts != nullptr);
+    buttons->addWidget(m_ui.category);
+    m_ui.import = new QPushButton(QStringLiteral("导入(&I)"), this);
+    m_ui.import->setObjectName(QStringLiteral("importButton"));
+    m_ui.import->setDefault(true);
+    auto* cancel = m_ui.cancel = new QPushButton(QStringLiteral("取消(&C)"), this);
     cancel->setObjectName(QStringLiteral("cancelButton"));
-    buttons->addWidget(m_import);
+    buttons->addWidget(m_ui.import);
     buttons->addWidget(cancel);
     layout->addLayout(buttons);
 
-    connect(m_duplicates, &QCheckBox::toggled, this, [this] { showCounts(); });
-    connect(m_category, &QPushButton::clicked, this, &ImportDialog::chooseCategory);
-    connect(m_redPackets, &QCheckBox::toggled, this, &ImportDialog::setSkipRedPackets);
-    connect(m_import, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_ui.duplicates, &QCheckBox::toggled, this, [this] { showCounts(); });
+    connect(m_ui.category, &QPushButton::clicked, this, &ImportDialog::chooseCategory);
+    connect(m_ui.skipRedPackets, &QCheckBox::toggled, this, &ImportDialog::setSkipRedPackets);
+    connect(m_ui.import, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     replan();
 }
@@ -165,48 +166,48 @@ void ImportDialog::buildColumns()
 {
     const int columns = int(m_table.headers.size());
     const int samples = int(qMin<qsizetype>(m_table.rows.size(), kSampleRows));
-    m_columns->setColumnCount(columns);
-    m_columns->setRowCount(samples + 1);
-    m_columns->setHorizontalHeaderLabels(m_table.headers);
+    m_ui.columns->setColumnCount(columns);
+    m_ui.columns->setRowCount(samples + 1);
+    m_ui.columns->setHorizontalHeaderLabels(m_table.headers);
     QStringList rowLabels{QStringLiteral("用途")};
     for (int r = 0; r < samples; ++r)
         rowLabels << QString::number(m_table.rows.line(r));
-    m_columns->setVerticalHeaderLabels(rowLabels);
-    m_columns->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_columns->setSelectionMode(QAbstractItemView::NoSelection);
+    m_ui.columns->setVerticalHeaderLabels(rowLabels);
+    m_ui.columns->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_ui.columns->setSelectionMode(QAbstractItemView::NoSelection);
     for (int c = 0; c < columns; ++c) {
-        auto* box = new QComboBox(m_columns);
+        auto* box = new QComboBox(m_ui.columns);
         box->setObjectName(QStringLiteral("fieldBox%1").arg(c + 1));
         for (const BillField field : allFields())
             box->addItem(fieldName(field), int(field));
         box->setCurrentIndex(box->findData(int(m_mapping.field(c))));
         connect(box, &QComboBox::activated, this,
                 [this, c, box] { setField(c, BillField(box->currentData().toInt())); });
-        m_columns->setCellWidget(0, c, box);
-        m_fieldBoxes << box;
+        m_ui.columns->setCellWidget(0, c, box);
+        m_ui.fields << box;
         for (int r = 0; r < samples; ++r) {
             auto* item = new QTableWidgetItem(m_table.rows.cell(r, c).toString());
             item->setToolTip(item->text());
-            m_columns->setItem(r + 1, c, item);
+            m_ui.columns->setItem(r + 1, c, item);
         }
     }
-    m_columns->resizeColumnsToContents();
+    m_ui.columns->resizeColumnsToContents();
     for (int c = 0; c < columns; ++c)
-        m_columns->setColumnWidth(c, qBound(90, m_columns->columnWidth(c), 220));
+        m_ui.columns->setColumnWidth(c, qBound(90, m_ui.columns->columnWidth(c), 220));
 }
 
 void ImportDialog::setField(int column, BillField field)
 {
     m_mapping.setField(column, field);
     // A field that moved here left its old column.
-    for (int c = 0; c < m_fieldBoxes.size(); ++c)
-        m_fieldBoxes[c]->setCurrentIndex(m_fieldBoxes[c]->findData(int(m_mapping.field(c))));
+    for (int c = 0; c < m_ui.fields.size(); ++c)
+        m_ui.fields[c]->setCurrentIndex(m_ui.fields[c]->findData(int(m_mapping.field(c))));
     replan();
 }
 
 bool ImportDialog::includeDuplicates() const
 {
-    return m_duplicates->isChecked();
+    return m_ui.duplicates->isChecked();
 }
 
 void ImportDialog::replan()
@@ -234,8 +235,8 @@ void ImportDialog::setRecurringRecords(KnownRecords generated)
 
 void ImportDialog::setSkipRedPackets(bool skip)
 {
-    if (m_redPackets->isChecked() != skip)
-        m_redPackets->setChecked(skip); // comes back here through the signal
+    if (m_ui.skipRedPackets->isChecked() != skip)
+        m_ui.skipRedPackets->setChecked(skip); // comes back here through the signal
     if (m_options.skipRedPackets == skip)
         return;
     m_options.skipRedPackets = skip;
@@ -246,7 +247,7 @@ void ImportDialog::setSkipRedPackets(bool skip)
 
 void ImportDialog::chooseCategory()
 {
-    const int row = m_preview->selectedRow();
+    const int row = m_ui.preview->selectedRow();
     if (row < 0 || !m_prompts)
         return;
     const ImportRow& r = m_plan.rows.at(row);
@@ -273,15 +274,15 @@ void ImportDialog::setRowCategory(int row, const QString& category)
     }
     const int selected = row;
     replan();
-    m_preview->selectRow(selected);
+    m_ui.preview->selectRow(selected);
 }
 
 void ImportDialog::showCounts()
 {
     if (!m_mapping.isComplete()) {
-        m_summary->clear();
-        m_counts->setText(QStringLiteral("请指定日期列和金额列（或收入、支出金额列）。"));
-        m_import->setEnabled(false);
+        m_ui.summary->clear();
+        m_ui.counts->setText(QStringLiteral("请指定日期列和金额列（或收入、支出金额列）。"));
+        m_ui.import->setEnabled(false);
         return;
     }
     int expense = 0, income = 0;
@@ -290,8 +291,9 @@ void ImportDialog::showCounts()
     int transfers = 0;
     for (const ImportRow& row : m_plan.rows)
         transfers += row.status == ImportRow::Status::Skipped && row.kind == ImportRow::Kind::Transfer;
-    m_counts->setText(
-        QStringLiteral("将添加：支出 %1 行，收入 %2 行；退款冲抵 %3 行；转账 %4 行；跳过 %5 行；重复 %6 行；有误 %7 行")
+    m_ui.counts->setText(
+        QStringLiteral(
+            "将添加：支出 %1 行，收入 %2 行；退款冲抵 %3 行；转账 %4 行；跳过 %5 行；重复 %6 行；有误 %7 行")
             .arg(expense)
             .arg(income)
             .arg(m_plan.count(ImportRow::Status::Netted))
@@ -300,6 +302,6 @@ void ImportDialog::showCounts()
             .arg(m_plan.count(ImportRow::Status::Duplicate))
             .arg(m_plan.count(ImportRow::Status::Bad)));
     // The same account of the bill as the command line's import gives.
-    m_summary->setText(importSummary(m_plan, includeDuplicates(), ImportTarget::PendingLists, 5));
-    m_import->setEnabled(expense + income > 0);
+    m_ui.summary->setText(importSummary(m_plan, includeDuplicates(), ImportTarget::PendingLists, 5));
+    m_ui.import->setEnabled(expense + income > 0);
 }

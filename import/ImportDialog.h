@@ -16,6 +16,22 @@ class QTableWidget;
 class Prompts;
 class ReportView;
 
+// The dialog's widgets, as the tests reach them.
+struct ImportDialogWidgets {
+    QLabel* file = nullptr;
+    // The bill's first rows under their headers, a field drop-down above each column.
+    QTableWidget* columns = nullptr;
+    QVector<QComboBox*> fields;
+    ReportView* preview = nullptr;
+    QLabel* counts = nullptr;
+    QLabel* summary = nullptr;
+    QCheckBox* duplicates = nullptr;
+    QCheckBox* skipRedPackets = nullptr;
+    QPushButton* category = nullptr;
+    QPushButton* import = nullptr;
+    QPushButton* cancel = nullptr;
+};
+
 class ImportDialog : public QDialog {
     Q_OBJECT
 public:
@@ -29,6 +45,7 @@ public:
                  QWidget* parent = nullptr, const ImportOptions& options = {}, KnownOrders knownOrders = {},
                  Prompts* prompts = nullptr, SaveOptions saveOptions = {});
 
+    const ImportDialogWidgets& widgets() const { return m_ui; }
     const BillMapping& mapping() const { return m_mapping; }
     // Chooses a column's field, as its drop-down does.
     void setField(int column, BillField field);
@@ -61,14 +78,6 @@ private:
     SaveOptions m_saveOptions;
     QHash<int, QString> m_chosen; // categories chosen for single rows, by line
     ImportPlan m_plan;
-    QVector<QComboBox*> m_fieldBoxes;
-    QTableWidget* m_columns = nullptr;
     TableModel<ImportRow>* m_previewModel = nullptr;
-    ReportView* m_preview = nullptr;
-    QLabel* m_counts = nullptr;
-    QLabel* m_summary = nullptr;
-    QCheckBox* m_duplicates = nullptr;
-    QCheckBox* m_redPackets = nullptr;
-    QPushButton* m_import = nullptr;
-    QPushButton* m_category = nullptr;
+    ImportDialogWidgets m_ui;
 };

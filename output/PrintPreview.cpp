@@ -72,7 +72,7 @@ PrintPreviewDialog::PrintPreviewDialog(const ReportPages& pages, Prompts& prompt
     layout->setSpacing(0);
 
     auto* bar = new QFrame(this);
-    bar->setObjectName(QStringLiteral("CoolBar1"));
+    bar->setObjectName(QStringLiteral("toolBar"));
     bar->setFrameShape(QFrame::StyledPanel);
     bar->setFrameShadow(QFrame::Raised);
     auto* barLayout = new QHBoxLayout(bar);
@@ -101,42 +101,43 @@ PrintPreviewDialog::PrintPreviewDialog(const ReportPages& pages, Prompts& prompt
         connect(shortcut, &QShortcut::activated, b, &QToolButton::click);
         return b;
     };
-    auto* first = button(QStringLiteral("firstPageButton"), QStringLiteral("最前页"), 0,
-                         QStyle::SP_MediaSkipBackward, QKeySequence(Qt::Key_Home));
-    auto* previous = button(QStringLiteral("previousPageButton"), QStringLiteral("上一页"), 1, QStyle::SP_ArrowLeft,
-                            QKeySequence(Qt::Key_PageUp));
-    auto* next = button(QStringLiteral("nextPageButton"), QStringLiteral("下一页"), 2, QStyle::SP_ArrowRight,
-                        QKeySequence(Qt::Key_PageDown));
-    auto* last = button(QStringLiteral("lastPageButton"), QStringLiteral("最后页"), 3,
-                        QStyle::SP_MediaSkipForward, QKeySequence(Qt::Key_End));
-    m_print = button(QStringLiteral("printButton"), QStringLiteral("打印 (A4)"), 4, QStyle::SP_CustomBase,
-                     QKeySequence(QKeySequence::Print));
+    auto* first = m_ui.firstPage = button(QStringLiteral("firstPageButton"), QStringLiteral("最前页"), 0,
+                                          QStyle::SP_MediaSkipBackward, QKeySequence(Qt::Key_Home));
+    auto* previous = m_ui.previousPage =
+        button(QStringLiteral("previousPageButton"), QStringLiteral("上一页"), 1, QStyle::SP_ArrowLeft,
+               QKeySequence(Qt::Key_PageUp));
+    auto* next = m_ui.nextPage = button(QStringLiteral("nextPageButton"), QStringLiteral("下一页"), 2,
+                                        QStyle::SP_ArrowRight, QKeySequence(Qt::Key_PageDown));
+    auto* last = m_ui.lastPage = button(QStringLiteral("lastPageButton"), QStringLiteral("最后页"), 3,
+                                        QStyle::SP_MediaSkipForward, QKeySequence(Qt::Key_End));
+    m_ui.print = button(QStringLiteral("printButton"), QStringLiteral("打印 (A4)"), 4, QStyle::SP_CustomBase,
+                        QKeySequence(QKeySequence::Print));
     const QIcon printIcon = QIcon::fromTheme(QStringLiteral("document-print"));
     if (!printIcon.isNull())
-        m_print->setIcon(printIcon);
+        m_ui.print->setIcon(printIcon);
     connect(first, &QToolButton::clicked, this, [this] { showPage(1); });
     connect(previous, &QToolButton::clicked, this, [this] { showPage(currentPage() - 1); });
     connect(next, &QToolButton::clicked, this, [this] { showPage(currentPage() + 1); });
     connect(last, &QToolButton::clicked, this, [this] { showPage(pageCount()); });
-    connect(m_print, &QToolButton::clicked, this, guardedSlot([this] { print(); }));
+    connect(m_ui.print, &QToolButton::clicked, this, guardedSlot([this] { print(); }));
     layout->addWidget(bar);
 
-    m_scroll = new QScrollArea(this);
-    m_scroll->setObjectName(QStringLiteral("QRPreview1"));
-    m_scroll->setBackgroundRole(QPalette::Dark);
-    m_scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    m_view = new PageView(m_pages, m_scroll);
-    m_scroll->setWidget(m_view);
-    m_scroll->setFocusPolicy(Qt::StrongFocus);
-    layout->addWidget(m_scroll, 1);
+    m_ui.scroll = new QScrollArea(this);
+    m_ui.scroll->setObjectName(QStringLiteral("pageScroll"));
+    m_ui.scroll->setBackgroundRole(QPalette::Dark);
+    m_ui.scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_ui.page = new PageView(m_pages, m_ui.scroll);
+    m_ui.scroll->setWidget(m_ui.page);
+    m_ui.scroll->setFocusPolicy(Qt::StrongFocus);
+    layout->addWidget(m_ui.scroll, 1);
 
     auto* statusBar = new QStatusBar(this);
-    statusBar->setObjectName(QStringLiteral("StatusBar1"));
+    statusBar->setObjectName(QStringLiteral("statusBar"));
     statusBar->setFixedHeight(21);
     statusBar->setSizeGripEnabled(false);
-    m_status = new QLabel(QStringLiteral("#"), statusBar);
-    m_status->setObjectName(QStringLiteral("statusLabel"));
-    statusBar->addWidget(m_status, 1); // the one panel spans the bar
+    m_ui.status = new QLabel(QStringLiteral("#"), statusBar);
+    m_ui.status->setObjectName(QStringLiteral("statusLabel"));
+    statusBar->addWidget(m_ui.status, 1); // the one panel spans the bar
     layout->addWidget(statusBar);
 
     fillWorkArea();
@@ -152,7 +153,7 @@ void PrintPreviewDialog::fillWorkArea()
 
 int PrintPreviewDialog::currentPage() const
 {
-    return m_view->pageIndex() + 1;
+    return m_ui.page->pageIndex() + 1;
 }
 
 int PrintPreviewDialog::pageCount() const
@@ -163,26 +164,26 @@ int PrintPreviewDialog::pageCount() const
 void PrintPreviewDialog::showPage(int number)
 {
     if (number >= 1 && number <= pageCount()) {
-        m_view->setPageIndex(number - 1);
-        m_scroll->ensureVisible(0, 0);
+        m_ui.page->setPageIndex(number - 1);
+        m_ui.scroll->ensureVisible(0, 0);
     }
     showStatus();
 }
 
 void PrintPreviewDialog::showStatus()
 {
-    m_status->setText(QStringLiteral("第 %1 页 / 共 %2 页").arg(currentPage()).arg(pageCount()));
+    m_ui.status->setText(QStringLiteral("第 %1 页 / 共 %2 页").arg(currentPage()).arg(pageCount()));
 }
 
 void PrintPreviewDialog::print()
 {
-    BusyGuard busy(m_print);
+    BusyGuard busy(m_ui.print);
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(QStringLiteral("Zendrel"));
     printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
                                       QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter));
     QPrintDialog dialog(&printer, this);
-    dialog.setObjectName(QStringLiteral("dlgPrint"));
+    dialog.setObjectName(QStringLiteral("printDialog"));
     dialog.setMinMax(1, pageCount());
     dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintPageRange |
                       QAbstractPrintDialog::PrintCollateCopies | QAbstractPrintDialog::PrintShowPageSize);

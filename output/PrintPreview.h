@@ -27,12 +27,26 @@ private:
     int m_index = 0;
 };
 
+// The preview's widgets, as the tests reach them.
+struct PrintPreviewWidgets {
+    QToolButton* firstPage = nullptr;
+    QToolButton* previousPage = nullptr;
+    QToolButton* nextPage = nullptr;
+    QToolButton* lastPage = nullptr;
+    QToolButton* print = nullptr;
+    QScrollArea* scroll = nullptr;
+    PageView* page = nullptr;
+    // 第 n 页 / 共 m 页
+    QLabel* status = nullptr;
+};
+
 class PrintPreviewDialog : public QDialog {
     Q_OBJECT
 public:
     // The pages stay owned by the caller and must outlive the dialog.
     PrintPreviewDialog(const ReportPages& pages, Prompts& prompts, QWidget* parent);
 
+    const PrintPreviewWidgets& widgets() const { return m_ui; }
     // Current page, counting from 1, and the page count.
     int currentPage() const;
     int pageCount() const;
@@ -51,10 +65,7 @@ private:
 
     const ReportPages& m_pages;
     Prompts& m_prompts;
-    QScrollArea* m_scroll = nullptr;
-    PageView* m_view = nullptr;
-    QLabel* m_status = nullptr;
-    QToolButton* m_print = nullptr;
+    PrintPreviewWidgets m_ui;
 };
 
 // Opens the preview for the pages, modally, through the prompts.

@@ -205,6 +205,32 @@ private Q_SLOTS:
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
     }
 
+    // The pages' models and the session they work on link no widgets, whatever they link, so their
+    // rules are tested without a window.
+    void modelsLinkNoWidgets_data()
+    {
+        QTest::addColumn<QString>("library");
+        QTest::addColumn<QString>("page");
+        QTest::newRow("session") << "zendrel_session" << QString();
+        QTest::newRow("entry page") << "zendrel_booking_model"
+                                    << "zendrel_booking_ui";
+        QTest::newRow("transactions page") << "zendrel_browse_model"
+                                           << "zendrel_browse_ui";
+    }
+    void modelsLinkNoWidgets()
+    {
+        QFETCH(QString, library);
+        QFETCH(QString, page);
+        const Libraries libs = libraries();
+        QVERIFY2(libs.names.contains(library), qPrintable(library));
+        QVERIFY(libs.closure(library).contains(QStringLiteral("Qt6::Core")));
+        QVERIFY2(!libs.closure(library).contains(QStringLiteral("Qt6::Widgets")),
+                 qPrintable(library + QStringLiteral(" links the widgets")));
+        // The page is built on its model.
+        if (!page.isEmpty())
+            QVERIFY(libs.closure(page).contains(library));
+    }
+
     // The server's connection classes stay inside the store: the screens and the command line know a
     // location through the store's location header and the ledger, whatever the back-end.
     void serverClassesStayInTheStore()

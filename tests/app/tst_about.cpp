@@ -116,12 +116,10 @@ private Q_SLOTS:
         AboutDialog about(ledger);
         about.show();
         QVERIFY(QTest::qWaitForWindowExposed(&about));
-        QVERIFY(child<QLabel>(&about, QStringLiteral("versionLabel"))->text().contains(programVersion()));
-        QVERIFY(child<QLabel>(&about, QStringLiteral("licenceLabel"))->text().contains(licenceId()));
-        QVERIFY(child<QLabel>(&about, QStringLiteral("ledgerKindLabel"))
-                    ->text()
-                    .contains(QStringLiteral("本机文件")));
-        auto* where = child<QLineEdit>(&about, QStringLiteral("ledgerField"));
+        QVERIFY(about.widgets().version->text().contains(programVersion()));
+        QVERIFY(about.widgets().licence->text().contains(licenceId()));
+        QVERIFY(about.widgets().ledgerKind->text().contains(QStringLiteral("本机文件")));
+        auto* where = about.widgets().ledger;
         QCOMPARE(where->text(), file); // all of it, however long
         QVERIFY(where->isReadOnly());
         // The whole box is on the screen it was opened on, not wider than a small one.
@@ -136,10 +134,8 @@ private Q_SLOTS:
         // Made without connecting: the box shows where, it does not ask the server anything.
         const Ledger ledger(QStringLiteral("postgresql://family@server-name:5433/zendrel"));
         AboutDialog about(ledger);
-        QVERIFY(child<QLabel>(&about, QStringLiteral("ledgerKindLabel"))
-                    ->text()
-                    .contains(QStringLiteral("家庭服务器")));
-        auto* where = child<QLineEdit>(&about, QStringLiteral("ledgerField"));
+        QVERIFY(about.widgets().ledgerKind->text().contains(QStringLiteral("家庭服务器")));
+        auto* where = about.widgets().ledger;
         QCOMPARE(where->text(), ledger.describe());
         QVERIFY2(where->text().contains(QStringLiteral("server-name")), qPrintable(where->text()));
         QCOMPARE(where->toolTip(), QStringLiteral("postgresql://family@server-name:5433/zendrel"));
@@ -158,7 +154,7 @@ private Q_SLOTS:
         AboutDialog about(ledger);
         about.show();
         QVERIFY(QTest::qWaitForWindowActive(&about));
-        QCOMPARE(QApplication::focusWidget(), child<QPushButton>(&about, QStringLiteral("closeButton")));
+        QCOMPARE(QApplication::focusWidget(), about.widgets().close);
         QTest::keyClick(QApplication::focusWidget(), escape ? Qt::Key_Escape : Qt::Key_Return);
         QVERIFY(!about.isVisible());
     }

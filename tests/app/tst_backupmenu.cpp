@@ -56,7 +56,7 @@ void addBooks(const QString& ledger, const QString& user, int records)
 
 QStringList namesListed(const LoginDialog& login)
 {
-    auto* box = child<QComboBox>(&login, QStringLiteral("nameBox"));
+    auto* box = login.widgets().name;
     QStringList names;
     for (int i = 0; i < box->count(); ++i)
         names << box->itemText(i);
@@ -367,8 +367,7 @@ private Q_SLOTS:
         setErrorPrompts(&prompts);
         LoginDialog login(prompts, {file});
 
-        QCOMPARE(child<QComboBox>(&login, QStringLiteral("nameBox"))->currentText(),
-                 QStringLiteral("anna"));
+        QCOMPARE(login.widgets().name->currentText(), QStringLiteral("anna"));
         const auto messages = prompts.callsOf(Kind::Message);
         QCOMPARE(messages.size(), 1);
         QCOMPARE(messages[0].caption, QStringLiteral("恢复"));

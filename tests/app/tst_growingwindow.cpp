@@ -167,8 +167,7 @@ private Q_SLOTS:
         QVERIFY(uniform(shot, QRect(0, qCeil(40 * ratio), 1, qFloor((height - 50) * ratio))));
         // The caption buttons stay at the right end, the menu button at the right of the page bar.
         QCOMPARE(w.frame()->closeButton()->geometry(), QRect(width - 30, 8, 20, 20));
-        QCOMPARE(child<QLabel>(&w, QStringLiteral("menuButton"))->mapTo(&w, QPoint(0, 0)),
-                 QPoint(width - 2 - 52, 36 + 12));
+        QCOMPARE(w.widgets().menuButton->mapTo(&w, QPoint(0, 0)), QPoint(width - 2 - 52, 36 + 12));
 
         // The fixed pieces look the same at both sizes: the title bar's left and right ends and
         // the bottom corners.
@@ -217,7 +216,7 @@ private Q_SLOTS:
         QCOMPARE(amount->width(), 311 + width - 700);
         auto* save = w.expensePage()->widgets().save;
         QCOMPARE(save->mapTo(&w, QPoint(0, 0)), QPoint(2 + 610 + width - 700, 36 + 38 + 410 + height - 525));
-        QTest::mouseClick(child<QRadioButton>(&w, QStringLiteral("transactionsChoice")), Qt::LeftButton);
+        QTest::mouseClick(w.widgets().transactionsChoice, Qt::LeftButton);
         auto* records = w.transactionsPage()->recordList();
         QCOMPARE(records->mapTo(&w, QPoint(records->width(), 0)).x(), 2 + 12 + 672 + width - 700);
         const QString recordBorders = missingBorders(records);
@@ -262,10 +261,10 @@ private Q_SLOTS:
         auto m = open(kSmallest);
         MainWindow& w = *m->window;
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QTest::mouseDClick(child<QLabel>(&w, QStringLiteral("topImage")), Qt::LeftButton, {}, QPoint(300, 10));
+        QTest::mouseDClick(w.widgets().topImage, Qt::LeftButton, {}, QPoint(300, 10));
         QTRY_VERIFY(w.isMaximized());
         QTRY_COMPARE(w.frame()->closeButton()->x(), w.width() - 30);
-        QTest::mouseDClick(child<QLabel>(&w, QStringLiteral("topImage")), Qt::LeftButton, {}, QPoint(300, 10));
+        QTest::mouseDClick(w.widgets().topImage, Qt::LeftButton, {}, QPoint(300, 10));
         QTRY_VERIFY(!w.isMaximized());
     }
 };

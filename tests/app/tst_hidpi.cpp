@@ -116,13 +116,17 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         WindowFrame* frame = w.frame();
         QVERIFY(frame && frame->closeButton());
+        const MainWindowWidgets& ui = w.widgets();
         const struct {
             const char* name;
+            const QLabel* label;
             QSize size;
-        } images[] = {
-            {"topImage", {700, 36}}, {"leftImage", {2, 483}}, {"rightImage", {2, 483}}, {"bottomImage", {700, 6}}};
+        } images[] = {{"top", ui.topImage, {700, 36}},
+                      {"left", ui.leftImage, {2, 483}},
+                      {"right", ui.rightImage, {2, 483}},
+                      {"bottom", ui.bottomImage, {700, 6}}};
         for (const auto& image : images) {
-            const auto* label = child<QLabel>(&w, QLatin1String(image.name));
+            const auto* label = image.label;
             checkPicture(label, image.size, m_ratio);
             QVERIFY2(strayPixels(label->pixmap().toImage()) == 0, image.name);
         }
@@ -141,12 +145,11 @@ private Q_SLOTS:
         MainWindow& w = *m->window;
         const QImage art = QImage(QStringLiteral(":/RES_FORM@2x")).convertToFormat(QImage::Format_RGB32);
         QCOMPARE(art.size(), QSize(886, 112));
-        const char* names[] = {"topImage", "leftImage", "rightImage", "bottomImage"};
+        const MainWindowWidgets& ui = w.widgets();
+        const QLabel* const images[] = {ui.topImage, ui.leftImage, ui.rightImage, ui.bottomImage};
         for (const frame::Piece& piece : frame::pieces(700, 525)) {
-            const QImage canvas = child<QLabel>(&w, QLatin1String(names[int(piece.image)]))
-                                      ->pixmap()
-                                      .toImage()
-                                      .convertToFormat(QImage::Format_RGB32);
+            const QImage canvas =
+                images[int(piece.image)]->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
             if (piece.copy != frame::Copy::Plain)
                 continue;
             const QRect target(piece.target.topLeft() * 2, piece.target.size() * 2);
@@ -186,8 +189,9 @@ private Q_SLOTS:
         MainWindow& w = *m->window;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        for (const char* page : {"expenseChoice", "incomeChoice", "transactionsChoice"}) {
-            QTest::mouseClick(child<QRadioButton>(&w, QLatin1String(page)), Qt::LeftButton);
+        for (QRadioButton* page :
+             {w.widgets().expenseChoice, w.widgets().incomeChoice, w.widgets().transactionsChoice}) {
+            QTest::mouseClick(page, Qt::LeftButton);
             const QStringList cut = cutTexts(&w);
             QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
         }

@@ -1,6 +1,7 @@
 // The household overview in the main window's menu: the choice to take part, kept with the account,
 // and the overview of the accounts that take part.
 #include "app/MainWindow.h"
+#include "browse/HouseholdDialog.h"
 #include "core/Dates.h"
 #include "store/Household.h"
 #include "store/Ledger.h"
@@ -112,13 +113,14 @@ private Q_SLOTS:
         QVector<QStringList> rows, after;
         QString total, note, header;
         m->prompts.dialogHandlers << [&](QDialog* d) {
-            auto* list = child<ReportView>(d, QStringLiteral("householdList"));
-            child<QDateEdit>(d, QStringLiteral("fromDate"))->setDate(QDate(2024, 1, 1));
-            child<QDateEdit>(d, QStringLiteral("toDate"))->setDate(QDate(2024, 1, 31));
-            QTest::mouseClick(child<QPushButton>(d, QStringLiteral("searchButton")), Qt::LeftButton);
+            const HouseholdDialogWidgets& ui = widgetsOf<HouseholdDialog>(d);
+            auto* list = ui.list;
+            ui.from->setDate(QDate(2024, 1, 1));
+            ui.to->setDate(QDate(2024, 1, 31));
+            QTest::mouseClick(ui.search, Qt::LeftButton);
             rows = fixtures::shownRows(list->model());
-            total = child<QLabel>(d, QStringLiteral("totalLabel"))->text();
-            note = child<QLabel>(d, QStringLiteral("noteLabel"))->text();
+            total = ui.total->text();
+            note = ui.note->text();
             for (int c = 1; c < list->model()->columnCount(); ++c)
                 header += list->model()->headerData(c, Qt::Horizontal).toString() + QLatin1Char('|');
             return int(QDialog::Rejected);
@@ -141,8 +143,8 @@ private Q_SLOTS:
         QString note;
         int rows = -1;
         m->prompts.dialogHandlers << [&](QDialog* d) {
-            rows = child<ReportView>(d, QStringLiteral("householdList"))->model()->rowCount();
-            note = child<QLabel>(d, QStringLiteral("noteLabel"))->text();
+            rows = widgetsOf<HouseholdDialog>(d).list->model()->rowCount();
+            note = widgetsOf<HouseholdDialog>(d).note->text();
             return int(QDialog::Rejected);
         };
         m->window->menuActions().household->trigger();

@@ -100,7 +100,7 @@ private Q_SLOTS:
         QFETCH(int, key);
         auto m = openShown();
         MainWindow& w = *m->window;
-        auto* button = child<QLabel>(&w, QStringLiteral("menuButton"));
+        auto* button = w.widgets().menuButton;
         QCursor::setPos(w.mapToGlobal(QPoint(20, 300)));
         if (key == Qt::Key_Space)
             button->setFocus(Qt::TabFocusReason);
@@ -171,13 +171,14 @@ private Q_SLOTS:
             fixtures::searchPeriod(w, QDate(2024, 1, 1), QDate(2024, 12, 31));
             (page == QLatin1String("records") ? trans.showRecords : trans.showRankings)->click();
         } else {
-            child<QRadioButton>(&w, page)->click();
+            (page == QLatin1String("incomeChoice") ? w.widgets().incomeChoice : w.widgets().expenseChoice)
+                ->click();
             (page == QLatin1String("incomeChoice") ? w.incomePage() : w.expensePage())
                 ->addPending(
                     {expense("1"), Record{0, QDate(2024, 3, 1), RecordType::Income, QStringLiteral("工资"),
                                           Money::fromCents(100), QString()}});
         }
-        child<QLabel>(&w, QStringLiteral("menuButton"))->setFocus(Qt::TabFocusReason);
+        w.widgets().menuButton->setFocus(Qt::TabFocusReason);
         const QList<QWidget*> chain = tabChain(&w);
         QStringList missing;
         for (QPushButton* button : w.findChildren<QPushButton*>()) {
@@ -187,7 +188,7 @@ private Q_SLOTS:
             else if (button->isVisible() && button->isEnabled() && !chain.contains(button))
                 missing << button->objectName();
         }
-        if (!chain.contains(child<QLabel>(&w, QStringLiteral("menuButton"))))
+        if (!chain.contains(w.widgets().menuButton))
             missing << QStringLiteral("menuButton");
         QStringList names;
         for (QWidget* c : chain)

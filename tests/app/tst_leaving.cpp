@@ -5,6 +5,7 @@
 #include "app/MainWindow.h"
 #include "booking/EntryPage.h"
 #include "core/Dates.h"
+#include "frame/WindowFrame.h"
 #include "store/AutoBackup.h"
 #include "store/Backup.h"
 #include "store/Ledger.h"
@@ -50,7 +51,7 @@ Record record(const char* date, RecordType type, const char* amount, const char*
 void typeAndAdd(MainWindow& w, bool income, const QString& amount, const QString& note)
 {
     if (income)
-        child<QRadioButton>(&w, QStringLiteral("incomeChoice"))->click();
+        w.widgets().incomeChoice->click();
     const EntryPageWidgets& p = page(w, income)->widgets();
     p.category->setEditText(QStringLiteral("饭"));
     p.amount->setText(amount);
@@ -133,7 +134,7 @@ private Q_SLOTS:
         if (way == QLatin1String("exit")) {
             w.menuActions().exit->trigger();
         } else if (way == QLatin1String("close button")) {
-            QWidget* close = child<QLabel>(&w, QStringLiteral("frameCloseButton"));
+            QWidget* close = w.frame()->closeButton();
             const QPoint at = close->mapTo(&w, QPoint(10, 10));
             testenv::windowMouse(&w, true, Qt::LeftButton, at);
             testenv::windowMouse(&w, false, Qt::LeftButton, at);
@@ -152,9 +153,9 @@ private Q_SLOTS:
             if (answer != 2)
                 m->prompts.questionAnswers << true;
             m->prompts.dialogHandlers << [](QDialog* d) {
-                auto* list = child<ReportView>(d, QStringLiteral("backupList"));
+                auto* list = widgetsOf<AutoBackupDialog>(d).list;
                 list->selectRow(0);
-                QTest::mouseClick(child<QPushButton>(d, QStringLiteral("restoreButton")), Qt::LeftButton);
+                QTest::mouseClick(widgetsOf<AutoBackupDialog>(d).restore, Qt::LeftButton);
                 return d->result();
             };
             w.menuActions().restoreAuto->trigger();
@@ -379,10 +380,10 @@ private Q_SLOTS:
         auto next = fixtures::openMain(m_ledger, kUser);
         QVector<QStringList> rows;
         next->prompts.dialogHandlers << [&rows](QDialog* d) {
-            auto* list = child<ReportView>(d, QStringLiteral("backupList"));
+            auto* list = widgetsOf<AutoBackupDialog>(d).list;
             rows = fixtures::shownRows(list->model());
             list->selectRow(0);
-            QTest::mouseClick(child<QPushButton>(d, QStringLiteral("restoreButton")), Qt::LeftButton);
+            QTest::mouseClick(widgetsOf<AutoBackupDialog>(d).restore, Qt::LeftButton);
             return d->result();
         };
         next->prompts.questionAnswers << true;

@@ -30,18 +30,9 @@ class TestLoginDialog : public QObject {
         dialog->show();
         return dialog;
     }
-    static QComboBox* nameBox(const LoginDialog& d)
-    {
-        return child<QComboBox>(&d, QStringLiteral("nameBox"));
-    }
-    static QLineEdit* passwordBox(const LoginDialog& d)
-    {
-        return child<QLineEdit>(&d, QStringLiteral("passwordField"));
-    }
-    static QPushButton* submitButton(const LoginDialog& d)
-    {
-        return child<QPushButton>(&d, QStringLiteral("logInButton"));
-    }
+    static QComboBox* nameBox(const LoginDialog& d) { return d.widgets().name; }
+    static QLineEdit* passwordBox(const LoginDialog& d) { return d.widgets().password; }
+    static QPushButton* submitButton(const LoginDialog& d) { return d.widgets().logIn; }
     static void type(LoginDialog& d, const QString& name, const QString& password)
     {
         nameBox(d)->setEditText(name);
@@ -398,7 +389,7 @@ private Q_SLOTS:
     void loginUser_throughPrompts()
     {
         m_prompts->dialogHandlers << [](QDialog* dialog) {
-            child<QPushButton>(dialog, QStringLiteral("cancelButton"))->click();
+            widgetsOf<LoginDialog>(dialog).cancel->click();
             return dialog->result();
         };
         const LoginResult cancelled = runLogin(*m_prompts);

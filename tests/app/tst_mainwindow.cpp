@@ -47,7 +47,7 @@ private Q_SLOTS:
         QCOMPARE(w.size(), QSize(700, 525));
         QVERIFY(w.windowFlags() & Qt::FramelessWindowHint);
         QCOMPARE(w.menuActions().deleteUser->text(), QStringLiteral("删除 anna(&D)"));
-        QVERIFY(child<QRadioButton>(&w, QStringLiteral("expenseChoice"))->isChecked());
+        QVERIFY(w.widgets().expenseChoice->isChecked());
         QVERIFY(!w.expensePage()->isHidden());
         QVERIFY(w.incomePage()->isHidden());
         QVERIFY(w.transactionsPage()->isHidden());
@@ -86,7 +86,7 @@ private Q_SLOTS:
         QVERIFY(trans.showRecords->isChecked());
         QVERIFY(!trans.recordsPage->isHidden());
         QVERIFY(trans.rankingsPage->isHidden());
-        QVERIFY(!child<QLabel>(&w, QStringLiteral("menuButton"))->pixmap().isNull());
+        QVERIFY(!w.widgets().menuButton->pixmap().isNull());
     }
 
     void pageButtonsSwitchPages()
@@ -94,10 +94,10 @@ private Q_SLOTS:
         auto m = fixtures::openMain(m_ledger, QStringLiteral("anna"));
         MainWindow& w = *m->window;
         w.show();
-        QTest::mouseClick(child<QRadioButton>(&w, QStringLiteral("transactionsChoice")), Qt::LeftButton);
+        QTest::mouseClick(w.widgets().transactionsChoice, Qt::LeftButton);
         QVERIFY(w.transactionsPage()->isVisible());
         QVERIFY(!w.expensePage()->isVisible());
-        QTest::mouseClick(child<QRadioButton>(&w, QStringLiteral("incomeChoice")), Qt::LeftButton);
+        QTest::mouseClick(w.widgets().incomeChoice, Qt::LeftButton);
         QVERIFY(w.incomePage()->isVisible());
         QVERIFY(!w.transactionsPage()->isVisible());
     }
@@ -126,7 +126,7 @@ private Q_SLOTS:
         auto m = fixtures::openMain(m_ledger, QStringLiteral("anna"));
         MainWindow& w = *m->window;
         w.show();
-        auto* button = child<QLabel>(&w, QStringLiteral("menuButton"));
+        auto* button = w.widgets().menuButton;
         const QImage up = button->pixmap().toImage();
         QTest::mousePress(button, Qt::RightButton);
         QCOMPARE(button->pixmap().toImage(), up);
@@ -262,11 +262,11 @@ private Q_SLOTS:
         QVERIFY(w.windowFlags() & Qt::FramelessWindowHint);
         WindowFrame& skin = *w.frame();
         QCOMPARE(skin.title()->text(), QStringLiteral("Zendrel - 用户名称：") + user);
-        QCOMPARE(skin.title()->parentWidget(), child<QFrame>(&w, QStringLiteral("topPanel")));
+        QCOMPARE(skin.title()->parentWidget(), w.widgets().topPanel);
         QCOMPARE(skin.icon()->pos(), QPoint(10, 11));
         QCOMPARE(skin.closeButton()->pos(), QPoint(670, 8));
         QCOMPARE(skin.minimizeButton()->pos(), QPoint(649, 8));
-        QCOMPARE(child<QFrame>(&w, QStringLiteral("centerPanel"))->geometry(), QRect(2, 36, 696, 483));
+        QCOMPARE(w.widgets().centerPanel->geometry(), QRect(2, 36, 696, 483));
         QCOMPARE(w.mask(), QRegion(0, 0, 700, 525));
 
         w.show();

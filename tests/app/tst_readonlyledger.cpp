@@ -57,8 +57,8 @@ private Q_SLOTS:
         QCOMPARE(prompts.messages().size(), 1);
         QVERIFY2(prompts.messages()[0].contains(QStringLiteral("只能读取")),
                  qPrintable(prompts.messages()[0]));
-        child<QComboBox>(&dialog, QStringLiteral("nameBox"))->setEditText(QStringLiteral("bob"));
-        child<QLineEdit>(&dialog, QStringLiteral("passwordField"))->setText(QStringLiteral("pw"));
+        dialog.widgets().name->setEditText(QStringLiteral("bob"));
+        dialog.widgets().password->setText(QStringLiteral("pw"));
         dialog.submit();
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QCOMPARE(Ledger(m_ledger).userNames(), (QStringList{QStringLiteral("anna"), QStringLiteral("bob")}));

@@ -48,13 +48,13 @@ struct Typed {
 
 void fill(QDialog* d, const Typed& t)
 {
-    child<QRadioButton>(d, QStringLiteral("serverChoice"))->click();
-    child<QLineEdit>(d, QStringLiteral("serverField"))->setText(t.host);
-    child<QSpinBox>(d, QStringLiteral("portBox"))->setValue(t.port);
-    child<QLineEdit>(d, QStringLiteral("databaseField"))->setText(t.database);
-    child<QLineEdit>(d, QStringLiteral("userField"))->setText(t.user);
-    child<QLineEdit>(d, QStringLiteral("serverPasswordField"))->setText(t.password);
-    child<QCheckBox>(d, QStringLiteral("rememberPasswordBox"))->setChecked(t.remember);
+    widgetsOf<LedgerLocationDialog>(d).server->click();
+    widgetsOf<LedgerLocationDialog>(d).host->setText(t.host);
+    widgetsOf<LedgerLocationDialog>(d).port->setValue(t.port);
+    widgetsOf<LedgerLocationDialog>(d).database->setText(t.database);
+    widgetsOf<LedgerLocationDialog>(d).user->setText(t.user);
+    widgetsOf<LedgerLocationDialog>(d).password->setText(t.password);
+    widgetsOf<LedgerLocationDialog>(d).rememberPassword->setChecked(t.remember);
 }
 
 // A port of this computer nobody listens on.
@@ -187,7 +187,7 @@ private Q_SLOTS:
         answerWithTestedConnection(prompts, anna, secret);
         prompts.questionAnswers << true; // the empty database becomes a ledger
         LoginDialog login(prompts, {});
-        child<QPushButton>(&login, QStringLiteral("ledgerButton"))->click();
+        login.widgets().chooseLedger->click();
         const QStringList said = prompts.messages();
         QVERIFY2(said.value(0).startsWith(QStringLiteral("连接成功")), qPrintable(said.join(QLatin1Char('\n'))));
         QVERIFY2(said.value(1).contains(passwordFilePath()), qPrintable(said.join(QLatin1Char('\n'))));
@@ -209,7 +209,7 @@ private Q_SLOTS:
         QVERIFY(!QString::fromUtf8(ini.readAll()).contains(QStringLiteral("a:b")));
         QCOMPARE(inspectServerLedger(serverUri(anna)), ServerLedgerState::Ledger);
         // The login dialog names the ledger in full: elided in the middle, whole in the tip.
-        auto* label = child<QLabel>(&login, QStringLiteral("ledgerLabel"));
+        auto* label = login.widgets().ledger;
         QVERIFY2(label->text().contains(QStringLiteral("…")) || label->text().contains(QStringLiteral("family")),
                  qPrintable(label->text()));
         QVERIFY(label->fontMetrics().horizontalAdvance(label->text()) <= label->width());
@@ -238,7 +238,7 @@ private Q_SLOTS:
         answerWithTestedConnection(prompts, anna, secret);
         prompts.questionAnswers << true; // the family database may still be empty
         LoginDialog login(prompts, {});
-        child<QPushButton>(&login, QStringLiteral("ledgerButton"))->click();
+        login.widgets().chooseLedger->click();
         const QStringList said = prompts.messages();
         QVERIFY2(said.value(0).startsWith(QStringLiteral("连接成功")), qPrintable(said.join(QLatin1Char('\n'))));
         // Nothing says it fell back on the password file, and there is none.

@@ -2,6 +2,7 @@
 // and restore work on it; --copy-ledger moves a ledger between a file and the server. Runs against
 // the throw-away cluster of with-postgres.sh.
 #include "app/LedgerLocation.h"
+#include "app/LedgerLocationDialog.h"
 #include "app/LoginDialog.h"
 #include "app/ServerPassword.h"
 #include "core/Money.h"
@@ -75,18 +76,12 @@ class TestServerWindow : public QObject {
     QTemporaryDir m_dir;
     ScriptedPrompts* m_prompts = nullptr;
 
-    static QPushButton* submitButton(const LoginDialog& d)
-    {
-        return child<QPushButton>(&d, QStringLiteral("logInButton"));
-    }
-    static QString ledgerLabel(const LoginDialog& d)
-    {
-        return child<QLabel>(&d, QStringLiteral("ledgerLabel"))->toolTip();
-    }
+    static QPushButton* submitButton(const LoginDialog& d) { return d.widgets().logIn; }
+    static QString ledgerLabel(const LoginDialog& d) { return d.widgets().ledger->toolTip(); }
     static void type(LoginDialog& d, const QString& name, const QString& password)
     {
-        child<QComboBox>(&d, QStringLiteral("nameBox"))->setEditText(name);
-        child<QLineEdit>(&d, QStringLiteral("passwordField"))->setText(password);
+        d.widgets().name->setEditText(name);
+        d.widgets().password->setText(password);
     }
 
 private Q_SLOTS:
@@ -124,9 +119,8 @@ private Q_SLOTS:
         QCOMPARE(m_prompts->callsOf(ScriptedPrompts::Kind::Question).size(), 1);
         QVERIFY(m_prompts->calls.first().text.contains(QStringLiteral("数据库 family")));
         QCOMPARE(dialog.ledgerLocation(), uri);
-        QVERIFY2(
-            child<QLabel>(&dialog, QStringLiteral("ledgerLabel"))->text().contains(QStringLiteral("family")),
-            qPrintable(child<QLabel>(&dialog, QStringLiteral("ledgerLabel"))->text()));
+        QVERIFY2(dialog.widgets().ledger->text().contains(QStringLiteral("family")),
+                 qPrintable(dialog.widgets().ledger->text()));
         // Never the local file instead.
         QVERIFY(!QFileInfo::exists(ledgerPath()));
         type(dialog, QStringLiteral("anna"), QStringLiteral("pw"));
@@ -157,8 +151,7 @@ private Q_SLOTS:
         type(dialog, QStringLiteral("anna"), QStringLiteral("pw"));
         QVERIFY(!submitButton(dialog)->isEnabled());
         QVERIFY(!QFileInfo::exists(ledgerPath()));
-        QVERIFY(
-            child<QLabel>(&dialog, QStringLiteral("ledgerLabel"))->text().contains(QStringLiteral("无法使用")));
+        QVERIFY(dialog.widgets().ledger->text().contains(QStringLiteral("无法使用")));
     }
 
     void locationChosenInTheDialog_isRememberedWithoutPassword()
@@ -172,19 +165,18 @@ private Q_SLOTS:
         // written down.
         const ServerAddress address = serverAddress(uri);
         m_prompts->dialogHandlers << [&address](QDialog* d) {
-            child<QRadioButton>(d, QStringLiteral("serverChoice"))->click();
-            child<QLineEdit>(d, QStringLiteral("serverField"))->setText(address.host);
-            child<QLineEdit>(d, QStringLiteral("databaseField"))->setText(address.database);
-            child<QLineEdit>(d, QStringLiteral("userField"))->setText(address.user);
-            child<QLineEdit>(d, QStringLiteral("serverPasswordField"))->setText(QStringLiteral("secret"));
+            widgetsOf<LedgerLocationDialog>(d).server->click();
+            widgetsOf<LedgerLocationDialog>(d).host->setText(address.host);
+            widgetsOf<LedgerLocationDialog>(d).database->setText(address.database);
+            widgetsOf<LedgerLocationDialog>(d).user->setText(address.user);
+            widgetsOf<LedgerLocationDialog>(d).password->setText(QStringLiteral("secret"));
             d->accept();
             return d->result();
         };
-        child<QPushButton>(&dialog, QStringLiteral("ledgerButton"))->click();
+        dialog.widgets().chooseLedger->click();
         const QString chosen = serverUri(address);
         QCOMPARE(rememberedLedger(), chosen);
-        QCOMPARE(child<QComboBox>(&dialog, QStringLiteral("nameBox"))->currentText(),
-                 QStringLiteral("bo"));
+        QCOMPARE(dialog.widgets().name->currentText(), QStringLiteral("bo"));
         QCOMPARE(ledgerLabel(dialog), chosen);
         QVERIFY(!QFileInfo::exists(passwordFilePath()));
         // The next start finds it in the settings.
@@ -192,11 +184,11 @@ private Q_SLOTS:
         QCOMPARE(chooseLedger(&none).uri, chosen);
         // This computer's file again.
         m_prompts->dialogHandlers << [](QDialog* d) {
-            child<QRadioButton>(d, QStringLiteral("localFileChoice"))->click();
+            widgetsOf<LedgerLocationDialog>(d).localFile->click();
             d->accept();
             return d->result();
         };
-        child<QPushButton>(&dialog, QStringLiteral("ledgerButton"))->click();
+        dialog.widgets().chooseLedger->click();
         QCOMPARE(rememberedLedger(), QString());
         QCOMPARE(dialog.ledgerLocation(), ledgerPath());
         QVERIFY(m_prompts->unexpected.isEmpty());

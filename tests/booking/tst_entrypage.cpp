@@ -69,7 +69,7 @@ struct EntryUi {
 EntryUi pageOf(MainWindow& w, bool income)
 {
     if (income)
-        child<QRadioButton>(&w, QStringLiteral("incomeChoice"))->click();
+        w.widgets().incomeChoice->click();
     return EntryUi(income ? w.incomePage() : w.expensePage());
 }
 

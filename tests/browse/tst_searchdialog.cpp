@@ -151,7 +151,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(&w));
         QTest::keyClick(&w, Qt::Key_F, Qt::ControlModifier); // the expense page is shown
         QVERIFY(m->prompts.calls.isEmpty());
-        child<QRadioButton>(&w, QStringLiteral("transactionsChoice"))->click();
+        w.widgets().transactionsChoice->click();
         m->prompts.dialogHandlers << [](QDialog* d) {
             // Before the first search only all dates can be searched.
             FindUi ui(d);

@@ -227,7 +227,7 @@ class TestTransactionsPage : public QObject {
         w.show();
         QApplication::setActiveWindow(&w);
         QVERIFY(QTest::qWaitForWindowActive(&w));
-        child<QRadioButton>(&w, QStringLiteral("transactionsChoice"))->click();
+        w.widgets().transactionsChoice->click();
         p = std::make_unique<PageUi>(w.transactionsPage());
         p->from->setDate(QDate(2010, 1, 1));
         p->to->setDate(QDate(2010, 3, 31));
@@ -919,7 +919,7 @@ private Q_SLOTS:
         QFETCH(QString, summary);
         openAndSearch();
         MainWindow& w = *m->window;
-        child<QRadioButton>(&w, income ? QStringLiteral("incomeChoice") : QStringLiteral("expenseChoice"))->click();
+        (income ? w.widgets().incomeChoice : w.widgets().expenseChoice)->click();
         const EntryPageWidgets& page = (income ? w.incomePage() : w.expensePage())->widgets();
         page.date->setDate(date);
         page.category->setEditText(QStringLiteral("菜"));
@@ -929,7 +929,7 @@ private Q_SLOTS:
         QTest::mouseClick(page.save, Qt::LeftButton);
         QCOMPARE(stored(m_ledger).size(), 59);
 
-        child<QRadioButton>(&w, QStringLiteral("transactionsChoice"))->click();
+        w.widgets().transactionsChoice->click();
         QCOMPARE(rowCount(p->records), records);
         QCOMPARE(p->recordsTotal->text(), summary);
         QCOMPARE(m->window->session()->period().records.size(), records);

@@ -95,7 +95,7 @@ private Q_SLOTS:
         // Where the user sees them: in the shown window, on the ranking view.
         m->window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m->window.get()));
-        child<QRadioButton>(m->window.get(), QStringLiteral("transactionsChoice"))->click();
+        m->window->widgets().transactionsChoice->click();
         const TransactionsPageWidgets& page = m->window->transactionsPage()->widgets();
         page.showRankings->click();
         QPushButton* charts = page.rankingsCharts;
@@ -142,9 +142,7 @@ private Q_SLOTS:
     {
         openAndSearch();
         m->prompts.fileAnswers << m_dir.filePath(QStringLiteral("charts")); // the extension is added
-        withCharts([](ChartWindow* w) {
-            QTest::mouseClick(child<QPushButton>(w, QStringLiteral("pdfButton")), Qt::LeftButton);
-        });
+        withCharts([](ChartWindow* w) { QTest::mouseClick(w->widgets().pdf, Qt::LeftButton); });
         const QString file = m_dir.filePath(QStringLiteral("charts.pdf"));
         QVERIFY(QFile::exists(file));
         QVERIFY(m->prompts.messages().value(0).contains(QStringLiteral("charts.pdf")));
@@ -160,9 +158,7 @@ private Q_SLOTS:
     {
         openAndSearch();
         m->prompts.fileAnswers << m_dir.filePath(QStringLiteral("charts.png"));
-        withCharts([](ChartWindow* w) {
-            QTest::mouseClick(child<QPushButton>(w, QStringLiteral("pngButton")), Qt::LeftButton);
-        });
+        withCharts([](ChartWindow* w) { QTest::mouseClick(w->widgets().picture, Qt::LeftButton); });
         QImage picture(m_dir.filePath(QStringLiteral("charts.png")));
         QVERIFY(!picture.isNull());
         QVERIFY(picture.width() > 1400); // the A4 band at 192 dots per inch
@@ -183,7 +179,7 @@ private Q_SLOTS:
                 pages = qobject_cast<PrintPreviewDialog*>(d)->pageCount();
                 return int(QDialog::Rejected);
             };
-            QTest::mouseClick(child<QPushButton>(w, QStringLiteral("printButton")), Qt::LeftButton);
+            QTest::mouseClick(w->widgets().print, Qt::LeftButton);
         });
         QCOMPARE(m->prompts.callsOf(ScriptedPrompts::Kind::Dialog).value(1).value,
                  QStringLiteral("printPreview"));

@@ -128,7 +128,7 @@ class TestCli : public QObject {
         const bool rankings = view == QLatin1String("rankings");
         if (format == QLatin1String("pdf")) {
             main->prompts.dialogHandlers << [](QDialog* d) {
-                QTest::mouseClick(child<QToolButton>(d, QStringLiteral("printButton")), Qt::LeftButton);
+                QTest::mouseClick(widgetsOf<PrintPreviewDialog>(d).print, Qt::LeftButton);
                 return int(QDialog::Rejected);
             };
             main->prompts.dialogHandlers << [file](QDialog* d) {

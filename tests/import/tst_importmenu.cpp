@@ -60,7 +60,7 @@ class TestImportMenu : public QObject {
     }
     static int accept(ImportDialog* d)
     {
-        child<QPushButton>(d, QStringLiteral("importButton"))->click();
+        d->widgets().import->click();
         return d->result();
     }
 
@@ -84,7 +84,7 @@ private Q_SLOTS:
     {
         QString counts;
         runImport(kAlipay, [&](ImportDialog* d) {
-            counts = child<QLabel>(d, QStringLiteral("countsLabel"))->text();
+            counts = d->widgets().counts->text();
             return accept(d);
         });
         QCOMPARE(counts, QStringLiteral("将添加：支出 1 行，收入 1 行；退款冲抵 0 行；转账 1 行；跳过 1 行；重复 0 行；有误 3 行"));
@@ -96,7 +96,7 @@ private Q_SLOTS:
                      {"2024-03-09", "收入", "收入", "8000.00", "公司 工资 单号 2024030922004"}}));
         QCOMPARE(w().expensePage()->widgets().total->text(), QStringLiteral("合计：28.00"));
         QVERIFY(w().expensePage()->widgets().save->isEnabled());
-        QVERIFY(child<QRadioButton>(&w(), QStringLiteral("expenseChoice"))->isChecked());
+        QVERIFY(w().widgets().expenseChoice->isChecked());
         const auto messages = prompts().callsOf(Kind::Message);
         QCOMPARE(messages.size(), 1);
         QCOMPARE(messages[0].caption, QStringLiteral("导入"));
@@ -126,15 +126,15 @@ private Q_SLOTS:
         // The same bill again: both rows are stored already, so there is nothing to add ...
         bool importEnabled = true;
         runImport(kAlipay, [&](ImportDialog* d) {
-            counts = child<QLabel>(d, QStringLiteral("countsLabel"))->text();
-            importEnabled = child<QPushButton>(d, QStringLiteral("importButton"))->isEnabled();
+            counts = d->widgets().counts->text();
+            importEnabled = d->widgets().import->isEnabled();
             return int(QDialog::Rejected);
         });
         QCOMPARE(counts, QStringLiteral("将添加：支出 0 行，收入 0 行；退款冲抵 0 行；转账 1 行；跳过 1 行；重复 2 行；有误 3 行"));
         QVERIFY(!importEnabled);
         // ... unless the user includes the duplicates.
         runImport(kAlipay, [&](ImportDialog* d) {
-            child<QCheckBox>(d, QStringLiteral("duplicatesBox"))->setChecked(true);
+            d->widgets().duplicates->setChecked(true);
             return accept(d);
         });
         QCOMPARE(pendingRows(w(), RecordType::Expense).size(), 1);
@@ -149,7 +149,7 @@ private Q_SLOTS:
         QCOMPARE(pendingRows(w(), RecordType::Income).size(), 2);
         QString counts;
         runImport(kWechat, [&](ImportDialog* d) {
-            counts = child<QLabel>(d, QStringLiteral("countsLabel"))->text();
+            counts = d->widgets().counts->text();
             return int(QDialog::Rejected);
         });
         QCOMPARE(counts, QStringLiteral("将添加：支出 0 行，收入 0 行；退款冲抵 0 行；转账 1 行；跳过 0 行；重复 6 行；有误 0 行"));
@@ -170,13 +170,13 @@ private Q_SLOTS:
         QString summary, type, status;
         QStringList categories;
         runImport(QStringLiteral("wechat-month.csv"), [&](ImportDialog* d) {
-            auto* preview = child<ReportView>(d, QStringLiteral("previewList"));
+            auto* preview = d->widgets().preview;
             preview->selectRow(0);
             prompts().inputAnswers << QStringLiteral("餐饮");
             prompts().questionAnswers << true;
-            child<QPushButton>(d, QStringLiteral("categoryButton"))->click();
-            child<QCheckBox>(d, QStringLiteral("skipRedPacketsBox"))->setChecked(true);
-            summary = child<QLabel>(d, QStringLiteral("summaryLabel"))->text();
+            d->widgets().category->click();
+            d->widgets().skipRedPackets->setChecked(true);
+            summary = d->widgets().summary->text();
             type = preview->model()->index(0, 4).data().toString();
             status = preview->model()->index(7, 2).data().toString();
             for (const ImportRow& row : d->plan().rows)
@@ -225,7 +225,7 @@ private Q_SLOTS:
             d->setField(2, BillField::Ignore);
             d->setField(6, BillField::Category);
             // The drop-downs follow: 交易类型 lost the category it had.
-            if (child<QComboBox>(d, QStringLiteral("fieldBox2"))->currentText() != QStringLiteral("不导入"))
+            if (d->widgets().fields.value(1)->currentText() != QStringLiteral("不导入"))
                 return int(QDialog::Rejected);
             return accept(d);
         });

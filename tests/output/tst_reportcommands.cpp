@@ -28,18 +28,18 @@
 
 namespace {
 
-// The preview's controls, found by their names.
+// The preview's controls.
+const PrintPreviewWidgets& previewOf(QDialog* d)
+{
+    return widgetsOf<PrintPreviewDialog>(d);
+}
 QLabel* statusOf(QDialog* d)
 {
-    return child<QLabel>(d, QStringLiteral("statusLabel"));
+    return previewOf(d).status;
 }
 PageView* pageViewOf(QDialog* d)
 {
-    return child<PageView>(d, QStringLiteral("pageView"));
-}
-QToolButton* toolOf(QDialog* d, const char* name)
-{
-    return child<QToolButton>(d, QLatin1String(name));
+    return previewOf(d).page;
 }
 
 QString run(const QString& program, const QStringList& args)
@@ -314,10 +314,10 @@ private Q_SLOTS:
             auto* p = qobject_cast<PrintPreviewDialog*>(d);
             if (!p)
                 return int(QDialog::Rejected);
-            const QMap<QString, QToolButton*> buttons = {{"first", toolOf(d, "firstPageButton")},
-                                                         {"prev", toolOf(d, "previousPageButton")},
-                                                         {"next", toolOf(d, "nextPageButton")},
-                                                         {"last", toolOf(d, "lastPageButton")}};
+            const QMap<QString, QToolButton*> buttons = {{"first", previewOf(d).firstPage},
+                                                         {"prev", previewOf(d).previousPage},
+                                                         {"next", previewOf(d).nextPage},
+                                                         {"last", previewOf(d).lastPage}};
             const QMap<QString, Qt::Key> keys = {{"Home", Qt::Key_Home},
                                                  {"PgUp", Qt::Key_PageUp},
                                                  {"PgDown", Qt::Key_PageDown},
@@ -355,10 +355,10 @@ private Q_SLOTS:
         prompts().dialogHandlers << [&](QDialog* d) {
             if (!qobject_cast<PrintPreviewDialog*>(d))
                 return int(QDialog::Rejected);
-            QTest::mouseClick(toolOf(d, "printButton"), Qt::LeftButton); // cancelled below: prints nothing
+            QTest::mouseClick(previewOf(d).print, Qt::LeftButton); // cancelled below: prints nothing
             fileAfterCancel = QFileInfo::exists(pdf);
-            QTest::mouseClick(toolOf(d, "printButton"), Qt::LeftButton);
-            printEnabledAfter = toolOf(d, "printButton")->isEnabled();
+            QTest::mouseClick(previewOf(d).print, Qt::LeftButton);
+            printEnabledAfter = previewOf(d).print->isEnabled();
             return int(QDialog::Rejected);
         };
         prompts().dialogHandlers << [&](QDialog* d) {
@@ -405,8 +405,8 @@ private Q_SLOTS:
         bool stillOpen = false;
         prompts().dialogHandlers << [&](QDialog* d) {
             if (qobject_cast<PrintPreviewDialog*>(d)) {
-                QTest::mouseClick(toolOf(d, "printButton"), Qt::LeftButton);
-                stillOpen = d->isVisible() && toolOf(d, "printButton")->isEnabled();
+                QTest::mouseClick(previewOf(d).print, Qt::LeftButton);
+                stillOpen = d->isVisible() && previewOf(d).print->isEnabled();
             }
             return int(QDialog::Rejected);
         };

@@ -52,7 +52,7 @@ TransactionsPage* fixtures::searchPeriod(MainWindow& window, const QDate& from, 
     QApplication::setActiveWindow(&window);
     if (!QTest::qWaitForWindowActive(&window))
         qWarning("the main window did not become active");
-    child<QRadioButton>(&window, QStringLiteral("transactionsChoice"))->click();
+    window.widgets().transactionsChoice->click();
     TransactionsPage* page = window.transactionsPage();
     page->widgets().from->setDate(from);
     page->widgets().to->setDate(to);

@@ -41,3 +41,13 @@ template <typename T> T* child(const QObject* parent, const QString& name)
         qFatal("no %s named %s", T::staticMetaObject.className(), qPrintable(name));
     return found;
 }
+
+// The typed widgets of `dialog`, which is to be a `Dialog`; fails the test when it is another one.
+template <typename Dialog> const auto& widgetsOf(const QObject* dialog)
+{
+    const auto* typed = qobject_cast<const Dialog*>(dialog);
+    if (!typed)
+        qFatal("not a %s: %s", Dialog::staticMetaObject.className(),
+               dialog ? qPrintable(dialog->objectName()) : "nothing");
+    return typed->widgets();
+}
