@@ -47,6 +47,13 @@ const QVector<LedgerTable>& ledgerTables()
          true,
          true},
         {"recurring_occurrences", {"rule", "due", "outcome", "made"}, "ittI", "rule, due", false, true},
+        {"phone_devices", {"id", "person", "name", "token_hash", "paired"}, "iittt", "id", true, true},
+        {"phone_inbox",
+         {"person", "entry", "device", "received", "date", "type", "category", "amount", "note", "draft"},
+         "ittttttitI",
+         "person, entry",
+         false,
+         true},
     };
     return tables;
 }
