@@ -15,11 +15,13 @@
 #include "store/Location.h"
 #include "store/MoneyAccounts.h"
 #include "store/Provision.h"
+#include "store/PhoneInbox.h"
 #include "store/Recurring.h"
 
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
+#include <QSysInfo>
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -48,6 +50,7 @@ const char* const kOverview = R"(用法：zendrel-cli <命令> [选项]
   transfer   在两个账户之间转账（不算收入或支出）
   adjust     余额校准：把账户在某天结束时的余额定为给出的金额
   balances   以 CSV 显示各账户在某天结束时的余额和净资产
+  pair       手机记账：配对一部手机（显示网页地址和令牌）、列出或取消配对
 
 每个命令都有 --help，例如：zendrel-cli report --help
 zendrel-cli --version 显示版本和许可证。
@@ -781,6 +784,67 @@ int recurringCommand(const QStringList& arguments)
     return kExitOk;
 }
 
+const char* const kPairHelp = R"(用法：zendrel-cli pair --user 名称 --device 手机名称 [--address 地址]
+      zendrel-cli pair --user 名称 --list
+      zendrel-cli pair --user 名称 --revoke 手机名称
+
+手机记账：为用户的账本配对一部手机。显示手机要打开的网页地址（其中带有令牌）和令牌本身；
+令牌只显示这一次，账本中只保存它的散列值。取消配对后，这个令牌立即失效。
+
+选项：
+  --user 名称        用户名称（需要该用户的密码）
+  --device 名称      手机的名称，例如“妈妈的手机”
+  --address 地址     zendrel-web 在家庭网络中的地址（默认 http://本机名称:8765/）
+  --list             列出已配对的手机
+  --revoke 名称      取消这部手机的配对
+  --ledger 账本      账本文件或 postgresql:// 地址（默认为本地账本）
+  --help             显示这段说明
+)";
+
+// The page's address with the token after '#': a browser keeps it to itself, so it is in no request
+// line, log or referrer.
+QString pairedAddress(QString address, const QString& token)
+{
+    if (address.isEmpty())
+        address = QStringLiteral("http://%1:%2/").arg(QSysInfo::machineHostName()).arg(phone::kDefaultWebPort);
+    if (!address.endsWith(QLatin1Char('/')))
+        address += QLatin1Char('/');
+    return address + QStringLiteral("#t=") + token;
+}
+
+int pairCommand(const QStringList& arguments)
+{
+    const CommandLine line(arguments, kPairHelp,
+                           {QStringLiteral("user"), QStringLiteral("device"), QStringLiteral("address"),
+                            QStringLiteral("revoke")},
+                           {QStringLiteral("list")});
+    if (helpShown(line))
+        return kExitOk;
+    line.noPositional();
+    const int actions = int(line.isSet(QStringLiteral("device"))) + int(line.isSet(QStringLiteral("list"))) +
+                        int(line.isSet(QStringLiteral("revoke")));
+    if (actions != 1)
+        throw UsageError(QStringLiteral("请给出 --device、--list 或 --revoke 中的一个。"));
+    Ledger ledger(line.ledgerLocation());
+    const QString name = logIn(ledger, line.required(QStringLiteral("user")));
+    if (line.isSet(QStringLiteral("list"))) {
+        for (const phone::Device& d : phone::devices(ledger, name))
+            print(stdout, QStringLiteral("%1,%2\n").arg(d.name, d.paired.toString(Qt::ISODate)));
+        return kExitOk;
+    }
+    if (line.isSet(QStringLiteral("revoke"))) {
+        const QString device = line.value(QStringLiteral("revoke"));
+        if (!phone::revoke(ledger, name, device))
+            throw AppError(QStringLiteral("用户 %1 没有名为“%2”的手机。").arg(name, device.trimmed()));
+        print(stdout, QStringLiteral("已取消“%1”的配对，它的令牌不再有效。\n").arg(device.trimmed()));
+        return kExitOk;
+    }
+    const QString token = phone::pair(ledger, name, line.value(QStringLiteral("device")));
+    print(stdout, QStringLiteral("address: %1\ntoken: %2\n")
+                      .arg(pairedAddress(line.value(QStringLiteral("address")), token), token));
+    return kExitOk;
+}
+
 QString madeSummary(const QString& user, const QVector<recurring::Made>& made)
 {
     const auto booked = std::count_if(made.cbegin(), made.cend(), [](const recurring::Made& m) {
@@ -1073,6 +1137,8 @@ int runCli(const QStringList& arguments)
             return adjustCommand(rest);
         if (command == QLatin1String("balances"))
             return balancesCommand(rest);
+        if (command == QLatin1String("pair"))
+            return pairCommand(rest);
         throw UsageError(QStringLiteral("未知的命令“%1”。").arg(command));
     } catch (const UsageError& e) {
         const QStringList commands = {QStringLiteral("report"),    QStringLiteral("import"),
@@ -1080,7 +1146,7 @@ int runCli(const QStringList& arguments)
                                       QStringLiteral("budget"),    QStringLiteral("recurring"),
                                       QStringLiteral("catch-up"),  QStringLiteral("accounts"),
                                       QStringLiteral("transfer"),  QStringLiteral("adjust"),
-                                      QStringLiteral("balances")};
+                                      QStringLiteral("balances"),  QStringLiteral("pair")};
         const QString help = commands.contains(command) ? command + QLatin1Char(' ') : QString();
         print(stderr, QStringLiteral("zendrel-cli: %1请用 zendrel-cli %2--help 查看用法。\n")
                           .arg(oneLine(e.message()), help));

@@ -62,6 +62,13 @@ const QVector<LedgerTable>& ledgerTables()
          true,
          true},
         {"balance_adjustments", {"id", "person", "account", "date", "balance", "note"}, "iiitit", "id", true, true},
+        {"phone_devices", {"id", "person", "name", "token_hash", "paired"}, "iittt", "id", true, true},
+        {"phone_inbox",
+         {"person", "entry", "device", "received", "date", "type", "category", "amount", "note", "draft"},
+         "ittttttitI",
+         "person, entry",
+         false,
+         true},
     };
     return tables;
 }

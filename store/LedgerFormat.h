@@ -14,8 +14,9 @@ class SqlDb;
 // Tables added to format 3 after it was first made: a ledger that lacks one gets it when it is opened
 // for writing, and nothing else changes. A new table of the format is added to this list (and to the
 // server's added schema) so that ledgers made before it get it.
-constexpr const char* kLaterTables[] = {"bill_orders",    "budgets",   "recurring_rules",    "recurring_occurrences",
-                                       "money_accounts", "transfers", "balance_adjustments"};
+constexpr const char* kLaterTables[] = {"bill_orders",         "budgets",       "recurring_rules",
+                                        "recurring_occurrences", "money_accounts", "transfers",
+                                        "balance_adjustments",   "phone_devices", "phone_inbox"};
 
 // Columns added to tables of format 3 later, each with its definition as schema.sql writes it (last
 // in its table, so that a ledger given the column later has the columns of a new one in order).

@@ -245,6 +245,35 @@ CREATE TABLE balance_adjustments (
 ) STRICT;
 CREATE UNIQUE INDEX balance_adjustments_day ON balance_adjustments (account, date);
 CREATE INDEX balance_adjustments_person ON balance_adjustments (person);
+-- Phones paired with a person's book (手机记账): the name the person gave each and the hash of its
+-- token; the token itself is shown once, at pairing, and kept nowhere. Deleting the row revokes it.
+-- Added to format 3 later, as bill_orders.
+CREATE TABLE phone_devices (
+    id         INTEGER PRIMARY KEY AUTOINCREMENT,
+    person     INTEGER NOT NULL REFERENCES people (id) ON DELETE CASCADE,
+    name       TEXT NOT NULL CHECK (length(name) BETWEEN 1 AND 200),
+    token_hash TEXT NOT NULL UNIQUE CHECK (length(token_hash) = 64),
+    paired     TEXT NOT NULL CHECK (length(paired) BETWEEN 10 AND 40), -- local time, yyyy-mm-ddThh:mm:ss
+    UNIQUE (person, name)
+) STRICT;
+
+-- Entries booked on a phone, waiting to be taken into the person's pending list. `entry` is the id
+-- the phone made for it: stored once per person, however often it is sent. `draft`: the pending row
+-- it became, NULL while it waits. The category is the path as the phone sent it. Added later.
+CREATE TABLE phone_inbox (
+    person   INTEGER NOT NULL REFERENCES people (id) ON DELETE CASCADE,
+    entry    TEXT NOT NULL CHECK (length(entry) BETWEEN 1 AND 100),
+    device   TEXT NOT NULL CHECK (length(device) BETWEEN 1 AND 200),
+    received TEXT NOT NULL CHECK (length(received) BETWEEN 10 AND 40), -- local time
+    date     TEXT NOT NULL CHECK (date(date, '+0 days') IS date),
+    type     TEXT NOT NULL CHECK (type IN ('支出', '收入')),
+    category TEXT NOT NULL CHECK (length(category) <= 4194304),
+    amount   INTEGER NOT NULL CHECK (amount BETWEEN 1 AND 999999999999),
+    note     TEXT NOT NULL DEFAULT '' CHECK (length(note) <= 4194304),
+    draft    INTEGER,
+    PRIMARY KEY (person, entry)
+) STRICT, WITHOUT ROWID;
+CREATE INDEX phone_inbox_waiting ON phone_inbox (person, draft);
 
 -- For reading the ledger with other tools: names instead of keys, amounts in yuan.
 CREATE VIEW category_paths AS

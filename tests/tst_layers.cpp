@@ -21,7 +21,7 @@ const QStringList kLayers = {QStringLiteral("core"),      QStringLiteral("store"
                              QStringLiteral("output"),    QStringLiteral("budget"),  QStringLiteral("booking"),
                              QStringLiteral("import"),    QStringLiteral("charts"),  QStringLiteral("browse"),
                              QStringLiteral("recurring"), QStringLiteral("frame"),   QStringLiteral("app"),
-                             QStringLiteral("cli")};
+                             QStringLiteral("cli"),       QStringLiteral("web")};
 
 // Every project file of the layers and the project files it includes, as paths from the source root.
 QHash<QString, QStringList> includeGraph()

@@ -9,6 +9,7 @@
 #include "output/PrintPreview.h"
 #include "store/Backup.h"
 #include "store/Ledger.h"
+#include "store/PhoneInbox.h"
 #include "store/Recurring.h"
 #include "store/Sqlite.h"
 #include "tests/import/ImportTesting.h"
@@ -23,6 +24,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -192,7 +194,7 @@ private Q_SLOTS:
         const Run overview = cli({QStringLiteral("--help")});
         QCOMPARE(overview.exitCode, 0);
         for (const char* command : {"report", "import", "backup", "check", "budget", "recurring", "catch-up", "accounts",
-                                    "transfer", "adjust", "balances"}) {
+                                    "transfer", "adjust", "balances", "pair"}) {
             QVERIFY2(overview.out.contains(QStringLiteral("\n  %1 ").arg(QLatin1String(command))), command);
             const Run help = cli({QLatin1String(command), QStringLiteral("--help")});
             QCOMPARE(help.exitCode, 0);
@@ -200,6 +202,42 @@ private Q_SLOTS:
                      qPrintable(help.out));
             QVERIFY(help.err.isEmpty());
         }
+    }
+
+    // Pairing prints the page's address with the token after '#', and the token once; the ledger
+    // keeps its hash. A taken name, a wrong password and an unknown phone are refused.
+    void pair_printsAddressAndToken_revokeEndsIt()
+    {
+        Ledger(m_ledger).addUser(QStringLiteral("erin"), QStringLiteral("secret"));
+        const QStringList erin = QStringList{QStringLiteral("pair"), QStringLiteral("--user"), QStringLiteral("erin")} +
+                                 ledgerArgs();
+        Run run = cli(erin + QStringList{QStringLiteral("--device"), QStringLiteral("妈妈的手机"),
+                                         QStringLiteral("--address"), QStringLiteral("http://192.168.1.5:8765")});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        const QRegularExpression shape(QStringLiteral(
+            "^address: http://192\\.168\\.1\\.5:8765/#t=([A-Za-z0-9_-]{43})\ntoken: ([A-Za-z0-9_-]{43})\n$"));
+        const auto m = shape.match(run.out);
+        QVERIFY2(m.hasMatch(), qPrintable(run.out));
+        QCOMPARE(m.captured(1), m.captured(2));
+        {
+            Ledger ledger(m_ledger);
+            QCOMPARE(phone::holderOf(ledger, m.captured(2))->user, QStringLiteral("erin"));
+        }
+        QCOMPARE(cli(erin + QStringList{QStringLiteral("--device"), QStringLiteral("妈妈的手机")}).exitCode, 1);
+        QCOMPARE(cli(erin + QStringList{QStringLiteral("--device"), QStringLiteral("x")}, QStringLiteral("wrong")).exitCode,
+                 1);
+        QCOMPARE(cli(erin).exitCode, 2);
+        run = cli(erin + QStringList{QStringLiteral("--list")});
+        QVERIFY2(run.out.startsWith(QStringLiteral("妈妈的手机,")), qPrintable(run.out));
+        run = cli(erin + QStringList{QStringLiteral("--revoke"), QStringLiteral("妈妈的手机")});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        {
+            Ledger ledger(m_ledger);
+            QVERIFY(!phone::holderOf(ledger, m.captured(2)));
+        }
+        run = cli(erin + QStringList{QStringLiteral("--revoke"), QStringLiteral("妈妈的手机")});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains(QStringLiteral("没有名为“妈妈的手机”的手机")), qPrintable(run.err));
     }
 
     // A rule begun in the past makes its past occurrences at the next catch-up, once; --from-today

@@ -89,6 +89,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("path");
         QTest::newRow("program") << QStringLiteral("usr/bin/zendrel");
         QTest::newRow("command line") << QStringLiteral("usr/bin/zendrel-cli");
+        QTest::newRow("phone page") << QStringLiteral("usr/bin/zendrel-web");
+        QTest::newRow("phone page, user unit") << QStringLiteral("usr/lib/systemd/user/zendrel-web.service");
+        QTest::newRow("phone page, system unit") << QStringLiteral("usr/lib/systemd/system/zendrel-web@.service");
         for (const QString& name : installedFileNames())
             QTest::newRow(qPrintable(name)) << QStringLiteral("usr/share/zendrel/") + name;
         QTest::newRow("stamp") << QStringLiteral("usr/share/zendrel/zendrel-files.id");
@@ -101,6 +104,7 @@ private Q_SLOTS:
         QTest::newRow("file type") << QStringLiteral("usr/share/mime/packages/%1.xml").arg(kAppId);
         QTest::newRow("manual") << QStringLiteral("usr/share/man/man1/zendrel.1.gz");
         QTest::newRow("manual of the command line") << QStringLiteral("usr/share/man/man1/zendrel-cli.1.gz");
+        QTest::newRow("manual of the phone page") << QStringLiteral("usr/share/man/man1/zendrel-web.1.gz");
         QTest::newRow("copyright") << QStringLiteral("usr/share/doc/zendrel/copyright");
         QTest::newRow("changelog") << QStringLiteral("usr/share/doc/zendrel/changelog.gz");
     }
@@ -119,6 +123,8 @@ private Q_SLOTS:
             const QString path = QDir(m_root).relativeFilePath(it.next());
             QVERIFY2(path == QLatin1String("usr/bin/zendrel") ||
                          path == QLatin1String("usr/bin/zendrel-cli") ||
+                         path == QLatin1String("usr/bin/zendrel-web") ||
+                         path.startsWith(QLatin1String("usr/lib/systemd/")) ||
                          path.startsWith(QLatin1String("usr/share/")),
                      qPrintable(path));
         }
@@ -212,6 +218,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("program");
         QTest::newRow("zendrel") << QStringLiteral("usr/bin/zendrel");
         QTest::newRow("zendrel-cli") << QStringLiteral("usr/bin/zendrel-cli");
+        QTest::newRow("zendrel-web") << QStringLiteral("usr/bin/zendrel-web");
     }
     void programs_areHardened()
     {
