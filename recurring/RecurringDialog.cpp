@@ -40,9 +40,9 @@ RecurringDialog::RecurringDialog(Session& session, const QDate& today, QWidget* 
          {QStringLiteral("状态"), 50},
          {QStringLiteral("备注"), 120}},
         [day](const recurring::Rule& r, int column) { return recurring::ruleCell(r, column, day); }, this);
-    m_rules = new ReportView(QStringLiteral("ruleList"), m_ruleModel, this);
-    m_rules->setSelectionShownWithoutFocus(true);
-    layout->addWidget(m_rules, 2);
+    m_ui.rules = new ReportView(QStringLiteral("ruleList"), m_ruleModel, this);
+    m_ui.rules->setSelectionShownWithoutFocus(true);
+    layout->addWidget(m_ui.rules, 2);
 
     auto* commands = new QHBoxLayout;
     const auto button = [this, commands](const QString& name, const QString& text) {
@@ -52,10 +52,10 @@ RecurringDialog::RecurringDialog(Session& session, const QDate& today, QWidget* 
         commands->addWidget(b);
         return b;
     };
-    m_add = button(QStringLiteral("addRuleButton"), QStringLiteral("添加(&A)…"));
-    m_edit = button(QStringLiteral("editRuleButton"), QStringLiteral("编辑(&E)…"));
-    m_pause = button(QStringLiteral("pauseRuleButton"), QStringLiteral("暂停(&P)"));
-    m_delete = button(QStringLiteral("deleteRuleButton"), QStringLiteral("删除(&D)"));
+    m_ui.add = button(QStringLiteral("addRuleButton"), QStringLiteral("添加(&A)…"));
+    m_ui.edit = button(QStringLiteral("editRuleButton"), QStringLiteral("编辑(&E)…"));
+    m_ui.pause = button(QStringLiteral("pauseRuleButton"), QStringLiteral("暂停(&P)"));
+    m_ui.deleteButton = button(QStringLiteral("deleteRuleButton"), QStringLiteral("删除(&D)"));
     commands->addStretch(1);
     auto* close = button(QStringLiteral("closeButton"), QStringLiteral("关闭"));
     layout->addLayout(commands);
@@ -72,19 +72,19 @@ RecurringDialog::RecurringDialog(Session& session, const QDate& today, QWidget* 
          {QStringLiteral("提醒"), 70}},
         [day](const recurring::Upcoming& u, int column) { return recurring::upcomingCell(u, column, day); },
         this);
-    m_upcoming = new ReportView(QStringLiteral("upcomingList"), m_upcomingModel, this);
-    layout->addWidget(m_upcoming, 1);
-    m_upcomingTotal = new QLabel(this);
-    m_upcomingTotal->setObjectName(QStringLiteral("upcomingTotalLabel"));
-    layout->addWidget(m_upcomingTotal);
+    m_ui.upcoming = new ReportView(QStringLiteral("upcomingList"), m_upcomingModel, this);
+    layout->addWidget(m_ui.upcoming, 1);
+    m_ui.upcomingTotal = new QLabel(this);
+    m_ui.upcomingTotal->setObjectName(QStringLiteral("upcomingTotalLabel"));
+    layout->addWidget(m_ui.upcomingTotal);
 
-    connect(m_add, &QPushButton::clicked, this, guardedSlot([this] { addRule(); }));
-    connect(m_edit, &QPushButton::clicked, this, guardedSlot([this] { editRule(); }));
-    connect(m_pause, &QPushButton::clicked, this, guardedSlot([this] { togglePaused(); }));
-    connect(m_delete, &QPushButton::clicked, this, guardedSlot([this] { deleteRule(); }));
+    connect(m_ui.add, &QPushButton::clicked, this, guardedSlot([this] { addRule(); }));
+    connect(m_ui.edit, &QPushButton::clicked, this, guardedSlot([this] { editRule(); }));
+    connect(m_ui.pause, &QPushButton::clicked, this, guardedSlot([this] { togglePaused(); }));
+    connect(m_ui.deleteButton, &QPushButton::clicked, this, guardedSlot([this] { deleteRule(); }));
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
-    connect(m_rules, &ReportView::rowSelectionChanged, this, &RecurringDialog::updateStates);
-    connect(m_rules, &QAbstractItemView::doubleClicked, this, guardedSlot([this] { editRule(); }));
+    connect(m_ui.rules, &ReportView::rowSelectionChanged, this, &RecurringDialog::updateStates);
+    connect(m_ui.rules, &QAbstractItemView::doubleClicked, this, guardedSlot([this] { editRule(); }));
     resize(820, 480);
     guarded([this] { reload(); });
 }
@@ -96,7 +96,7 @@ const QVector<recurring::Rule>& RecurringDialog::rules() const
 
 const recurring::Rule* RecurringDialog::selectedRule() const
 {
-    const int row = m_rules->selectedRow();
+    const int row = m_ui.rules->selectedRow();
     return row >= 0 && row < rules().size() ? &rules()[row] : nullptr;
 }
 
@@ -107,7 +107,7 @@ void RecurringDialog::reload()
     m_ruleModel->setRows(all);
     for (int i = 0; i < all.size(); ++i) {
         if (all[i].id == selected)
-            m_rules->selectRow(i);
+            m_ui.rules->selectRow(i);
     }
     const QVector<recurring::Upcoming> next =
         recurring::upcoming(all, m_today, m_today.addDays(kUpcomingDays));
@@ -115,7 +115,7 @@ void RecurringDialog::reload()
     Money income, expense;
     for (const recurring::Upcoming& u : next)
         (u.rule.type == RecordType::Income ? income : expense) += u.rule.amount;
-    m_upcomingTotal->setText(
+    m_ui.upcomingTotal->setText(
         QStringLiteral("合计：收入 %1，支出 %2").arg(income.toString(), expense.toString()));
     updateStates();
 }
@@ -124,11 +124,11 @@ void RecurringDialog::updateStates()
 {
     const recurring::Rule* rule = selectedRule();
     const bool writable = !m_session.ledger().isReadOnly();
-    m_add->setEnabled(writable);
-    m_edit->setEnabled(writable && rule);
-    m_pause->setEnabled(writable && rule);
-    m_delete->setEnabled(writable && rule);
-    m_pause->setText(rule && rule->paused ? QStringLiteral("继续(&P)") : QStringLiteral("暂停(&P)"));
+    m_ui.add->setEnabled(writable);
+    m_ui.edit->setEnabled(writable && rule);
+    m_ui.pause->setEnabled(writable && rule);
+    m_ui.deleteButton->setEnabled(writable && rule);
+    m_ui.pause->setText(rule && rule->paused ? QStringLiteral("继续(&P)") : QStringLiteral("暂停(&P)"));
 }
 
 void RecurringDialog::addRule()

@@ -12,10 +12,23 @@ class ReportView;
 class Session;
 template <typename Row> class TableModel;
 
+// The dialog's lists and buttons, as the tests reach them.
+struct RecurringDialogWidgets {
+    ReportView* rules = nullptr;
+    ReportView* upcoming = nullptr;
+    QPushButton* add = nullptr;
+    QPushButton* edit = nullptr;
+    QPushButton* pause = nullptr;
+    QPushButton* deleteButton = nullptr;
+    QLabel* upcomingTotal = nullptr;
+};
+
 class RecurringDialog : public QDialog {
     Q_OBJECT
 public:
     RecurringDialog(Session& session, const QDate& today, QWidget* parent);
+
+    const RecurringDialogWidgets& widgets() const { return m_ui; }
 
     // The commands, each asking what it needs through the session's prompts.
     void addRule();
@@ -25,13 +38,7 @@ public:
     // Reads the rules again.
     void reload();
 
-    ReportView* ruleList() const { return m_rules; }
-    ReportView* upcomingList() const { return m_upcoming; }
     const QVector<recurring::Rule>& rules() const;
-    QPushButton* addButton() const { return m_add; }
-    QPushButton* editButton() const { return m_edit; }
-    QPushButton* pauseButton() const { return m_pause; }
-    QPushButton* deleteButton() const { return m_delete; }
 
 private:
     const recurring::Rule* selectedRule() const;
@@ -41,11 +48,5 @@ private:
     QDate m_today;
     TableModel<recurring::Rule>* m_ruleModel = nullptr;
     TableModel<recurring::Upcoming>* m_upcomingModel = nullptr;
-    ReportView* m_rules = nullptr;
-    ReportView* m_upcoming = nullptr;
-    QLabel* m_upcomingTotal = nullptr;
-    QPushButton* m_add = nullptr;
-    QPushButton* m_edit = nullptr;
-    QPushButton* m_pause = nullptr;
-    QPushButton* m_delete = nullptr;
+    RecurringDialogWidgets m_ui;
 };

@@ -74,9 +74,9 @@ ReviewDialog::ReviewDialog(Session& session, const QVector<recurring::Made>& mad
                                    {QStringLiteral("处理"), 150}},
                                   reviewCell, this);
     m_model->setRows(rows);
-    m_list = new ReportView(QStringLiteral("reviewList"), m_model, this);
-    m_list->setSelectionShownWithoutFocus(true);
-    layout->addWidget(m_list, 1);
+    m_ui.list = new ReportView(QStringLiteral("reviewList"), m_model, this);
+    m_ui.list->setSelectionShownWithoutFocus(true);
+    layout->addWidget(m_ui.list, 1);
 
     auto* commands = new QHBoxLayout;
     const auto button = [this, commands](const QString& name, const QString& text, Choice choice) {
@@ -87,22 +87,22 @@ ReviewDialog::ReviewDialog(Session& session, const QVector<recurring::Made>& mad
         commands->addWidget(b);
         return b;
     };
-    m_book = button(QStringLiteral("bookButton"), QStringLiteral("记账(&B)"), Choice::Book);
-    m_later = button(QStringLiteral("laterButton"), QStringLiteral("推迟(&L)"), Choice::Later);
-    m_skip = button(QStringLiteral("skipButton"), QStringLiteral("跳过(&S)"), Choice::Skip);
+    m_ui.book = button(QStringLiteral("bookButton"), QStringLiteral("记账(&B)"), Choice::Book);
+    m_ui.later = button(QStringLiteral("laterButton"), QStringLiteral("推迟(&L)"), Choice::Later);
+    m_ui.skip = button(QStringLiteral("skipButton"), QStringLiteral("跳过(&S)"), Choice::Skip);
     commands->addStretch(1);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
-    m_ok = buttons->button(QDialogButtonBox::Ok);
-    m_ok->setObjectName(QStringLiteral("okButton"));
-    m_ok->setText(QStringLiteral("确定"));
+    m_ui.ok = buttons->button(QDialogButtonBox::Ok);
+    m_ui.ok->setObjectName(QStringLiteral("okButton"));
+    m_ui.ok->setText(QStringLiteral("确定"));
     commands->addWidget(buttons);
     layout->addLayout(commands);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(m_list, &ReportView::rowSelectionChanged, this, &ReviewDialog::updateStates);
+    connect(m_ui.list, &ReportView::rowSelectionChanged, this, &ReviewDialog::updateStates);
     // The first row that waits is selected, so the keys decide at once.
     for (int i = 0; i < rows.size(); ++i) {
         if (rows[i].made.outcome == recurring::Outcome::Drafted) {
-            m_list->selectRow(i);
+            m_ui.list->selectRow(i);
             break;
         }
     }
@@ -117,16 +117,16 @@ const QVector<ReviewDialog::Row>& ReviewDialog::rows() const
 
 void ReviewDialog::updateStates()
 {
-    const int row = m_list->selectedRow();
+    const int row = m_ui.list->selectedRow();
     const bool waits = row >= 0 && rows()[row].made.outcome == recurring::Outcome::Drafted;
-    m_book->setEnabled(waits && !m_session.ledger().isReadOnly());
-    m_later->setEnabled(waits);
-    m_skip->setEnabled(waits && !m_session.ledger().isReadOnly());
+    m_ui.book->setEnabled(waits && !m_session.ledger().isReadOnly());
+    m_ui.later->setEnabled(waits);
+    m_ui.skip->setEnabled(waits && !m_session.ledger().isReadOnly());
 }
 
 void ReviewDialog::choose(Choice choice)
 {
-    const int row = m_list->selectedRow();
+    const int row = m_ui.list->selectedRow();
     if (row < 0 || rows()[row].made.outcome != recurring::Outcome::Drafted)
         return;
     QVector<Row> changed = rows();
@@ -140,7 +140,7 @@ void ReviewDialog::choose(Choice choice)
             break;
         }
     }
-    m_list->selectRow(next);
+    m_ui.list->selectRow(next);
     updateStates();
 }
 

@@ -12,6 +12,15 @@ class ReportView;
 class Session;
 template <typename Row> class TableModel;
 
+// The occurrences' list and the buttons, as the tests reach them.
+struct ReviewDialogWidgets {
+    ReportView* list = nullptr;
+    QPushButton* book = nullptr;
+    QPushButton* later = nullptr;
+    QPushButton* skip = nullptr;
+    QPushButton* ok = nullptr;
+};
+
 class ReviewDialog : public QDialog {
     Q_OBJECT
 public:
@@ -23,29 +32,22 @@ public:
 
     ReviewDialog(Session& session, const QVector<recurring::Made>& made, QWidget* parent);
 
+    const ReviewDialogWidgets& widgets() const { return m_ui; }
+
     // Sets what becomes of the selected waiting row (a booked one has nothing to decide).
     void choose(Choice choice);
     // Carries out the choices: the rows to book are saved together, the skipped ones go.
     // Returns how many records were saved.
     int apply();
 
-    ReportView* list() const { return m_list; }
     const QVector<Row>& rows() const;
-    QPushButton* bookButton() const { return m_book; }
-    QPushButton* laterButton() const { return m_later; }
-    QPushButton* skipButton() const { return m_skip; }
-    QPushButton* okButton() const { return m_ok; }
 
 private:
     void updateStates();
 
     Session& m_session;
     TableModel<Row>* m_model = nullptr;
-    ReportView* m_list = nullptr;
-    QPushButton* m_book = nullptr;
-    QPushButton* m_later = nullptr;
-    QPushButton* m_skip = nullptr;
-    QPushButton* m_ok = nullptr;
+    ReviewDialogWidgets m_ui;
 };
 
 namespace recurring {

@@ -54,89 +54,92 @@ RuleDialog::RuleDialog(Session& session, const recurring::Rule& rule, QWidget* p
     setFont(windowFont());
     auto* form = new QFormLayout;
 
-    m_type = new QComboBox(this);
-    m_type->setObjectName(QStringLiteral("typeBox"));
-    m_type->addItems({typeText(RecordType::Expense), typeText(RecordType::Income)});
-    m_type->setCurrentIndex(rule.type == RecordType::Income ? 1 : 0);
-    form->addRow(QStringLiteral("类型(&T)："), m_type);
+    m_ui.type = new QComboBox(this);
+    m_ui.type->setObjectName(QStringLiteral("typeBox"));
+    m_ui.type->addItems({typeText(RecordType::Expense), typeText(RecordType::Income)});
+    m_ui.type->setCurrentIndex(rule.type == RecordType::Income ? 1 : 0);
+    form->addRow(QStringLiteral("类型(&T)："), m_ui.type);
 
-    m_category = new QComboBox(this);
-    m_category->setObjectName(QStringLiteral("categoryBox"));
-    m_category->setEditable(true);
-    m_category->setInsertPolicy(QComboBox::NoInsert);
-    form->addRow(QStringLiteral("类别(&C)："), m_category);
+    m_ui.category = new QComboBox(this);
+    m_ui.category->setObjectName(QStringLiteral("categoryBox"));
+    m_ui.category->setEditable(true);
+    m_ui.category->setInsertPolicy(QComboBox::NoInsert);
+    form->addRow(QStringLiteral("类别(&C)："), m_ui.category);
 
-    m_amount = new QLineEdit(rule.amount.cents() > 0 ? rule.amount.toString() : QString(), this);
-    m_amount->setObjectName(QStringLiteral("amountEdit"));
-    form->addRow(QStringLiteral("金额(&M)："), m_amount);
+    m_ui.amount = new QLineEdit(rule.amount.cents() > 0 ? rule.amount.toString() : QString(), this);
+    m_ui.amount->setObjectName(QStringLiteral("amountEdit"));
+    form->addRow(QStringLiteral("金额(&M)："), m_ui.amount);
 
-    m_note = new QLineEdit(rule.note, this);
-    m_note->setObjectName(QStringLiteral("noteEdit"));
-    form->addRow(QStringLiteral("备注(&N)："), m_note);
+    m_ui.note = new QLineEdit(rule.note, this);
+    m_ui.note->setObjectName(QStringLiteral("noteEdit"));
+    form->addRow(QStringLiteral("备注(&N)："), m_ui.note);
 
     const recurrence::Schedule& s = rule.schedule;
     auto* often = new QHBoxLayout;
-    m_every = spin(this, QStringLiteral("everyBox"), 1, recurrence::kLongestStep, s.every);
-    m_unit = new QComboBox(this);
-    m_unit->setObjectName(QStringLiteral("unitBox"));
-    m_unit->addItems(
+    m_ui.every = spin(this, QStringLiteral("everyBox"), 1, recurrence::kLongestStep, s.every);
+    m_ui.unit = new QComboBox(this);
+    m_ui.unit->setObjectName(QStringLiteral("unitBox"));
+    m_ui.unit->addItems(
         {QStringLiteral("天"), QStringLiteral("周"), QStringLiteral("月"), QStringLiteral("年")});
-    m_unit->setCurrentIndex(int(s.unit));
-    m_day = new QComboBox(this);
-    m_day->setObjectName(QStringLiteral("dayBox"));
-    m_day->addItem(QStringLiteral("与开始日期同一天"), recurrence::kStartDay);
+    m_ui.unit->setCurrentIndex(int(s.unit));
+    m_ui.day = new QComboBox(this);
+    m_ui.day->setObjectName(QStringLiteral("dayBox"));
+    m_ui.day->addItem(QStringLiteral("与开始日期同一天"), recurrence::kStartDay);
     for (int d = 1; d <= 31; ++d)
-        m_day->addItem(QStringLiteral("%1 日").arg(d), d);
-    m_day->addItem(QStringLiteral("最后一天"), recurrence::kLastDay);
-    m_day->setCurrentIndex(std::max(0, m_day->findData(s.day)));
+        m_ui.day->addItem(QStringLiteral("%1 日").arg(d), d);
+    m_ui.day->addItem(QStringLiteral("最后一天"), recurrence::kLastDay);
+    m_ui.day->setCurrentIndex(std::max(0, m_ui.day->findData(s.day)));
     often->addWidget(new QLabel(QStringLiteral("每"), this));
-    often->addWidget(m_every);
-    often->addWidget(m_unit);
-    often->addWidget(m_day, 1);
+    often->addWidget(m_ui.every);
+    often->addWidget(m_ui.unit);
+    often->addWidget(m_ui.day, 1);
     form->addRow(QStringLiteral("周期："), often);
 
-    m_start = datePicker(this, QStringLiteral("startDate"), s.start);
-    form->addRow(QStringLiteral("开始日期(&S)："), m_start);
+    m_ui.start = datePicker(this, QStringLiteral("startDate"), s.start);
+    form->addRow(QStringLiteral("开始日期(&S)："), m_ui.start);
 
     auto* end = new QVBoxLayout;
-    m_never = new QRadioButton(QStringLiteral("不结束"), this);
-    m_never->setObjectName(QStringLiteral("neverChoice"));
-    m_onDate = new QRadioButton(QStringLiteral("结束于"), this);
-    m_onDate->setObjectName(QStringLiteral("untilChoice"));
-    m_afterTimes = new QRadioButton(QStringLiteral("共"), this);
-    m_afterTimes->setObjectName(QStringLiteral("timesChoice"));
-    m_until =
+    m_ui.endNever = new QRadioButton(QStringLiteral("不结束"), this);
+    m_ui.endNever->setObjectName(QStringLiteral("neverChoice"));
+    m_ui.endOnDate = new QRadioButton(QStringLiteral("结束于"), this);
+    m_ui.endOnDate->setObjectName(QStringLiteral("untilChoice"));
+    m_ui.endAfterTimes = new QRadioButton(QStringLiteral("共"), this);
+    m_ui.endAfterTimes->setObjectName(QStringLiteral("timesChoice"));
+    m_ui.until =
         datePicker(this, QStringLiteral("untilDate"), s.until.isValid() ? s.until : s.start.addYears(1));
-    m_times = spin(this, QStringLiteral("timesBox"), 1, 100000, s.times > 0 ? s.times : 12);
-    (s.end == End::OnDate ? m_onDate : s.end == End::AfterTimes ? m_afterTimes : m_never)->setChecked(true);
+    m_ui.times = spin(this, QStringLiteral("timesBox"), 1, 100000, s.times > 0 ? s.times : 12);
+    (s.end == End::OnDate       ? m_ui.endOnDate
+     : s.end == End::AfterTimes ? m_ui.endAfterTimes
+                                : m_ui.endNever)
+        ->setChecked(true);
     auto* untilRow = new QHBoxLayout;
-    untilRow->addWidget(m_onDate);
-    untilRow->addWidget(m_until, 1);
+    untilRow->addWidget(m_ui.endOnDate);
+    untilRow->addWidget(m_ui.until, 1);
     auto* timesRow = new QHBoxLayout;
-    timesRow->addWidget(m_afterTimes);
-    timesRow->addWidget(m_times, 1);
+    timesRow->addWidget(m_ui.endAfterTimes);
+    timesRow->addWidget(m_ui.times, 1);
     timesRow->addWidget(new QLabel(QStringLiteral("次"), this));
-    end->addWidget(m_never);
+    end->addWidget(m_ui.endNever);
     end->addLayout(untilRow);
     end->addLayout(timesRow);
     form->addRow(QStringLiteral("结束："), end);
 
-    m_mode = new QComboBox(this);
-    m_mode->setObjectName(QStringLiteral("modeBox"));
-    m_mode->addItem(QStringLiteral("自动记账（金额固定）"));
-    m_mode->addItem(QStringLiteral("放入待保存列表，确认后保存（金额会变）"));
-    m_mode->setCurrentIndex(rule.mode == recurring::Mode::Confirm ? 1 : 0);
-    form->addRow(QStringLiteral("方式(&O)："), m_mode);
+    m_ui.mode = new QComboBox(this);
+    m_ui.mode->setObjectName(QStringLiteral("modeBox"));
+    m_ui.mode->addItem(QStringLiteral("自动记账（金额固定）"));
+    m_ui.mode->addItem(QStringLiteral("放入待保存列表，确认后保存（金额会变）"));
+    m_ui.mode->setCurrentIndex(rule.mode == recurring::Mode::Confirm ? 1 : 0);
+    form->addRow(QStringLiteral("方式(&O)："), m_ui.mode);
 
-    m_remind = spin(this, QStringLiteral("remindBox"), 0, recurring::kLongestReminder, rule.remindDays);
-    m_remind->setSpecialValueText(QStringLiteral("不提醒"));
-    m_remind->setSuffix(QStringLiteral(" 天前"));
-    form->addRow(QStringLiteral("提前提醒(&R)："), m_remind);
+    m_ui.remind = spin(this, QStringLiteral("remindBox"), 0, recurring::kLongestReminder, rule.remindDays);
+    m_ui.remind->setSpecialValueText(QStringLiteral("不提醒"));
+    m_ui.remind->setSuffix(QStringLiteral(" 天前"));
+    form->addRow(QStringLiteral("提前提醒(&R)："), m_ui.remind);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    m_ok = buttons->button(QDialogButtonBox::Ok);
-    m_ok->setObjectName(QStringLiteral("okButton"));
-    m_ok->setText(QStringLiteral("确定"));
+    m_ui.ok = buttons->button(QDialogButtonBox::Ok);
+    m_ui.ok->setObjectName(QStringLiteral("okButton"));
+    m_ui.ok->setText(QStringLiteral("确定"));
     buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
     connect(buttons, &QDialogButtonBox::accepted, this, &RuleDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &RuleDialog::reject);
@@ -146,60 +149,62 @@ RuleDialog::RuleDialog(Session& session, const recurring::Rule& rule, QWidget* p
     layout->addWidget(buttons);
 
     loadCategories();
-    m_category->setCurrentText(rule.category);
-    connect(m_type, &QComboBox::currentIndexChanged, this, [this] {
-        const QString typed = m_category->currentText();
+    m_ui.category->setCurrentText(rule.category);
+    connect(m_ui.type, &QComboBox::currentIndexChanged, this, [this] {
+        const QString typed = m_ui.category->currentText();
         loadCategories();
-        m_category->setCurrentText(typed);
+        m_ui.category->setCurrentText(typed);
     });
-    for (QRadioButton* r : {m_never, m_onDate, m_afterTimes})
+    for (QRadioButton* r : {m_ui.endNever, m_ui.endOnDate, m_ui.endAfterTimes})
         connect(r, &QRadioButton::toggled, this, &RuleDialog::updateStates);
-    connect(m_unit, &QComboBox::currentIndexChanged, this, &RuleDialog::updateStates);
+    connect(m_ui.unit, &QComboBox::currentIndexChanged, this, &RuleDialog::updateStates);
     updateStates();
-    m_amount->setFocus();
+    m_ui.amount->setFocus();
 }
 
 void RuleDialog::loadCategories()
 {
-    m_category->clear();
+    m_ui.category->clear();
     guarded([this] {
-        const RecordType type = m_type->currentIndex() == 1 ? RecordType::Income : RecordType::Expense;
+        const RecordType type = m_ui.type->currentIndex() == 1 ? RecordType::Income : RecordType::Expense;
         for (const CategoryEntry& c : m_session.ledger().categoryEntries(m_session.user(), type))
-            m_category->addItem(c.path());
+            m_ui.category->addItem(c.path());
     });
 }
 
 void RuleDialog::updateStates()
 {
-    m_day->setEnabled(m_unit->currentIndex() == int(Unit::Month));
-    m_until->setEnabled(m_onDate->isChecked());
-    m_times->setEnabled(m_afterTimes->isChecked());
+    m_ui.day->setEnabled(m_ui.unit->currentIndex() == int(Unit::Month));
+    m_ui.until->setEnabled(m_ui.endOnDate->isChecked());
+    m_ui.times->setEnabled(m_ui.endAfterTimes->isChecked());
 }
 
 recurring::Rule RuleDialog::rule() const
 {
     recurring::Rule r = m_rule;
-    r.type = m_type->currentIndex() == 1 ? RecordType::Income : RecordType::Expense;
-    r.category = m_category->currentText().trimmed();
-    r.amount = Money::parse(m_amount->text()).value_or(Money());
-    r.note = m_note->text();
+    r.type = m_ui.type->currentIndex() == 1 ? RecordType::Income : RecordType::Expense;
+    r.category = m_ui.category->currentText().trimmed();
+    r.amount = Money::parse(m_ui.amount->text()).value_or(Money());
+    r.note = m_ui.note->text();
     recurrence::Schedule& s = r.schedule;
-    s.every = m_every->value();
-    s.unit = Unit(m_unit->currentIndex());
-    s.day = s.unit == Unit::Month ? m_day->currentData().toInt() : recurrence::kStartDay;
-    s.start = m_start->date();
-    s.end = m_onDate->isChecked() ? End::OnDate : m_afterTimes->isChecked() ? End::AfterTimes : End::Never;
-    s.until = s.end == End::OnDate ? m_until->date() : QDate();
-    s.times = s.end == End::AfterTimes ? m_times->value() : 0;
-    r.mode = m_mode->currentIndex() == 1 ? recurring::Mode::Confirm : recurring::Mode::Book;
-    r.remindDays = m_remind->value();
+    s.every = m_ui.every->value();
+    s.unit = Unit(m_ui.unit->currentIndex());
+    s.day = s.unit == Unit::Month ? m_ui.day->currentData().toInt() : recurrence::kStartDay;
+    s.start = m_ui.start->date();
+    s.end = m_ui.endOnDate->isChecked()       ? End::OnDate
+            : m_ui.endAfterTimes->isChecked() ? End::AfterTimes
+                                              : End::Never;
+    s.until = s.end == End::OnDate ? m_ui.until->date() : QDate();
+    s.times = s.end == End::AfterTimes ? m_ui.times->value() : 0;
+    r.mode = m_ui.mode->currentIndex() == 1 ? recurring::Mode::Confirm : recurring::Mode::Book;
+    r.remindDays = m_ui.remind->value();
     return r;
 }
 
 void RuleDialog::accept()
 {
     QString wrong;
-    if (!Money::parse(m_amount->text()) || Money::parse(m_amount->text())->cents() < 1)
+    if (!Money::parse(m_ui.amount->text()) || Money::parse(m_ui.amount->text())->cents() < 1)
         wrong = QStringLiteral("请输入 0.01 以上的有效金额。");
     else
         wrong = recurring::problem(rule());

@@ -10,6 +10,7 @@
 #include "ui/PendingList.h"
 #include "ui/Session.h"
 
+#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -42,6 +43,9 @@ QStringList categoriesOf(const QVector<Record>& rows)
 class TestEntryModel : public QObject {
     Q_OBJECT
     QTemporaryDir m_dir;
+    // Made once (an account's password is slow to store on purpose), copied for each test.
+    QString m_prepared;
+    int m_tests = 0;
     QString m_file;
     SilentPrompts m_prompts;
     std::unique_ptr<Session> m_session;
@@ -67,16 +71,16 @@ private Q_SLOTS:
     {
         testenv::init();
         qRegisterMetaType<RecordType>();
+        m_prepared = fixtures::freshLedger(m_dir.path(), QStringLiteral("prepared.zendb"));
+        Ledger ledger(m_prepared);
+        ledger.addUser(anna, QStringLiteral("pw"));
+        ledger.saveCategories(anna, RecordType::Expense, QStringLiteral("饭\r\n车"), std::nullopt);
     }
 
     void init()
     {
-        m_file = fixtures::freshLedger(m_dir.path());
-        {
-            Ledger ledger(m_file);
-            ledger.addUser(anna, QStringLiteral("pw"));
-            ledger.saveCategories(anna, RecordType::Expense, QStringLiteral("饭\r\n车"), std::nullopt);
-        }
+        m_file = m_dir.filePath(QStringLiteral("test%1.zendb").arg(++m_tests));
+        QVERIFY(QFile::copy(m_prepared, m_file));
         m_session = std::make_unique<Session>(std::make_unique<Ledger>(m_file), anna, m_prompts);
     }
 

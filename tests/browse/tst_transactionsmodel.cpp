@@ -11,6 +11,7 @@
 #include "tests/support/TestFiles.h"
 #include "ui/Session.h"
 
+#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -48,6 +49,9 @@ QStringList rankingNames(const QVector<CategoryTotal>& lines)
 class TestTransactionsModel : public QObject {
     Q_OBJECT
     QTemporaryDir m_dir;
+    // Made once (an account's password is slow to store on purpose), copied for each test.
+    QString m_prepared;
+    int m_tests = 0;
     QString m_file;
     SilentPrompts m_prompts;
     std::unique_ptr<Session> m_session;
@@ -62,23 +66,26 @@ class TestTransactionsModel : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() { testenv::init(); }
+    void initTestCase()
+    {
+        testenv::init();
+        m_prepared = fixtures::freshLedger(m_dir.path(), QStringLiteral("prepared.zendb"));
+        Ledger ledger(m_prepared);
+        ledger.addUser(anna, QStringLiteral("pw"));
+        ledger.saveCategories(anna, RecordType::Expense, QStringLiteral("餐饮\r\n餐饮 › 午饭\r\n车"),
+                              std::nullopt);
+        ledger.insertRecords(anna, {booked("2024-02-28", RecordType::Expense, "车", 5000),
+                                    booked("2024-03-01", RecordType::Expense, "餐饮 › 午饭", 1250, "面"),
+                                    booked("2024-03-01", RecordType::Income, "工资", 500000),
+                                    booked("2024-03-05", RecordType::Expense, "车", 3000),
+                                    booked("2024-03-05", RecordType::Expense, "餐饮", 800),
+                                    booked("2024-04-02", RecordType::Expense, "车", 700)});
+    }
 
     void init()
     {
-        m_file = fixtures::freshLedger(m_dir.path());
-        {
-            Ledger ledger(m_file);
-            ledger.addUser(anna, QStringLiteral("pw"));
-            ledger.saveCategories(anna, RecordType::Expense, QStringLiteral("餐饮\r\n餐饮 › 午饭\r\n车"),
-                                  std::nullopt);
-            ledger.insertRecords(anna, {booked("2024-02-28", RecordType::Expense, "车", 5000),
-                                        booked("2024-03-01", RecordType::Expense, "餐饮 › 午饭", 1250, "面"),
-                                        booked("2024-03-01", RecordType::Income, "工资", 500000),
-                                        booked("2024-03-05", RecordType::Expense, "车", 3000),
-                                        booked("2024-03-05", RecordType::Expense, "餐饮", 800),
-                                        booked("2024-04-02", RecordType::Expense, "车", 700)});
-        }
+        m_file = m_dir.filePath(QStringLiteral("test%1.zendb").arg(++m_tests));
+        QVERIFY(QFile::copy(m_prepared, m_file));
         m_session = std::make_unique<Session>(std::make_unique<Ledger>(m_file), anna, m_prompts);
     }
 

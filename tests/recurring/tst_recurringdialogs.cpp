@@ -47,14 +47,14 @@ std::function<int(QDialog*)> fillRule(const QString& category, const QString& am
         auto* editor = qobject_cast<RuleDialog*>(d);
         if (!editor)
             return int(QDialog::Rejected);
-        editor->categoryBox()->setCurrentText(category);
-        editor->amountEdit()->setText(amount);
-        editor->noteEdit()->setText(note);
-        editor->unitBox()->setCurrentIndex(unit);
+        editor->widgets().category->setCurrentText(category);
+        editor->widgets().amount->setText(amount);
+        editor->widgets().note->setText(note);
+        editor->widgets().unit->setCurrentIndex(unit);
         if (day != 0)
-            editor->dayBox()->setCurrentIndex(editor->dayBox()->findData(day));
-        editor->startEdit()->setDate(start);
-        editor->okButton()->click();
+            editor->widgets().day->setCurrentIndex(editor->widgets().day->findData(day));
+        editor->widgets().start->setDate(start);
+        editor->widgets().ok->click();
         return editor->result();
     };
 }
@@ -108,18 +108,19 @@ private Q_SLOTS:
                                              recurrence::kLastDay);
         if (asked >= 0)
             m_prompts.questionAnswers << (asked == 1);
-        dialog.addButton()->click();
+        dialog.widgets().add->click();
         QVERIFY2(m_prompts.unexpected.isEmpty(), qPrintable(m_prompts.unexpected.join(QLatin1Char('\n'))));
         QCOMPARE(m_prompts.callsOf(ScriptedPrompts::Kind::Question).size(), asked >= 0 ? 1 : 0);
-        const auto rows = fixtures::shownRows(dialog.ruleList()->model());
+        const auto rows = fixtures::shownRows(dialog.widgets().rules->model());
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows[0].mid(0, 7),
                  (QStringList{"支出", "房租", "3000.00", "每月最后一天", "自动记账", next, "进行中"}));
         // Made at the next catch-up, and then shown as the next date to come.
         QCOMPARE(recurring::catchUp(m_session->ledger(), anna, m_today).size(), made);
         dialog.reload();
-        QVERIFY(!fixtures::shownRows(dialog.ruleList()->model())[0][5].contains(QStringLiteral("待补记")));
-        const auto next30 = fixtures::shownRows(dialog.upcomingList()->model());
+        QVERIFY(
+            !fixtures::shownRows(dialog.widgets().rules->model())[0][5].contains(QStringLiteral("待补记")));
+        const auto next30 = fixtures::shownRows(dialog.widgets().upcoming->model());
         QCOMPARE(next30.value(0).value(0), upcoming);
     }
 
@@ -148,7 +149,7 @@ private Q_SLOTS:
         QFETCH(QString, words);
         RecurringDialog dialog(*m_session, m_today, nullptr);
         m_prompts.dialogHandlers << fillRule(category, amount, m_today, 2, 0);
-        dialog.addButton()->click();
+        dialog.widgets().add->click();
         QCOMPARE(m_prompts.messages().size(), 1);
         QVERIFY2(m_prompts.messages()[0].contains(words), qPrintable(m_prompts.messages()[0]));
         QCOMPARE(dialog.rules().size(), 0);
@@ -161,34 +162,34 @@ private Q_SLOTS:
         recurring::addRule(ledger, anna, monthlyRent(QDate(2026, 1, 10)));
         recurring::catchUp(ledger, anna, m_today);
         RecurringDialog dialog(*m_session, m_today, nullptr);
-        QVERIFY(!dialog.editButton()->isEnabled());
-        dialog.ruleList()->selectRow(0);
-        QVERIFY(dialog.editButton()->isEnabled());
+        QVERIFY(!dialog.widgets().edit->isEnabled());
+        dialog.widgets().rules->selectRow(0);
+        QVERIFY(dialog.widgets().edit->isEnabled());
 
         // A new note: nothing is made again, the next one carries it.
         m_prompts.dialogHandlers << [](QDialog* d) {
             auto* editor = qobject_cast<RuleDialog*>(d);
-            editor->noteEdit()->setText(QStringLiteral("新房租"));
-            editor->okButton()->click();
+            editor->widgets().note->setText(QStringLiteral("新房租"));
+            editor->widgets().ok->click();
             return editor->result();
         };
-        dialog.editButton()->click();
-        QCOMPARE(fixtures::shownRows(dialog.ruleList()->model())[0][7], QStringLiteral("新房租"));
+        dialog.widgets().edit->click();
+        QCOMPARE(fixtures::shownRows(dialog.widgets().rules->model())[0][7], QStringLiteral("新房租"));
         QCOMPARE(recurring::catchUp(ledger, anna, m_today).size(), 0);
         QCOMPARE(ledger.findRecords(anna, RecordFilter()).size(), 3);
 
-        dialog.pauseButton()->click();
-        QCOMPARE(fixtures::shownRows(dialog.ruleList()->model())[0][6], QStringLiteral("已暂停"));
-        QCOMPARE(dialog.pauseButton()->text(), QStringLiteral("继续(&P)"));
-        QCOMPARE(fixtures::shownRows(dialog.upcomingList()->model()).size(), 0);
-        dialog.pauseButton()->click();
-        QCOMPARE(fixtures::shownRows(dialog.ruleList()->model())[0][6], QStringLiteral("进行中"));
+        dialog.widgets().pause->click();
+        QCOMPARE(fixtures::shownRows(dialog.widgets().rules->model())[0][6], QStringLiteral("已暂停"));
+        QCOMPARE(dialog.widgets().pause->text(), QStringLiteral("继续(&P)"));
+        QCOMPARE(fixtures::shownRows(dialog.widgets().upcoming->model()).size(), 0);
+        dialog.widgets().pause->click();
+        QCOMPARE(fixtures::shownRows(dialog.widgets().rules->model())[0][6], QStringLiteral("进行中"));
 
         m_prompts.questionAnswers << false;
-        dialog.deleteButton()->click();
+        dialog.widgets().deleteButton->click();
         QCOMPARE(dialog.rules().size(), 1);
         m_prompts.questionAnswers << true;
-        dialog.deleteButton()->click();
+        dialog.widgets().deleteButton->click();
         QCOMPARE(dialog.rules().size(), 0);
         QCOMPARE(ledger.findRecords(anna, RecordFilter()).size(), 3); // the records stay
         QVERIFY(m_prompts.unexpected.isEmpty());
@@ -206,14 +207,14 @@ private Q_SLOTS:
         const qint64 powerId = recurring::addRule(ledger, anna, power);
         m_prompts.dialogHandlers << [](QDialog* d) {
             auto* review = qobject_cast<ReviewDialog*>(d);
-            const auto rows = fixtures::shownRows(review->list()->model());
+            const auto rows = fixtures::shownRows(review->widgets().list->model());
             if (rows.size() != 5 || rows[0][5] != QStringLiteral("推迟（留在待保存列表）") ||
                 rows[1][5] != QStringLiteral("已记账"))
                 return int(QDialog::Rejected);
             // The first waiting row is selected: 记账, then on to the next: 跳过, the last stays.
-            review->bookButton()->click();
-            review->skipButton()->click();
-            review->okButton()->click();
+            review->widgets().book->click();
+            review->widgets().skip->click();
+            review->widgets().ok->click();
             return review->result();
         };
         const recurring::CatchUpResult result = recurring::catchUpAndReview(*m_session, m_today, nullptr);
@@ -279,7 +280,7 @@ private Q_SLOTS:
         prompts.dialogHandlers << [&shown](QDialog* d) {
             shown = QStringList{d->objectName()};
             for (const QStringList& row :
-                 fixtures::shownRows(qobject_cast<ReviewDialog*>(d)->list()->model()))
+                 fixtures::shownRows(qobject_cast<ReviewDialog*>(d)->widgets().list->model()))
                 shown << row.join(QLatin1Char(' '));
             return int(QDialog::Rejected); // closed: everything waiting stays
         };
