@@ -51,68 +51,58 @@ Answer errorAnswer(int status, const QString& message)
 Service::Service(const QString& ledgerLocation) : m_ledger(std::make_unique<Ledger>(ledgerLocation))
 {
     loadPage();
+    QFile file(QStringLiteral(":/web/page.html"));
+    if (file.open(QIODevice::ReadOnly))
+        m_page = file.readAll();
 }
 
 Service::~Service() = default;
 
 Answer Service::page() const
 {
-    QFile file(QStringLiteral(":/web/page.html"));
-    if (!file.open(QIODevice::ReadOnly))
+    if (m_page.isEmpty())
         return errorAnswer(500, QStringLiteral("页面缺失。"));
-    return {200, "text/html; charset=utf-8", file.readAll()};
+    return {200, "text/html; charset=utf-8", m_page};
 }
 
-bool Service::holder(const QByteArray& authorization, const QByteArray& client, QString* user, QString* device,
-                     Answer* refusal)
-{
-    const auto now = std::chrono::steady_clock::now();
-    Slowdown& slow = m_badTokens[client];
-    if (now - slow.since > kBadTokenWindow)
-        slow = {0, now};
-    if (slow.bad >= kBadTokensAllowed) {
-        *refusal = errorAnswer(429, QStringLiteral("令牌错误的次数太多，请一分钟后再试。"));
-        return false;
-    }
-    const QString token = tokenOf(authorization);
-    const auto found = token.isEmpty() ? std::nullopt : phone::holderOf(*m_ledger, token);
-    if (!found) {
-        ++slow.bad;
-        *refusal = errorAnswer(401, QStringLiteral("令牌无效或已取消配对：请在电脑上重新配对这部手机。"));
-        return false;
-    }
-    m_badTokens.remove(client);
-    *user = found->user;
-    *device = found->device;
-    return true;
-}
-
-Answer Service::categories(const QByteArray& authorization, const QByteArray& client)
+Answer Service::asHolder(const QByteArray& authorization, const QByteArray& client,
+                         const std::function<Answer(const phone::Holder&)>& work)
 {
     const std::lock_guard<std::mutex> guard(m_lock);
     try {
-        QString user, device;
-        Answer refusal;
-        if (!holder(authorization, client, &user, &device, &refusal))
-            return refusal;
-        QJsonObject object{{QStringLiteral("user"), user},
-                           {QStringLiteral("device"), device},
-                           {typeText(RecordType::Expense), paths(*m_ledger, user, RecordType::Expense)},
-                           {typeText(RecordType::Income), paths(*m_ledger, user, RecordType::Income)}};
-        return {200, "application/json; charset=utf-8", json(object)};
+        const auto now = std::chrono::steady_clock::now();
+        Slowdown& slow = m_badTokens[client];
+        if (now - slow.since > kBadTokenWindow)
+            slow = {0, now};
+        if (slow.bad >= kBadTokensAllowed)
+            return errorAnswer(429, QStringLiteral("令牌错误的次数太多，请一分钟后再试。"));
+        const QString token = tokenOf(authorization);
+        const auto found = token.isEmpty() ? std::nullopt : phone::holderOf(*m_ledger, token);
+        if (!found) {
+            ++slow.bad;
+            return errorAnswer(401, QStringLiteral("令牌无效或已取消配对：请在电脑上重新配对这部手机。"));
+        }
+        m_badTokens.remove(client);
+        return work(*found);
     } catch (const AppError& e) {
         return errorAnswer(503, e.message());
     }
 }
 
+Answer Service::categories(const QByteArray& authorization, const QByteArray& client)
+{
+    return asHolder(authorization, client, [this](const phone::Holder& holder) {
+        const QJsonObject object{{QStringLiteral("user"), holder.user},
+                                 {QStringLiteral("device"), holder.device},
+                                 {typeText(RecordType::Expense), paths(*m_ledger, holder.user, RecordType::Expense)},
+                                 {typeText(RecordType::Income), paths(*m_ledger, holder.user, RecordType::Income)}};
+        return Answer{200, "application/json; charset=utf-8", json(object)};
+    });
+}
+
 Answer Service::postEntry(const QByteArray& authorization, const QByteArray& body, const QByteArray& client)
 {
-    const std::lock_guard<std::mutex> guard(m_lock);
-    try {
-        QString user, device;
-        Answer refusal;
-        if (!holder(authorization, client, &user, &device, &refusal))
-            return refusal;
+    return asHolder(authorization, client, [&](const phone::Holder& holder) {
         QJsonParseError parseError;
         const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
         if (parseError.error != QJsonParseError::NoError || !document.isObject())
@@ -140,13 +130,11 @@ Answer Service::postEntry(const QByteArray& authorization, const QByteArray& bod
         const QString problem = phone::entryProblem(entry);
         if (!problem.isEmpty())
             return errorAnswer(400, problem);
-        const phone::Stored stored = phone::put(*m_ledger, {user, device}, entry);
+        const phone::Stored stored = phone::put(*m_ledger, holder, entry);
         const QJsonObject answer{{QStringLiteral("id"), entry.id},
                                  {QStringLiteral("stored"), stored == phone::Stored::New}};
-        return {stored == phone::Stored::New ? 201 : 200, "application/json; charset=utf-8", json(answer)};
-    } catch (const AppError& e) {
-        return errorAnswer(503, e.message());
-    }
+        return Answer{stored == phone::Stored::New ? 201 : 200, "application/json; charset=utf-8", json(answer)};
+    });
 }
 
 } // namespace web

@@ -7,10 +7,14 @@
 #include <QHash>
 #include <QString>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 
 class Ledger;
+namespace phone {
+struct Holder;
+}
 
 namespace web {
 
@@ -45,12 +49,14 @@ private:
         int bad = 0;
         std::chrono::steady_clock::time_point since;
     };
-    // The holder's user and phone, or an answer refusing the request.
-    bool holder(const QByteArray& authorization, const QByteArray& client, QString* user, QString* device,
-                Answer* refusal);
+    // Runs `work` for the token's holder, under the lock; an answer refusing the request when the
+    // token is wrong or its address is slowed down, 503 when the ledger fails.
+    Answer asHolder(const QByteArray& authorization, const QByteArray& client,
+                    const std::function<Answer(const phone::Holder&)>& work);
 
     std::mutex m_lock;
     std::unique_ptr<Ledger> m_ledger;
+    QByteArray m_page; // read once: it is the same for everyone
     QHash<QByteArray, Slowdown> m_badTokens;
     QDate m_today;
 };
