@@ -5,6 +5,7 @@
 #include "core/Dates.h"
 #include "store/Ledger.h"
 #include "tests/support/SilentPrompts.h"
+#include "tests/store/StoreTesting.h"
 #include "tests/support/TestEnv.h"
 #include "tests/support/TestFiles.h"
 #include "ui/PendingList.h"
@@ -18,17 +19,9 @@
 
 namespace {
 
-const QString anna = QStringLiteral("anna");
+using storetest::booked;
 
-Record draft(const char* date, RecordType type, const char* category, qint64 cents, const char* note = "")
-{
-    return {0,
-            parseYmd(QLatin1String(date)),
-            type,
-            QString::fromUtf8(category),
-            Money::fromCents(cents),
-            QString::fromUtf8(note)};
-}
+const QString anna = QStringLiteral("anna");
 
 QStringList categoriesOf(const QVector<Record>& rows)
 {
@@ -211,8 +204,8 @@ private Q_SLOTS:
         EntryModel expense(*m_session, RecordType::Expense);
         EntryModel income(*m_session, RecordType::Income);
         added(expense, "饭", "12");
-        const QVector<Record> imported = {draft("2024-03-01", RecordType::Income, "工资", 500000),
-                                          draft("2024-03-02", RecordType::Expense, "菜", 450)};
+        const QVector<Record> imported = {booked("2024-03-01", RecordType::Income, "工资", 500000),
+                                          booked("2024-03-02", RecordType::Expense, "菜", 450)};
         expense.addPending(imported);
         QCOMPARE(categoriesOf(expense.rows()), (QStringList{"饭", "菜"}));
         QVERIFY(income.rows().isEmpty());
@@ -257,8 +250,8 @@ private Q_SLOTS:
     void editPutsTheRowBack()
     {
         EntryModel model(*m_session, RecordType::Expense);
-        model.addPending({draft("2024-02-29", RecordType::Expense, "车", 123456, "油"),
-                          draft("2024-03-01", RecordType::Expense, "饭", 1250)});
+        model.addPending({booked("2024-02-29", RecordType::Expense, "车", 123456, "油"),
+                          booked("2024-03-01", RecordType::Expense, "饭", 1250)});
         const Record first = model.rows().first();
         model.selectRow(0);
         model.editSelected();
@@ -280,8 +273,8 @@ private Q_SLOTS:
     {
         {
             Ledger ledger(m_file);
-            ledger.addDraft(anna, draft("2024-03-01", RecordType::Expense, "饭", 1250));
-            ledger.addDraft(anna, draft("2024-03-02", RecordType::Income, "工资", 500000));
+            ledger.addDraft(anna, booked("2024-03-01", RecordType::Expense, "饭", 1250));
+            ledger.addDraft(anna, booked("2024-03-02", RecordType::Income, "工资", 500000));
         }
         EntryModel expense(*m_session, RecordType::Expense);
         EntryModel income(*m_session, RecordType::Income);

@@ -5,6 +5,7 @@
 #include "store/Ledger.h"
 #include "tests/store/LedgerUnderTest.h"
 #include "tests/support/ScriptedPrompts.h"
+#include "tests/store/StoreTesting.h"
 #include "tests/support/TestEnv.h"
 #include "tests/support/TestFiles.h"
 #include "ui/PendingList.h"
@@ -18,17 +19,9 @@
 
 namespace {
 
-const QString anna = QStringLiteral("anna");
+using storetest::booked;
 
-Record booked(const char* date, RecordType type, const char* category, qint64 cents, const char* note = "")
-{
-    return {0,
-            parseYmd(QLatin1String(date)),
-            type,
-            QString::fromUtf8(category),
-            Money::fromCents(cents),
-            QString::fromUtf8(note)};
-}
+const QString anna = QStringLiteral("anna");
 
 const Record kLunch = booked("2024-03-01", RecordType::Expense, "饭", 1250, "午饭");
 const Record kPay = booked("2024-03-02", RecordType::Income, "工资", 500000);

@@ -7,6 +7,7 @@
 #include "store/Budgets.h"
 #include "store/Ledger.h"
 #include "tests/support/SilentPrompts.h"
+#include "tests/store/StoreTesting.h"
 #include "tests/support/TestEnv.h"
 #include "tests/support/TestFiles.h"
 #include "ui/Session.h"
@@ -19,17 +20,9 @@
 
 namespace {
 
-const QString anna = QStringLiteral("anna");
+using storetest::booked;
 
-Record booked(const char* date, RecordType type, const char* category, qint64 cents, const char* note = "")
-{
-    return {0,
-            parseYmd(QLatin1String(date)),
-            type,
-            QString::fromUtf8(category),
-            Money::fromCents(cents),
-            QString::fromUtf8(note)};
-}
+const QString anna = QStringLiteral("anna");
 
 QDate ymd(const char* text)
 {

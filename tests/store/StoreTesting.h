@@ -20,4 +20,11 @@ inline Record rec(const char* date, RecordType type, const QString& category, co
     return r;
 }
 
+// The same with the amount in cents and the texts as UTF-8.
+inline Record booked(const char* date, RecordType type, const char* category, qint64 cents, const char* note = "")
+{
+    return {0, parseYmd(QLatin1String(date)), type, QString::fromUtf8(category), Money::fromCents(cents),
+            QString::fromUtf8(note)};
+}
+
 } // namespace storetest
